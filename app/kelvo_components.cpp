@@ -32,6 +32,7 @@
 #include "inventory/worksheets/kelvo_ajustes_form.h"
 #include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
 #include "inventory/worksheets/kelvo_ajustes_ofertas_form.h"
+#include "inventory/worksheets/kelvo_ajustes_precios_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/document_variables.h"
@@ -172,6 +173,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterAjustesForm(*data_);
     RegisterAjustesImpuestosForm(*data_);
     RegisterAjustesOfertasForm(*data_);
+    RegisterAjustesPreciosForm(*data_);
     {
       // The related-items window, for the windows that show a composite's
       // parts read-only (they set the mode, the owner's code and load it).

@@ -339,6 +339,18 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
   virtual void UpdateCantidadDespacho() {}
 
   // ---- Operations offered to the leaves.
+  // The line's quantity ("%15.dN", the quantity decimals when it keeps
+  // them) in the third column and its CostoPrecio ("%15.dN", the amount
+  // decimals) in the fourth: the windows whose lines carry a figure of
+  // their own beside the quantity.
+  void PrintCantidadYCosto(QPainter& canvas, QRect rect, const RegItemsProducto& line);
+  // The entry row's value field for that fourth column ("SelectCostoPrecio",
+  // tag 6, editable, no list to drop), after its separator ("Separator3"),
+  // which `separator` receives.
+  QComboBox* AddCampoValor(QWidget*& separator);
+  // The quantity and `field` fitted into the third and fourth columns; the
+  // field enabled with the quantity.
+  void AjustarCampoValor(QComboBox* field);
   bool ExisteContabInstalada() const;
   bool NoManejaDetallados(Currency& capacity);
   bool OkActivarSerie(int kind) const { return kind == _Ventas || kind == _DevVentas; }

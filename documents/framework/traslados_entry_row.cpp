@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -483,6 +486,46 @@ void TKelvoTrasladosForm::PrintCantidadPrecio(QPainter& canvas, int right, QRect
   const QString text = QString::fromStdString(TrimI(Format("%15.*N", {decimals, line.Cantidad}), false, '\0'));
   const QRect area(rect.left(), rect.top() + 2, rect.width() - 4, rect.height() - 2);
   canvas.drawText(area, Qt::AlignRight | Qt::AlignTop, text);
+}
+
+void TKelvoTrasladosForm::PrintCantidadYCosto(QPainter& canvas, QRect rect, const RegItemsProducto& line) {
+  auto draw = [&](int from, int to, const std::string& text) {
+    canvas.drawText(QRect(from, rect.top() + 2, to - from - 4, rect.height() - 2), Qt::AlignRight | Qt::AlignTop,
+                    QString::fromStdString(TrimI(text, false, '\0')));
+  };
+  const int quantity_left = rect.right() + 1;
+  const int quantity_right = quantity_left + (Sections.size() > 2 ? Sections[2].Width : 60);
+  const int cost_right =
+      std::min(quantity_right + (Sections.size() > 3 ? Sections[3].Width : 60), MasterItems->viewport()->width() - 1);
+  const int decimals = line._Decimal ? Settings().DecimalAllowCtd : 0;
+  draw(quantity_left, quantity_right, Format("%15.*N", {decimals, line.Cantidad}));
+  draw(quantity_right, cost_right, Format("%15.*N", {Settings().DecimalAllowMto, line.CostoPrecio}));
+}
+
+QComboBox* TKelvoTrasladosForm::AddCampoValor(QWidget*& separator) {
+  auto* row = static_cast<QHBoxLayout*>(ItemsPanel->layout());
+  auto* line = new QFrame(ItemsPanel);
+  line->setObjectName("Separator3");
+  line->setFrameShape(QFrame::VLine);
+  separator = line;
+  auto* field = new QComboBox(ItemsPanel);
+  field->setObjectName("SelectCostoPrecio");
+  field->setEditable(true);
+  // A field to type in: no list to drop.
+  field->setStyleSheet("QComboBox::drop-down { width: 0px; border: 0px; }");
+  SetComponentTag(field, 6);
+  SetComponentTag(field->lineEdit(), 6);
+  row->addWidget(line);
+  row->addWidget(field);
+  return field;
+}
+
+void TKelvoTrasladosForm::AjustarCampoValor(QComboBox* field) {
+  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
+  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - 1));
+  field->setFixedWidth(std::max(10, section(3) - LengthThumb));
+  field->setFixedHeight(EditCode->height());
+  field->setEnabled(EditCantidad->isEnabled());
 }
 
 void TKelvoTrasladosForm::UpdateStatusCosto() {

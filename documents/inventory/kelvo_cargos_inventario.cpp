@@ -2,8 +2,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -41,23 +39,10 @@ TKelvoCargosInventario::TKelvoCargosInventario(TKelvoDataModules& modules, QWidg
   // One warehouse: the target's place stays empty.
   Label2->hide();
   DepositoTarget->hide();
-  auto* row = static_cast<QHBoxLayout*>(ItemsPanel->layout());
-  auto* separator = new QFrame(ItemsPanel);
-  separator->setObjectName("Separator3");
-  separator->setFrameShape(QFrame::VLine);
-  Separator3 = separator;
-  SelectCostoPrecio = new QComboBox(ItemsPanel);
-  SelectCostoPrecio->setObjectName("SelectCostoPrecio");
-  SelectCostoPrecio->setEditable(true);
+  SelectCostoPrecio = AddCampoValor(Separator3);
   SelectCostoPrecio->setToolTip("Indique el costo del item");
-  // A field to type in: no list to drop.
-  SelectCostoPrecio->setStyleSheet("QComboBox::drop-down { width: 0px; border: 0px; }");
   SelectCostoPrecio->lineEdit()->setMaxLength(15);
   SelectCostoPrecio->setEditText("0.00");
-  SetComponentTag(SelectCostoPrecio, 6);
-  SetComponentTag(SelectCostoPrecio->lineEdit(), 6);
-  row->addWidget(Separator3);
-  row->addWidget(SelectCostoPrecio);
   InstallCostKeyFilter(SelectCostoPrecio->lineEdit());
 }
 
@@ -174,13 +159,7 @@ void TKelvoCargosInventario::DetalladoCambiado(bool down) {
   SelectCostoPrecio->setEditText(CostoTexto(down ? CostoDetallado(cost, capacity) : cost));
 }
 
-void TKelvoCargosInventario::ActiveOtros() {
-  auto section = [this](int i) { return i < static_cast<int>(Sections.size()) ? Sections[i].Width : 60; };
-  EditCantidad->setFixedWidth(std::max(10, section(2) - LIncrement->width() - 1));
-  SelectCostoPrecio->setFixedWidth(std::max(10, section(3) - LengthThumb));
-  SelectCostoPrecio->setFixedHeight(EditCode->height());
-  SelectCostoPrecio->setEnabled(EditCantidad->isEnabled());
-}
+void TKelvoCargosInventario::ActiveOtros() { AjustarCampoValor(SelectCostoPrecio); }
 
 void TKelvoCargosInventario::CapturarYAceptar() {
   _Cant = EditCantidad->Value().ToDouble();
@@ -232,17 +211,7 @@ void TKelvoCargosInventario::UpdateStatusCosto() {
 }
 
 void TKelvoCargosInventario::PrintCantidadPrecio(QPainter& canvas, int, QRect rect, const RegItemsProducto& line) {
-  auto draw = [&](int from, int to, const std::string& text) {
-    canvas.drawText(QRect(from, rect.top() + 2, to - from - 4, rect.height() - 2), Qt::AlignRight | Qt::AlignTop,
-                    QString::fromStdString(TrimI(text, false, '\0')));
-  };
-  const int quantity_left = rect.right() + 1;
-  const int quantity_right = quantity_left + (Sections.size() > 2 ? Sections[2].Width : 60);
-  const int cost_right =
-      std::min(quantity_right + (Sections.size() > 3 ? Sections[3].Width : 60), MasterItems->viewport()->width() - 1);
-  const int decimals = line._Decimal ? Settings().DecimalAllowCtd : 0;
-  draw(quantity_left, quantity_right, Format("%15.*N", {decimals, line.Cantidad}));
-  draw(quantity_right, cost_right, Format("%15.*N", {Settings().DecimalAllowMto, line.CostoPrecio}));
+  PrintCantidadYCosto(canvas, rect, line);
 }
 
 void TKelvoCargosInventario::InitVariablesParticulares(PostingRun& run) {

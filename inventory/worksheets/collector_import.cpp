@@ -1,5 +1,6 @@
 #include "inventory/worksheets/collector_import.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,11 @@ void TCollectorImport::Clear() {
 int TCollectorImport::ReadBytes(std::string_view bytes, const std::string& path) {
   Clear();
   const std::vector<std::string_view> lines = CheckedLines(bytes, path);
+  // Sized once from the line count: no rehash and no regrowth while reading.
+  const std::size_t most = std::min(lines.size(), static_cast<std::size_t>(kMaxItems));
+  by_key_.reserve(most);
+  entries_.reserve(most);
+  serials_.reserve(lines.size());
   for (const std::string_view line : lines) {
     if (limit_reached_) break;
     ReadLine(line);

@@ -31,24 +31,16 @@ std::string Swapped(const std::string& text) {
   return Trim(text.substr(slash + 1)) + "/" + Trim(text.substr(0, slash));
 }
 
-}  // namespace
-
-TCountImport::TCountImport(TKelvoDataModules& modules, TWorksheetFill& fill, TNUXTORTable& sheet)
-    : modules_(modules), fill_(fill), sheet_(sheet) {}
-
-std::string TCountImport::LotText(const TNodoImportacion& entry) {
-  return Trim(PrepareString(entry.LoteColor, entry.Talla));
-}
-
-bool TCountImport::FindProduct(const std::string& code) {
-  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+bool FindProductIn(TKelvoDataModules& modules, const std::string& code) {
+  TNUXTORTable& products = modules.InventarioFiles.FI_INVENTARIOS;
   if (!products.IndexName().empty()) products.SetIndexName("");
   return !code.empty() && products.FindKey({Variant(code)});
 }
 
-bool TCountImport::FindLot(const std::string& code, const std::string& lot, int32_t& random, std::string* stored) {
+bool FindLotIn(TKelvoDataModules& modules, const std::string& code, const std::string& lot, int32_t& random,
+               std::string* stored) {
   // A lot is the same whatever the case it was read in.
-  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
+  TNUXTORTable& lots = modules.InventarioFiles.FL_INVLOTES;
   TTableStateGuard guard(lots);
   if (!lots.IndexName().empty()) lots.SetIndexName("");
   lots.SetRange({Variant(code)}, {Variant(code)});
@@ -65,9 +57,28 @@ bool TCountImport::FindLot(const std::string& code, const std::string& lot, int3
   return found;
 }
 
+}  // namespace
+
+TCountImport::TCountImport(TKelvoDataModules& modules, TWorksheetFill& fill, TNUXTORTable& sheet)
+    : modules_(modules), fill_(fill), sheet_(sheet) {}
+
+std::string TCountImport::LotText(const TNodoImportacion& entry) {
+  return Trim(PrepareString(entry.LoteColor, entry.Talla));
+}
+
+bool TCountImport::FindProduct(const std::string& code) { return FindProductIn(modules_, code); }
+
+bool TCountImport::FindLot(const std::string& code, const std::string& lot, int32_t& random, std::string* stored) {
+  return FindLotIn(modules_, code, lot, random, stored);
+}
+
 int TCountImport::CrearLotes(const std::vector<TNodoImportacion>& entries) {
-  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
-  TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
+  return CrearLotesImportados(modules_, entries);
+}
+
+int CrearLotesImportados(TKelvoDataModules& modules, const std::vector<TNodoImportacion>& entries) {
+  TNUXTORTable& products = modules.InventarioFiles.FI_INVENTARIOS;
+  TNUXTORTable& lots = modules.InventarioFiles.FL_INVLOTES;
   // What is missing is decided before anything is written.
   std::vector<std::pair<std::string, std::string>> missing;
   std::set<std::pair<std::string, std::string>> seen;
@@ -76,16 +87,16 @@ int TCountImport::CrearLotes(const std::vector<TNodoImportacion>& entries) {
     lots.Refresh();
     for (const TNodoImportacion& entry : entries) {
       if (entry.Name.empty() || !entry.ManejaExistencia) continue;
-      const std::string lot = LotText(entry);
-      if (lot.empty() || !FindProduct(entry.RealCode)) continue;
+      const std::string lot = TCountImport::LotText(entry);
+      if (lot.empty() || !FindProductIn(modules, entry.RealCode)) continue;
       if (products.FieldByName("FI_MANEJOINVENTARIO")->AsInteger() != 1) continue;
       int32_t random = 0;
-      if (FindLot(entry.RealCode, lot, random)) continue;
+      if (FindLotIn(modules, entry.RealCode, lot, random, nullptr)) continue;
       if (seen.insert({entry.RealCode, AnsiUpperCase(lot)}).second) missing.emplace_back(entry.RealCode, lot);
     }
   }
   if (missing.empty()) return 0;
-  TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {&lots});
+  TDataTransaction transaction(modules.SistemaFiles.qzDataBaseI, {&lots});
   int written = 0;
   try {
     for (const auto& [code, lot] : missing) {

@@ -26,13 +26,18 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
+// Creates, in one transaction, every lot the entries name that their
+// lot-handled product lacks (kind 3, visible, active, stored under the
+// trimmed PrepareString(lot, size)); answers how many. Raises with none
+// created.
+int CrearLotesImportados(TKelvoDataModules& modules, const std::vector<TNodoImportacion>& entries);
+
 class TCountImport {
  public:
   // All outlive the import; the fill's product table is the company's.
   TCountImport(TKelvoDataModules& modules, TWorksheetFill& fill, nuxtor::TNUXTORTable& sheet);
 
-  // Creates the missing lots of the entries in one transaction; answers how
-  // many. Raises with none created.
+  // CrearLotesImportados on the company's tables.
   int CrearLotes(const std::vector<TNodoImportacion>& entries);
   // Places every entry (step by step, `progress` gets the index); answers
   // whether all that name a product were placed. Unknown products count as

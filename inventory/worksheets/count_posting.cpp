@@ -11,6 +11,8 @@ bool TCountPosting::UpdateTransaccion(RegEncOperacion& header) {
   posting.UpdateDetallado = UpdateDetallado;
   posting.Dep_Source = header.Dep_Source;
   posting.TipoOperacion = 4;
+  posting.AjusteDeSeriales = Seriales != nullptr;
+  posting.ListSerialesUpdate = Seriales;
   posting.EncabezadoOperacion = header;
   posting.EncabezadoOperacion.StatusOp = 1;
   std::exception_ptr error;

@@ -1,7 +1,10 @@
 // The count's posting as "Totalizar" runs it (UpdateTransaccion of the
-// count sheet): TAdjustmentPosting over the working table, shown by its
-// window, the numbered header copied back.
+// count sheet, and of the serial adjustment document): TAdjustmentPosting
+// over the working table, shown by its window, the numbered header copied
+// back.
 #pragma once
+
+#include <vector>
 
 #include "inventory/worksheets/worksheet_totalizar.h"
 
@@ -19,6 +22,8 @@ class TCountPosting : public IWorksheetPosting {
 
   // Detail units counted (ManageDetallado), read at each posting.
   bool UpdateDetallado = false;
+  // The counted serials: set, the posting runs in serial mode.
+  const std::vector<TNodosSeriales>* Seriales = nullptr;
 
   // Raises the posting's error (rolled back) after its window closed.
   bool UpdateTransaccion(RegEncOperacion& header) override;

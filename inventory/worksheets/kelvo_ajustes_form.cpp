@@ -32,6 +32,7 @@
 #include "documents/framework/totales_rules.h"
 #include "engine/dataset/fields.h"
 #include "inventory/worksheets/count_posting.h"
+#include "inventory/worksheets/kelvo_ajuste_seriales_form.h"
 #include "inventory/worksheets/kelvo_ajustes_maximos_form.h"
 #include "inventory/worksheets/worksheet_fill.h"
 #include "inventory/worksheets/worksheet_filter.h"
@@ -375,6 +376,28 @@ void TKelvoAjustesForm::DisplayCurrentBack(int rows, bool /*resize_rows*/) {
   if (sheet_.Active()) LabelRegistros->setText(QStringLiteral("Registros : %1").arg(rows));
 }
 
+bool TKelvoAjustesForm::RunSheetApply(const std::function<void(std::function<void()>)>& run) {
+  const int rows = sheet_.Table().RecordCount();
+  if (rows > 5) {
+    LabelUpdate->setText("Espere Actualizando " + windowTitle() + " ...");
+    ProgressBar1->setRange(0, rows);
+    ProgressBar1->setValue(0);
+    PanelProgress->show();
+  }
+  bool done = false;
+  try {
+    run([this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+    done = true;
+  } catch (...) {
+    PanelProgress->hide();
+    // Nothing was written: the sheet stays for another try.
+    AppOnException(std::current_exception());
+    UsersMessage(36);
+  }
+  PanelProgress->hide();
+  return done;
+}
+
 void TKelvoAjustesForm::EnableTotalizar(bool on) {
   for (QPushButton* button : {B_Totalizar013, B_Preliminar, B_NuevaLectura, B_Fisico}) button->setEnabled(on);
 }
@@ -657,4 +680,5 @@ void RegisterAjustesForm(TKelvoDataModules& modules) {
   };
   RegisterWindowClass("TKelvoAjustesForm", std::move(window_class));
   RegisterAjustesMaximosForm(modules);
+  RegisterAjusteSerialesForm(modules);
 }

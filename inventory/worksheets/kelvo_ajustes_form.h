@@ -14,6 +14,8 @@
 // → posted (back to empty); closing a changed sheet asks whether to keep it.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,10 @@ class TKelvoAjustesForm : public TEForm {
   void DepositoSourceCloseUp(int position);
   // Enables "Totalizar" and the tools that follow it.
   void EnableTotalizar(bool on);
+  // Runs a sheet's apply (`run` gets the progress step) under the progress
+  // panel when the sheet has more than 5 rows; a failure is shown, then
+  // message 36, and the sheet stays. Answers whether the apply succeeded.
+  bool RunSheetApply(const std::function<void(std::function<void()>)>& run);
   // Shows the progress panel ("Espere Leyendo ...") when forced or above 10.
   void ActiveProgressBar(int maximum, bool force);
 

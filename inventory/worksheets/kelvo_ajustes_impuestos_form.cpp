@@ -208,26 +208,11 @@ void TKelvoAjustesImpuestosForm::TotalizarImpuestos() {
   apply.Change.Impuesto1 = s.Impuesto1;
   apply.Change.Impuesto2 = s.Impuesto2;
   for (int level = 0; level < kPriceLevels; ++level) apply.Change.Levels[level] = !s.PreciosInv[level].empty();
-  const int rows = sheet.RecordCount();
-  if (rows > 5) {
-    LabelUpdate->setText("Espere Actualizando " + windowTitle());
-    ProgressBar1->setRange(0, rows);
-    ProgressBar1->setValue(0);
-    PanelProgress->show();
-  }
-  apply.OnProgress = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
-  bool done = false;
-  try {
-    apply.Run();
-    done = true;
-  } catch (...) {
-    PanelProgress->hide();
-    // Nothing was written: the sheet stays for another try.
-    AppOnException(std::current_exception());
-    UsersMessage(36);
-  }
-  PanelProgress->hide();
-  if (!done) return;
+  if (!RunSheetApply([&](std::function<void()> step) {
+        apply.OnProgress = std::move(step);
+        apply.Run();
+      }))
+    return;
   CleanTransaccion();
   UsersMessage(86);
 }

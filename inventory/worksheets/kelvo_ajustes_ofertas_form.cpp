@@ -11,8 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/cost_record.h"
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
 #include "core/menu_tables.h"
@@ -27,10 +29,12 @@
 #include "core/widgets/interrupt_probe.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "engine/dataset/fields.h"
+#include "inventory/pricing/windows/costos_form.h"
 #include "inventory/worksheets/offer_sheet_apply.h"
 #include "inventory/worksheets/offer_sheet_fill.h"
 #include "inventory/worksheets/worksheet_grid.h"
 #include "inventory/worksheets/worksheet_model.h"
+#include "inventory/worksheets/worksheet_row_calculator.h"
 
 namespace {
 
@@ -65,6 +69,19 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
   Label_Deposito->hide();
   DepositoSource->hide();
   BuildOfferControls();
+  KelvoWorkPrecios = new TKelvoCostosForm(this);
+  KelvoWorkPrecios->setWindowTitle(caption);
+  KelvoWorkPrecios->Model().FromAjustes = true;
+  KelvoWorkPrecios->Model().FromAjustesPrecios = true;
+  // "&Cancelar" closes the calculator as accepting does: told apart here.
+  if (auto* cancel = KelvoWorkPrecios->findChild<QPushButton*>("B_Cancelar"))
+    connect(cancel, &QPushButton::clicked, this, [this] { calculator_cancelled_ = true; });
+  KelvoGrid->OnCellReturn = [this](const QModelIndex& cell) {
+    return cell.isValid() && cell.column() == 2 && ActiveCostos(cell.row());
+  };
+  connect(KelvoGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& cell) {
+    if (cell.isValid() && cell.column() == 2) ActiveCostos(cell.row());
+  });
   disconnect(B_Totalizar013, &QPushButton::clicked, nullptr, nullptr);
   connect(B_Totalizar013, &QPushButton::clicked, this, [this] { TotalizarOfertas(); });
   if (OkInitFiles) {
@@ -72,6 +89,15 @@ TKelvoAjustesOfertasForm::TKelvoAjustesOfertasForm(TKelvoDataModules& modules, Q
     ResizeGrid();
   }
   B_Cargar011->setEnabled(DbLocalFile().Active() && DbLocalFile().RecordCount() == 0);
+}
+
+bool TKelvoAjustesOfertasForm::ActiveCostos(int row) {
+  // A discount is typed in the cell; every other kind is priced here.
+  if (TipoAjuste == TOfferSheetKind::Descuento) return false;
+  TRowCalculator editor{*KelvoWorkPrecios, Model(), DbLocalFile(), calculator_cancelled_, false, {}};
+  const bool shown = editor.Edit(row);
+  if (shown) KelvoGrid->setFocus();
+  return shown;
 }
 
 void TKelvoAjustesOfertasForm::BuildOfferControls() {
@@ -322,26 +348,11 @@ void TKelvoAjustesOfertasForm::TotalizarOfertas() {
   apply.Data = Datos();
   apply.Impuesto1 = Settings().Impuesto1;
   apply.Impuesto2 = Settings().Impuesto2;
-  const int rows = sheet.RecordCount();
-  if (rows > 5) {
-    LabelUpdate->setText("Espere Actualizando " + windowTitle() + " ...");
-    ProgressBar1->setRange(0, rows);
-    ProgressBar1->setValue(0);
-    PanelProgress->show();
-  }
-  apply.OnProgress = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
-  bool done = false;
-  try {
-    apply.Run();
-    done = true;
-  } catch (...) {
-    PanelProgress->hide();
-    // Nothing was written: the sheet stays for another try.
-    AppOnException(std::current_exception());
-    UsersMessage(36);
-  }
-  PanelProgress->hide();
-  if (!done) return;
+  if (!RunSheetApply([&](std::function<void()> step) {
+        apply.OnProgress = std::move(step);
+        apply.Run();
+      }))
+    return;
   CleanTransaccion();
   InitTotalizar();
   UsersMessage(86);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QStackedWidget;
+class TKelvoCostosForm;
 class TKelvoNumberEdit;
 
 class TKelvoAjustesOfertasForm : public TKelvoAjustesForm {
@@ -79,6 +80,13 @@ class TKelvoAjustesOfertasForm : public TKelvoAjustesForm {
   void CheckListBox1Click(int item);
   // The sheet's common data as the controls hold it.
   TOfferSheetData Datos() const;
+  // The calculator on row `row` (Enter or a double click on the offer
+  // column, for every kind but the discount): the row's cost record is
+  // edited there; accepted, the row keeps it and its price 1 without tax
+  // becomes the row's offer. False when the column offers no calculator.
+  bool ActiveCostos(int row);
+  // The calculator the rows share (a child of the sheet).
+  TKelvoCostosForm* KelvoWorkPrecios = nullptr;
 
  protected:
   std::unique_ptr<TWorksheetFill> CreateFill() override;
@@ -89,6 +97,7 @@ class TKelvoAjustesOfertasForm : public TKelvoAjustesForm {
   void ShowWeekdays();
   TOfferSheetRules Rules() const;
   TWeekdayList weekdays_;
+  bool calculator_cancelled_ = false;
 };
 
 // Registers the sheet under "TKelvoAjustesOfertasForm".

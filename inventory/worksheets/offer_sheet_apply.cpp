@@ -10,37 +10,12 @@
 #include "core/settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "inventory/worksheets/worksheet_apply.h"
 
 namespace {
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
-
-// The change log open while offers are written (invariant 2).
-class TChangeLog {
- public:
-  explicit TChangeLog(TSistemaFiles& files) : files_(files) { files_.ActivarManager = files_.OpenDataManager(0); }
-  ~TChangeLog() {
-    try {
-      files_.OpenDataManager(1);
-    } catch (...) {
-    }
-  }
-  TChangeLog(const TChangeLog&) = delete;
-  TChangeLog& operator=(const TChangeLog&) = delete;
-
- private:
-  TSistemaFiles& files_;
-};
-
-void CancelEdits(const std::vector<TNUXTORTable*>& tables) {
-  for (TNUXTORTable* table : tables) {
-    try {
-      if (table->Active() && Editing(*table)) table->Cancel();
-    } catch (...) {
-    }
-  }
-}
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -72,31 +47,20 @@ bool Ensamblada(TKelvoDataModules& modules, const std::string& product, const st
 void TOfferSheetApply::Run() {
   if (Settings().InTraining) return;
   TNUXTORTable& offers = modules_.InventarioFiles.FII_OFERTAS;
-  const std::vector<TNUXTORTable*> tables{&offers};
   TChangeLog log(modules_.SistemaFiles);
-  TTableStateGuard sheet_guard(sheet_);
   TTableStateGuard offers_guard(offers);
-  try {
-    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, tables);
-    for (sheet_.First(); !sheet_.Eof(); sheet_.Next()) {
-      if (OnProgress) OnProgress();
-      if (!sheet_.FieldByName("FA_HASUPDATE")->AsBoolean()) continue;
-      if (sheet_.FieldByName("FA_EXISTENCIAMINIMA")->AsCurrency() <= Currency()) continue;
-      nuxtor::TField& image = *sheet_.FieldByName("FA_PRECIOS");
-      const RegCostos record = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
-      TOfferSheetData row = Data;
-      // A discount's amount is the row's (typed in the sheet).
-      if (row.Kind == TOfferSheetKind::Descuento) row.Monto = sheet_.FieldByName("FA_EXISTENCIAMINIMA")->AsCurrency();
-      offers.Append();
-      WriteSheetOffer(offers, sheet_.FieldByName("FA_CODIGO")->AsString(), record,
-                      sheet_.FieldByName("FA_EXISTENCIADECIMAL")->AsBoolean(), row, Impuesto1, Impuesto2);
-      offers.Post();
-    }
-    transaction.Commit();
-  } catch (...) {
-    CancelEdits(tables);
-    throw;
-  }
+  ApplySheetRows(modules_, sheet_, {&offers}, OnProgress, [&] {
+    if (sheet_.FieldByName("FA_EXISTENCIAMINIMA")->AsCurrency() <= Currency()) return;
+    nuxtor::TField& image = *sheet_.FieldByName("FA_PRECIOS");
+    const RegCostos record = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
+    TOfferSheetData row = Data;
+    // A discount's amount is the row's (typed in the sheet).
+    if (row.Kind == TOfferSheetKind::Descuento) row.Monto = sheet_.FieldByName("FA_EXISTENCIAMINIMA")->AsCurrency();
+    offers.Append();
+    WriteSheetOffer(offers, sheet_.FieldByName("FA_CODIGO")->AsString(), record,
+                    sheet_.FieldByName("FA_EXISTENCIADECIMAL")->AsBoolean(), row, Impuesto1, Impuesto2);
+    offers.Post();
+  });
 }
 
 std::set<std::string> OfferDescriptions(TKelvoDataModules& modules, const std::function<bool(int)>& progress,
@@ -163,7 +127,7 @@ TOfferDeletion DeleteOffersByDescription(TKelvoDataModules& modules, const std::
     }
     transaction.Commit();
   } catch (...) {
-    CancelEdits(tables);
+    CancelOpenEdits(tables);
     throw;
   }
   return TOfferDeletion::Hecho;

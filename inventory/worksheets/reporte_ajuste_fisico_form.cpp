@@ -177,13 +177,19 @@ PreparedPages TKelvoReporteAjusteFisicoForm::Prepare() {
 }
 
 bool PreviewDiferencias(QWidget* owner, TKelvoReporteAjusteFisicoForm& report) {
+  const int total = report.ActiveFromList ? report.TotalItems : report.DataSet ? report.DataSet->RecordCount() : 0;
+  return PreviewWithProgress(owner, report.AfterScroll, total, report.ReportTitle, [&report] { return report.Prepare(); });
+}
+
+bool PreviewWithProgress(QWidget* owner, std::function<bool(int, int)>& after_scroll, int total,
+                         const std::string& report_title, const std::function<PreparedPages()>& prepare) {
   auto progress = std::make_unique<TKelvoReportesProgressForm>(owner);
   TInterruptProbe probe(progress.get());
   bool cancelled = false;
-  report.AfterScroll = [&](int position, int total) {
-    progress->ProgressBar1->setRange(0, std::max(1, total));
-    progress->ProgressBar1->setValue(std::min(position, std::max(1, total)));
-    progress->LabelCaption->setText(QStringLiteral("Leyendo %1/%2").arg(position).arg(total));
+  after_scroll = [&](int position, int records) {
+    progress->ProgressBar1->setRange(0, std::max(1, records));
+    progress->ProgressBar1->setValue(std::min(position, std::max(1, records)));
+    progress->LabelCaption->setText(QStringLiteral("Leyendo %1/%2").arg(position).arg(records));
     if (!probe.Interrupted()) return true;
     const bool asked = probe.MsgMouse || probe.MsgChar == Qt::Key_Escape;
     probe.Reset();
@@ -196,16 +202,15 @@ bool PreviewDiferencias(QWidget* owner, TKelvoReporteAjusteFisicoForm& report) {
     progress->show();
     return true;
   };
-  const int total = report.ActiveFromList ? report.TotalItems : report.DataSet ? report.DataSet->RecordCount() : 0;
   progress->LabelCaption->setText(QStringLiteral("Leyendo %1 registros.").arg(total));
   progress->show();
-  PreparedPages pages = report.Prepare();
+  PreparedPages pages = prepare();
   progress->CloseFormProgress = true;
   progress->close();
-  report.AfterScroll = nullptr;
+  after_scroll = nullptr;
   if (cancelled || pages.Cancelled) return false;
-  const QString title = Q(report.ReportTitle);
-  return ShowPreview(pages, title, true, [&report, title] {
-    TPrinterCatalogue::Shared().PrintPages(report.Prepare(), QString(), title, 1, 0, 0);
+  const QString title = Q(report_title);
+  return ShowPreview(pages, title, true, [prepare, title] {
+    TPrinterCatalogue::Shared().PrintPages(prepare(), QString(), title, 1, 0, 0);
   });
 }

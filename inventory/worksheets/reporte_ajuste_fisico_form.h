@@ -80,3 +80,10 @@ class TKelvoReporteAjusteFisicoForm {
 // (Yes stops the job), then the preview with every output it offers.
 // Answers whether the preview was shown.
 bool PreviewDiferencias(QWidget* owner, TKelvoReporteAjusteFisicoForm& report);
+
+// A report's pages prepared under the progress window ("Leyendo n/m"; Esc
+// or a click asks "Cancelar la impresión ? ", Yes stops the job), then
+// previewed. `after_scroll` is the report's hook, set for the run and
+// cleared after it. Answers whether the preview was shown.
+bool PreviewWithProgress(QWidget* owner, std::function<bool(int, int)>& after_scroll, int total,
+                         const std::string& report_title, const std::function<PreparedPages()>& prepare);

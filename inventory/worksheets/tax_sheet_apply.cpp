@@ -5,11 +5,11 @@
 
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
-#include "core/data/data_transaction.h"
 #include "core/data/table_state_guard.h"
 #include "core/settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "inventory/worksheets/worksheet_apply.h"
 
 namespace {
 
@@ -24,15 +24,6 @@ RegCostos StoredCosts(nuxtor::TField& field) {
   return record;
 }
 
-void CancelEdits(const std::vector<TNUXTORTable*>& tables) {
-  for (TNUXTORTable* table : tables) {
-    try {
-      if (table->Active() && Editing(*table)) table->Cancel();
-    } catch (...) {
-    }
-  }
-}
-
 }  // namespace
 
 void TTaxSheetApply::Run() {
@@ -41,23 +32,11 @@ void TTaxSheetApply::Run() {
   TNUXTORTable& lots = modules_.InventarioFiles.FL_INVLOTES;
   TNUXTORTable& offers = modules_.InventarioFiles.FII_OFERTAS;
   const std::vector<TNUXTORTable*> tables{&fixed, &lots, &offers};
-  // What other stations wrote, read before each row is edited under its lock.
-  for (TNUXTORTable* table : tables) table->Refresh();
-  TTableStateGuard sheet_guard(sheet_);
-  try {
-    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, tables);
-    for (sheet_.First(); !sheet_.Eof(); sheet_.Next()) {
-      if (OnProgress) OnProgress();
-      if (!F(sheet_, "FA_HASUPDATE").AsBoolean()) continue;
-      nuxtor::TField& image = F(sheet_, "FA_PRECIOS");
-      RegCostos record = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
-      UpdateRow(record);
-    }
-    transaction.Commit();
-  } catch (...) {
-    CancelEdits(tables);
-    throw;
-  }
+  ApplySheetRows(modules_, sheet_, tables, OnProgress, [&] {
+    nuxtor::TField& image = F(sheet_, "FA_PRECIOS");
+    RegCostos record = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
+    UpdateRow(record);
+  });
 }
 
 void TTaxSheetApply::UpdateRow(RegCostos& record) {

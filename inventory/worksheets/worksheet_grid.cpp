@@ -125,6 +125,11 @@ void TWorksheetGrid::resizeEvent(QResizeEvent* event) {
 void TWorksheetGrid::keyPressEvent(QKeyEvent* event) {
   TKey key;
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OnCellReturn &&
+        OnCellReturn(currentIndex())) {
+      event->accept();
+      return;
+    }
     if (GridKey(event->key(), key)) {
       Navigate(key);
       event->accept();

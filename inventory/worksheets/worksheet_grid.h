@@ -24,6 +24,9 @@ class TWorksheetGrid : public QTableView {
   // FirstControl's column and TagDetallado (0: none).
   int FirstEditable = 4;
   int TagDetallado = 0;
+  // Enter or Return on the current cell, before the moves: true when the
+  // sheet took it (a cell that opens a window of its own).
+  std::function<bool(const QModelIndex&)> OnCellReturn;
   // Called after every resize (the header is laid out again).
   std::function<void()> OnResized;
   // Rows the grid shows at once.

@@ -9,11 +9,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "core/cost_record.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
+#include "inventory/pricing/windows/costos_form.h"
+#include "inventory/worksheets/worksheet_grid.h"
+#include "inventory/worksheets/worksheet_model.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -125,6 +130,51 @@ TEST_F(AjustesOfertasTest, APriceOfferForEveryProductOfTheSheet) {
   EXPECT_NE(std::find(written.begin(), written.end(), "P0001|10|1.6|11.6|800|0|1|0:0|0:0|FalseTrue|1|16%|0"),
             written.end());
   EXPECT_EQ(w.DbLocalFile().RecordCount(), 0) << "the sheet is emptied";
+}
+
+TEST_F(AjustesOfertasTest, TheCalculatorOnARowPricesItsOffer) {
+  TKelvoAjustesForm::InitTipoOperacion('E');
+  TKelvoAjustesOfertasForm w(*modules);
+  ASSERT_TRUE(w.NoShowModule(false));
+  w.show();
+  Type(*w.Edit_MontoOferta, "10");
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_GT(w.DbLocalFile().RecordCount(), 0);
+  auto offer = [&](int row) {
+    EXPECT_TRUE(w.Model().Locate(row));
+    return w.DbLocalFile().FieldByName("FA_EXISTENCIAMINIMA")->AsCurrency();
+  };
+  auto price1 = [&](int row) {
+    EXPECT_TRUE(w.Model().Locate(row));
+    return CostosFromImage(w.DbLocalFile().FieldByName("FA_PRECIOS")->AsBytes()).Precios[0].SinImpuesto;
+  };
+  const Currency stored = price1(0);
+  // The clerk types 12.50 as price 1 without tax, then accepts (or cancels).
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget());
+      if (calculator == nullptr) return;
+      shown = true;
+      auto* tabs = calculator->findChild<QTabWidget*>("PageControl");
+      ASSERT_NE(tabs, nullptr);
+      EXPECT_TRUE(tabs->isTabVisible(0));
+      EXPECT_FALSE(tabs->isTabVisible(1)) << "only the first price";
+      Type(*calculator->findChild<TKelvoNumberEdit*>("SinImpuestoPrecio1"), "12.50");
+      QTest::mouseClick(calculator->findChild<QPushButton*>(accept ? "B_Aceptar" : "B_Cancelar"), Qt::LeftButton);
+    });
+    w.KelvoGrid->setFocus();
+    w.KelvoGrid->setCurrentIndex(w.Model().index(0, 2));
+    QTest::keyClick(w.KelvoGrid, Qt::Key_Return);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(offer(0), accept ? C("12.50") : C("10"));
+    EXPECT_EQ(price1(0), accept ? C("12.50") : stored);
+  }
+  // A discount is typed in the cell: no calculator.
+  w.ListAjustesDisponibles->setCurrentIndex(1);
+  w.ListAjustesDisponiblesChange(1);
+  EXPECT_FALSE(w.ActiveCostos(0));
 }
 
 TEST_F(AjustesOfertasTest, OffersOfADescriptionAreRemovedUnlessATemplateHoldsOne) {

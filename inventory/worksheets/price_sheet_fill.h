@@ -1,0 +1,43 @@
+// TPriceSheetFill: how the price sheet is filled. One row per product (one
+// per visible lot for a lot-managed product) and, unless left out, one per
+// visible presentation, each holding in FA_PRECIOS the record with its new
+// prices already computed by TPriceAdjuster. Filling writes nothing but the
+// sheet: the composite kinds' new costs reach the parts only on apply.
+#pragma once
+
+#include "core/cost_record.h"
+#include "inventory/worksheets/price_adjuster.h"
+#include "inventory/worksheets/worksheet_fill.h"
+
+class TPriceSheetFill : public TWorksheetFill {
+ public:
+  TPriceSheetFill(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet);
+
+  // ---- Set by the window before each fill.
+  TPriceAdjustInputs Inputs;
+  bool ConImpuesto = false;          // "Mostrar  precio con impuesto incluido"
+  int Presentaciones = 0;            // 0 include, 1 leave out, 2 only them
+  bool MonedaLocal = true;           // no currency chosen, or the local one
+  // Sums a composite's parts (the composite kinds only).
+  TPriceAdjuster::CompositeSum Composite;
+
+  // The current product's cost record (zero when it has none).
+  RegCostos Costos;
+
+  // Whether the sheet's kind is one of the composite kinds.
+  bool CompositeKind() const;
+  // FA_HASUPDATE of a new row.
+  bool HasUpdate() const;
+  // The sheet's price column for a record.
+  Currency Shown(const RegCostos& record) const;
+
+  bool OkParameters() override;
+  bool OkComboPresentacion() override { return Presentaciones != 2; }
+  void BuildNodoLocal(bool matrix_description, bool filling, const std::string& lot, const std::string& suffix,
+                      int32_t lot_number, bool decimals, bool detail, bool lot_row, bool presentation) override;
+  void IncluirPresentacionesDelProducto(const std::string& code, bool decimals, bool lot_managed) override;
+
+ private:
+  int32_t offer_code_ = 0;
+  TPresentationPrice presentation_;
+};
