@@ -22,7 +22,9 @@
 #include "inventory/pricing/windows/costos_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/documents_posting/ledger_fixture.h"
+#include "tests/documents_purchases/pdf_printing.h"
 #include "tests/documents_purchases/when_modal.h"
+#include "tests/printing/print_job_fixture.h"
 
 namespace {
 
@@ -389,6 +391,28 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
   EXPECT_EQ(ledger_test::FirstLine(advances[0].Memo), "Adelanto x Cambio Documento #" + number + " ");
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_EQ(documents[0].Monto, Curr("34.8"));
+}
+
+// Posted first and printed on the "PDF" printer with the shipped format:
+// the file holds the purchase's number, its line and its net.
+TEST_F(ComprasTotalizarTest, APostedPurchasePrintsOnThePdfPrinter) {
+  std::vector<QString> files;
+  purchase_pdf::InstallPdfPrinting(*modules, files);
+  ASSERT_TRUE(Open([this](TCompraFlujo& w) {
+    ASSERT_FALSE(w.ListaImpresion.empty());
+    w.PrintDocument = true;
+    Lines(w);
+    Clerk(w, "F-777", Accept);
+    Totalizar(w);
+    EXPECT_EQ(w.Lines.Count(), 1) << "posted, printed and cleared";
+  }));
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({5, 6, 7, 8, 23});
+  ASSERT_EQ(Headers().size(), headers_.size() + 1);
+  ASSERT_EQ(files.size(), 1u);
+  const QString text = purchase_pdf::PdfText(files[0]);
+  for (const char* expected : {"F-777", "P0003", "34.80", "4.80", "30.00"})
+    EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
 }
 
 // ---- The purchase return.
