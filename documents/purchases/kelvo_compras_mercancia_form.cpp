@@ -39,9 +39,6 @@
 
 namespace {
 
-// The one text of the import sheets until they are wired to the purchase.
-constexpr const char* kImportacionEnConstruccion = "Opción en construcción: Importación";
-
 QGridLayout* HeaderGrid(QWidget* header) {
   QLayout* box = header->layout();
   for (int i = 0; box != nullptr && i < box->count(); ++i)
@@ -56,7 +53,7 @@ TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& module
 
 TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& modules, TOpInventario kind,
                                                        QWidget* parent)
-    : TKelvoComprasForm(modules, kind, parent), kind_(kind), cost_tables_(modules) {
+    : TKelvoComprasForm(modules, kind, parent), kind_(kind) {
   setObjectName("KelvoComprasMercanciaForm");
   B_PlanillaImportacion = new QToolButton(ToolBar1);
   B_PlanillaImportacion->setObjectName("B_PlanillaImportacion");
@@ -204,10 +201,7 @@ void TKelvoComprasMercanciaForm::closeEvent(QCloseEvent* event) {
   // the price editor with its purchase nodes released.
   costos_.reset();
   planilla_.reset();
-  if (editor_) {
-    editor_->Model().DisposeNodosCompra();
-    editor_.reset();
-  }
+  LiberarCalculadora();
 }
 
 void TKelvoComprasMercanciaForm::ActiveBotones() {
@@ -340,117 +334,13 @@ void TKelvoComprasMercanciaForm::CleanOtros(int) {
 
 // ---- Line costs.
 
-TKelvoCostosForm& TKelvoComprasMercanciaForm::Calculadora() {
-  if (!costos_) {
-    // Its function-key layout is not edited while it is being made.
-    const bool modify = TEForm::CanModifyWindows;
-    TEForm::CanModifyWindows = false;
-    struct TRestore {
-      bool value;
-      ~TRestore() { TEForm::CanModifyWindows = value; }
-    } restore{modify};
-    costos_ = std::make_unique<TKelvoCostosForm>(this);
-    costos_->resize(costos_->width(), costos_->height() + 20);
-    costos_->AjustesDePrecio = [this](int kind, const QString& caption) { AjustesDePrecio(kind, caption); };
-    // "&Importación" opens the purchase's sheet of the line.
-    if (auto* button = costos_->findChild<QPushButton*>("B_Importacion019")) {
-      button->disconnect();
-      connect(button, &QPushButton::clicked, this, [this] {
-        if (costos_->Model().OpenImportSheet)
-          costos_->Model().OpenImportSheet();
-        else
-          MessageDlg(kImportacionEnConstruccion, mtInformation, mbOK);
-      });
-    }
-  }
-  return *costos_;
-}
-
-void TKelvoComprasMercanciaForm::AjustesDePrecio(int kind, const QString& caption) {
-  if (!costos_ || line_costs_ == nullptr) return;
-  TOrigenAjustePrecios origin;
-  origin.Calculator = &costos_->Model();
-  origin.CodeProductoOrigen = line_costs_->CodeProductoOrigen;
-  origin.CapacidadProducto = line_costs_->CapacidadProducto;
-  origin.ListaItemsCompra = line_costs_->ListaItemsCompra;
-  origin.SourceFactorCompra = line_costs_->SourceFactorCompra;
-  origin.Caption = costos_->windowTitle();
-  if (PrepararEditorDePrecios(editor_, Modules(), origin, kind, caption)) editor_->exec();
-}
-
 int TKelvoComprasMercanciaForm::OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t) {
-  NodoReferencia = &line;
-  TAlSalir forget([this] { NodoReferencia = nullptr; });
-  line.PorcentFleteItem = FleteAceptado();
-  const Currency typed = price;
-  int result = 0;
-  {
-    TPurchaseLineCosts costs(cost_tables_, Calculadora().Model());
-    TLineCostSwitches& s = costs.Switches;
-    s.ModifyCosto = ModifyCosto, s.EditPrecios = EditPrecios, s.CalcNewPrecios = CalcNewPrecios;
-    s.AplicarUtilidadDepartamento = AplicarUtilidadDepartamento, s.LotesAutomaticos = LotesAutomaticos;
-    s.AllowPreciosBajoCosto = AllowPreciosBajoCosto, s.AllowPreciosMenores = AllowPreciosMenores;
+  return AceptarConCostos(price, line, [this](TLineCostSwitches& s) {
     s.CompraMercancia = true;
     s.Devolucion = EsDevolucion();
     s.BotonImportacion = B_PlanillaImportacion->isEnabled();
     s.Importado = LaCompraEsImportada();
-    s.FactorMonedaCurso = FactorMonedaCurso;
-    s.FactorEdit = Edit_FactorCambio->Value();
-    s.ReferenciaMoneda = Edit_FactorCambio->isHidden() || (!ComboMonedas->isHidden() && ComboMonedas->currentIndex() == 0);
-    s.Detallado = B_Detallado->isChecked();
-    s.SelectorVisible = !SelectDescripcion->isHidden();
-    s.SelectorTexto = SelectDescripcion->currentText().toStdString();
-    s.SelectorEnLotes = SelectDescripcion->currentIndex() == 1;
-    s.Descripcion = line.Descripcion.str();
     s.PesoAfectaCosto = PesoAfectaCosto;
     s.PesoProducto = PesoProducto;
-    s.LineaEnModificacion = IsInModify();
-    s.ManageMonedas = Settings().ManageMonedas;
-    s.CodigoMonedaLocal = Settings().CodigoMonedaLocal;
-    s.DecimalAllowMto = Settings().DecimalAllowMto;
-    costs.Preguntar = [](const std::string& question) {
-      return MessageDlg(question, mtInformation, mbYes | mbNo) == mrYes;
-    };
-    costs.CostoXPesoAplicado = [this](const std::string& text, Currency total) {
-      SelectCostoPrecio->setEditText(QString::fromStdString(text));
-      _Price = Currency::Parse(Convert_Mask(text, 2));
-      EditTotal->SetInitText(total);
-    };
-    costs.MostrarCalculadora = [this, &costs] {
-      TKelvoCostosForm& form = Calculadora();
-      vista_ = costs.Vista;
-      form.setWindowTitle(QString::fromStdString(costs.Vista.Caption));
-      form.MonedaDescripcion = costs.Vista.LabelCambio;
-      if (auto* lote = form.findChild<QLineEdit*>("EditLote")) lote->setReadOnly(costs.Vista.LoteSoloLectura);
-      for (const char* name : {"LabelCostoReferencia", "EditCostoReferencia", "B_Ajustar"})
-        if (auto* w = form.findChild<QWidget*>(name)) w->setVisible(costs.Vista.ReferenciaVisible);
-      if (auto* cancel = form.findChild<QWidget*>("B_Cancelar")) cancel->setVisible(true);
-      form.Refresh();
-      form.exec();
-    };
-    line_costs_ = &costs;
-    TAlSalir unbind([this] { line_costs_ = nullptr; });
-    result = costs.AceptarLinea(line, price, Lines.Entries,
-                                MasterItems->currentRow() >= 0 ? MasterItems->currentRow() : Lines.Count() - 1);
-    vista_ = costs.Vista;
-    CostoFromPlanilla = costs.CostoFromPlanilla;
-    CostosXLote = costs.CostosXLote;
-    NewCostoAjustado = Currency::FromDouble(costs.NewCostoAjustado);
-  }
-  if (result < 0) return -1;
-  // The line's prices before and after discounts, by the cost as typed.
-  TLineaAceptada accepted;
-  accepted.Costo = typed;
-  accepted.DescuentoVisible = ToolButtonShown(B_Descuento);
-  accepted.Detallado = B_Detallado->isChecked();
-  nuxtor::TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();
-  if (product != nullptr && product->Active() && !product->IsEmpty())
-    accepted.Capacity = product->FieldByName("FI_CAPACIDAD")->AsCurrency();
-  PurchaseCostRules::OkEditandoPrecios(line, accepted, Descuento);
-  if (price != typed) {
-    // The line leaves with the calculator's cost: the cost field shows it.
-    EnabledOtros(true, price, SelectCostoPrecio->isEnabled());
-    line.CostoPrecio = price;
-  }
-  return 0;
+  });
 }

@@ -45,19 +45,8 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   QLabel* Etiqueta_TotalOperacion = nullptr;
   QLabel* Label_TotalOperacion = nullptr;
 
-  bool CostosXLote = false;
-  std::string OldIndex;
-  Currency CostoFromPlanilla;
-  RegItemsProducto* NodoReferencia = nullptr;  // the line being accepted
-
   // The purchase is kept in the supplier's currency.
   bool LaCompraEsImportada() const;
-  // The purchase's calculator (KelvoCostosCompra), null until first used.
-  TKelvoCostosForm* KelvoCostosCompra() const { return costos_.get(); }
-  // The price editor of "A&justes de Precio", null until first used.
-  TqzEditarOfertasForm* EditorPrecios() const { return editor_.get(); }
-  // What the last line acceptance decided of the calculator's display.
-  const TCalculadoraVista& VistaCalculadora() const { return vista_; }
 
   // ---- Hooks.
   void FormCreate() override;
@@ -119,12 +108,10 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void ImportacionSegunMoneda();
   // The heading's rows; with `visibility`, the hidden taxes hidden.
   void LayoutHeading(bool visibility);
-  TKelvoCostosForm& Calculadora();
   // The general sheet, made with the document's factor when missing.
   TKelvoPlanillaImportacionForm& CrearPlanilla();
   // "&Borrar" on the general sheet, when there is one.
   void BorrarPlanilla();
-  void AjustesDePrecio(int kind, const QString& caption);
 
   friend class TComprasTotalizar;
   TOpInventario kind_ = _Compras;
@@ -134,12 +121,7 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   bool referencia_tomada_ = false;
   std::string rechazo_;
   std::string numero_impreso_;  // the number the print drew (print first)
-  std::unique_ptr<TKelvoCostosForm> costos_;
   std::unique_ptr<TKelvoPlanillaImportacionForm> planilla_;
-  std::unique_ptr<TqzEditarOfertasForm> editor_;
-  TPurchaseCostTables cost_tables_;
-  TCalculadoraVista vista_;
-  TPurchaseLineCosts* line_costs_ = nullptr;  // while a line is accepted
   bool mercancia_created_ = false;
   bool mercancia_shown_ = false;
   int heading_hidden_ = 0;  // taxes hidden from the heading
