@@ -50,9 +50,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
   void CreateTotalsWindow() override {
     // "&Configurar Ventana" for the window made next, when the user may.
     if (w_.ModifyWindows) TEForm::MenuConfig();
-    w_.KelvoTotalComprasForm = w_.CrearVentanaDeTotal
-                                   ? w_.CrearVentanaDeTotal()
-                                   : std::make_unique<TKelvoTotalComprasForm>(&w_.Modules(), &w_);
+    w_.KelvoTotalComprasForm = w_.CrearVentanaDeTotal ? w_.CrearVentanaDeTotal() : w_.NuevaVentanaDeTotal();
   }
   void PrepareTotalsWindow() override {
     TKelvoTotalComprasForm& t = *w_.KelvoTotalComprasForm;
@@ -65,6 +63,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
     t.CMenuConfig = t.RealConfig = t.ExitCMenuConfig = w_.InitConfig;
     t.CMenuReadOnlyConfig = t.RealReadOnly = t.ExitCReadOnlyConfig = w_.InitConfigReadOnly;
     w_.MascarasPorDefecto(t.ValoresDefecto, t.ReadOnlyDefecto);
+    w_.PrepararVentanaDeTotal(t);
   }
   void InitDetalleTotal() override {
     TKelvoTotalComprasForm& t = *w_.KelvoTotalComprasForm;
@@ -107,7 +106,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
     return ::FechaPeriodoNoOk(true, w_.KelvoTotalComprasForm->Edit_FEmision->text().toStdString(), true);
   }
   int PaymentLineCount() override { return 0; }
-  void Accepted() override { w_.repaint(); }
+  void Accepted() override { w_.TotalesAceptados(); }
   bool ImprimirPreliminar() override { return w_.KelvoTotalComprasForm->ImprimirPreliminar; }
   void PrintPreliminar() override {
     w_.PrintEncabezado.StatusOp = 1;
@@ -209,6 +208,12 @@ void TKelvoOrdenesComprasForm::GuardarMascaras(int32_t shown, int32_t read_only)
   UserOptions().InitOrdenReadOnlyTotal = read_only;
 }
 
+std::unique_ptr<TKelvoTotalComprasForm> TKelvoOrdenesComprasForm::NuevaVentanaDeTotal() {
+  return std::make_unique<TKelvoTotalComprasForm>(&Modules(), this);
+}
+
+void TKelvoOrdenesComprasForm::TotalesAceptados() { repaint(); }
+
 void TKelvoOrdenesComprasForm::FormShow() { LoadBotonesSource(false, true, ComponentTag(this)); }
 
 void TKelvoOrdenesComprasForm::showEvent(QShowEvent* event) {
@@ -294,6 +299,7 @@ void TKelvoOrdenesComprasForm::BuildEncabezado(RegEncOperacion& h) {
   TPurchaseHeaderTotals totals;
   const bool with_totals = TomarTotales(totals);
   BuildPurchaseHeader(w, with_totals ? &totals : nullptr, RandomAllow(0, 2147483646), h);
+  if (with_totals && (h.StatusOp == 1 || h.StatusOp == 4)) EncabezadoPropio(h);
 }
 
 void TKelvoOrdenesComprasForm::LoadEncabezado(PostingRun& run, bool print_first) {

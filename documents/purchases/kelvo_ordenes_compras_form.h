@@ -75,6 +75,13 @@ class TKelvoOrdenesComprasForm : public TKelvoComprasForm {
   // after a totalling.
   virtual void MascarasPorDefecto(int32_t& shown, int32_t& read_only) const;
   virtual void GuardarMascaras(int32_t shown, int32_t read_only);
+  // The kind's totals window, and what it gets beside the order's settings.
+  virtual std::unique_ptr<TKelvoTotalComprasForm> NuevaVentanaDeTotal();
+  virtual void PrepararVentanaDeTotal(TKelvoTotalComprasForm& window) { (void)window; }
+  // The checks before printing or posting have passed.
+  virtual void TotalesAceptados();
+  // The kind's own header fields from its totals window (posting or printing).
+  virtual void EncabezadoPropio(RegEncOperacion& h) { (void)h; }
   TPerfilOrden perfil_;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
