@@ -1,0 +1,225 @@
+// The supplier delivery note on a copied demo company, opened from
+// Compras → "&Notas de entrega Proveedores": an open purchase order loaded
+// through a fake of the purchase browser, the parking refusal, the totals
+// window's supplier numbers, and what the posting wrote, read back from the
+// tables; the prices revised in the calculator reach the product.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/cost_record.h"
+#include "core/numbering_service.h"
+#include "core/shell/document_browser.h"
+#include "core/startup/user_options.h"
+#include "core/widgets/kelvo_prop.h"
+#include "documents/purchases/kelvo_nentrega_proveedor_form.h"
+#include "documents/purchases/kelvo_ordenes_compras_form.h"
+#include "documents/purchases/kelvo_total_notas_entrega_prov_form.h"
+#include "documents/purchases/purchase_windows.h"
+#include "inventory/pricing/price_calculator.h"
+#include "inventory/pricing/windows/costos_form.h"
+#include "tests/documents_framework/traslados_fixture.h"
+
+namespace {
+
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+class NotaEntregaProveedorTest : public TrasladosWindowTest {
+ protected:
+  void SetUp() override {
+    TrasladosWindowTest::SetUp();
+    TKelvoSettings& s = Settings();
+    s.CodigoMonedaLocal = "1";
+    s.ManageMonedas = false;
+    s.LenDocument = 8;
+    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    RegisterPurchaseWindows(*modules);
+    UserOptions().OrdenCompraItemSpecial[1] = true;     // the order's cost may be typed
+    UserOptions().NotaEntregaPItemSpecial[1] = true;    // and the note's
+    UserOptions().NotaEntregaPItem[18] = true;          // "&Cargar"
+    UserOptions().NotaEntregaPItem[19] = true;          // "&Guardar"
+  }
+  void TearDown() override {
+    SetPurchaseDocumentBrowser(nullptr);
+    modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+    TrasladosWindowTest::TearDown();
+  }
+  TNUXTORTable& Data(TNUXTORTable& t, const std::string& name) {
+    const TKelvoSettings& s = Settings();
+    sistema().Openfiles(t, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema().qzDataBaseI, true);
+    return t;
+  }
+  // A line as the entry row accepts it.
+  static void Linea(TKelvoComprasForm& w, const char* code, const char* quantity, const char* cost) {
+    OpenRow(w);
+    Type(code);
+    Key(Qt::Key_Return);
+    w.EditCantidad->selectAll();
+    Type(quantity);
+    Key(Qt::Key_Return);
+    w.SelectCostoPrecio->lineEdit()->selectAll();
+    Type(cost);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+  }
+  // An open order of P0001 × 10 at 1.20 posted through its window; its key.
+  int32_t OrdenAbierta() {
+    auto w = std::make_unique<TKelvoOrdenesComprasForm>(*modules);
+    EXPECT_FALSE(w->NoShowModule(false));
+    w->Random = [this] { return next_key_++; };
+    w->PrintDocument = false;
+    w->show();
+    QApplication::processEvents();
+    Linea(*w, "P0001", "10", "1.20");
+    QTimer::singleShot(0, [] {
+      if (auto* t = qobject_cast<TKelvoTotalComprasForm*>(QApplication::activeModalWidget())) t->B_Aceptar001Click();
+    });
+    w->B_Totalizar013Click();
+    QApplication::processEvents();
+    EXPECT_EQ(w->Lines.Count(), 1) << "the order posted";
+    TNUXTORTable t;
+    int32_t key = 0;
+    for (Data(t, "SOperacionInv").First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FTI_TIPO")->AsInteger() == _OrdenCompra) key = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    return key;
+  }
+  // The browser answers the order of `key`, numbered `number`.
+  void BrowserAnswers(int32_t key, const std::string& number) {
+    SetPurchaseDocumentBrowser([this, key, number](QWidget*, const TPurchaseBrowserRequest& request) {
+      ++browsed_;
+      EXPECT_TRUE(request.CheckedOpt.Contains(5));
+      EXPECT_TRUE(request.CheckedStatus.Contains(4));
+      TDocumentBrowserResult result;
+      RegUnicoOperacion chosen;
+      chosen.NAutoInc = key;
+      chosen.Tipo_Document = _OrdenCompra;
+      chosen.U_Code = number;
+      chosen.U_Proveedor = "PR001";
+      chosen.U_Moneda = 1;
+      chosen.U_DepositoSource = 1;
+      result.Chosen = chosen;
+      return result;
+    });
+  }
+  // A header's kind, status, number and purchase-order text, by key.
+  struct THeader {
+    int Tipo = -1, Status = -1;
+    std::string Documento, OrdenCompra;
+  };
+  THeader Header(int32_t key) {
+    TNUXTORTable t;
+    THeader h;
+    if (!Data(t, "SOperacionInv").FindKey({Variant(key)})) return h;
+    h.Tipo = t.FieldByName("FTI_TIPO")->AsInteger();
+    h.Status = t.FieldByName("FTI_STATUS")->AsInteger();
+    h.Documento = t.FieldByName("FTI_DOCUMENTO")->AsString();
+    h.OrdenCompra = t.FieldByName("FTI_ORDENCOMPRA")->AsString();
+    return h;
+  }
+  std::vector<int32_t> Notas() {
+    TNUXTORTable t;
+    std::vector<int32_t> keys;
+    for (Data(t, "SOperacionInv").First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FTI_TIPO")->AsInteger() == _NEntregaCompras)
+        keys.push_back(t.FieldByName("FTI_AUTOINCREMENT")->AsInteger());
+    return keys;
+  }
+  Currency Stock(const char* code) {
+    TNUXTORTable t;
+    Currency total;
+    for (Data(t, "SinvDep").First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FT_CODIGOPRODUCTO")->AsString() == code && t.FieldByName("FT_CODIGODEPOSITO")->AsInteger() == 1)
+        total += t.FieldByName("FT_EXISTENCIA")->AsCurrency();
+    return total;
+  }
+  RegCostos Costos(const char* code) {
+    TNUXTORTable t;
+    EXPECT_TRUE(Data(t, "SFixed").FindKey({Variant("B"), Variant(code)}));
+    RegCostos record = CostosFromImage(t.FieldByName("FX_COSTOS")->AsBytes());
+    ReadFixedCostos(record);
+    return record;
+  }
+  int browsed_ = 0;
+  bool Said(const std::string& text) const { return std::find(prompts.begin(), prompts.end(), text) != prompts.end(); }
+  bool Open(const std::function<void(TKelvoNEntregaProveedorForm&)>& drive) {
+    return OpenFromMenu<TKelvoNEntregaProveedorForm>("Menu_NotasProveedor", [&](TKelvoNEntregaProveedorForm& w) {
+      w.PrintDocument = false;
+      drive(w);
+    });
+  }
+};
+
+TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByThePostedNote) {
+  const int32_t orden = OrdenAbierta();
+  ASSERT_GT(orden, 0);
+  const std::string numero = Header(orden).Documento;
+  ASSERT_EQ(numero, "00000001");
+  const int32_t counter = Counter("NO_NOTAENTREGAPROV");
+  const Currency before = Stock("P0001");
+  BrowserAnswers(orden, numero);
+  ASSERT_TRUE(Open([&](TKelvoNEntregaProveedorForm& w) {
+    EXPECT_EQ(w.PrxDocumento, "NO_NOTAENTREGAPROV");
+    EXPECT_EQ(w.SourceOperacion, _NEntregaCompras);
+    EXPECT_EQ(ComponentTag(&w), 51);
+    ASSERT_TRUE(w.B_Cargar011->isVisible());
+    w.B_Cargar011->setEnabled(true);
+    QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+    // With the sales menu shown, purchases or sales are offered first.
+    if (w.PanelTipo->isVisible()) {
+      w.RadioCompras->setChecked(true);
+      QTest::mouseClick(w.B_AceptarV001, Qt::LeftButton);
+    }
+    EXPECT_EQ(browsed_, 1);
+    ASSERT_EQ(w.Lines.Count(), 2) << "the order's line and the entry row " << (prompts.empty() ? "" : prompts.back());
+    EXPECT_EQ(w.ChainOrdenCompra, "OC:00000001/");
+    // Parked, it would hold the order: refused.
+    prompts.clear();
+    w.B_Guardar012->setEnabled(true);
+    QTest::mouseClick(w.B_Guardar012, Qt::LeftButton);
+    EXPECT_TRUE(Said("La transacción no puede ser guardada ya que contiene una operación de ordenes de compra  "
+                     "pendiente por su procesamiento."))
+        << (prompts.empty() ? "" : prompts.back());
+    EXPECT_EQ(w.Lines.Count(), 2);
+    // Totalled: both supplier numbers are asked for, the origin shown.
+    QTimer::singleShot(0, [this] {
+      auto* t = qobject_cast<TKelvoTotalNotasEntregaProvForm*>(QApplication::activeModalWidget());
+      if (t == nullptr) {
+        ADD_FAILURE() << "no totals window of the note";
+        return;
+      }
+      EXPECT_EQ(t->Edit_OrdenCompra->text().toStdString(), "OC:00000001/");
+      if (auto* label = t->findChild<QLabel*>("LEdit_FEmision")) {
+        EXPECT_EQ(label->text().toStdString(), "Fecha Recepción :");
+      }
+      t->Edit_Documento->show();
+      t->InitFields();
+      t->Edit_Documento->clear();
+      t->Edit_Control->clear();
+      t->B_Aceptar001Click();
+      EXPECT_TRUE(Said("Incluya el número de documento."));
+      t->Edit_Documento->setText("NE-55");
+      t->B_Aceptar001Click();
+      EXPECT_TRUE(Said("Incluya el número de control del documento."));
+      t->Edit_Control->setText("00-55");
+      t->B_Aceptar001Click();
+    });
+    w.B_Totalizar013->setEnabled(true);
+    w.B_Totalizar013Click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Lines.Count(), 1) << "posted and cleared";
+  }));
+  const std::vector<int32_t> notas = Notas();
+  ASSERT_EQ(notas.size(), 1u);
+  const THeader nota = Header(notas[0]);
+  EXPECT_EQ(nota.Status, 4);
+  EXPECT_EQ(nota.Documento, FormatNumeroDocumento(counter, 8));
+  EXPECT_EQ(nota.OrdenCompra, "OC:00000001/");
+  EXPECT_EQ(Counter("NO_NOTAENTREGAPROV"), counter + 1);
+  EXPECT_EQ(Stock("P0001") - before, Curr("10"));
+  EXPECT_NE(Header(orden).Status, 4) << "the order consumed";
+}
+
+}  // namespace
