@@ -21,6 +21,7 @@
 #include "inventory/pricing/price_calculator.h"
 #include "inventory/pricing/windows/costos_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
+#include "tests/documents_purchases/when_modal.h"
 
 namespace {
 
@@ -165,6 +166,8 @@ TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByTheP
     EXPECT_EQ(w.SourceOperacion, _NEntregaCompras);
     EXPECT_EQ(ComponentTag(&w), 51);
     ASSERT_TRUE(w.B_Cargar011->isVisible());
+    // A complete order goes to its totals at once: the clerk cancels them.
+    WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) { t.B_Cancelar002Click(); });
     w.B_Cargar011->setEnabled(true);
     QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
     // With the sales menu shown, purchases or sales are offered first.
@@ -173,8 +176,9 @@ TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByTheP
       QTest::mouseClick(w.B_AceptarV001, Qt::LeftButton);
     }
     EXPECT_EQ(browsed_, 1);
-    ASSERT_EQ(w.Lines.Count(), 2) << "the order's line and the entry row " << (prompts.empty() ? "" : prompts.back());
+    ASSERT_EQ(w.Lines.Count(), 2) << "the order's line and the entry row";
     EXPECT_EQ(w.ChainOrdenCompra, "OC:00000001/");
+    EXPECT_EQ(Notas().size(), 0u);
     // Parked, it would hold the order: refused.
     prompts.clear();
     w.B_Guardar012->setEnabled(true);
@@ -183,28 +187,16 @@ TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByTheP
                      "pendiente por su procesamiento."))
         << (prompts.empty() ? "" : prompts.back());
     EXPECT_EQ(w.Lines.Count(), 2);
-    // Totalled: both supplier numbers are asked for, the origin shown.
-    QTimer::singleShot(0, [this] {
-      auto* t = qobject_cast<TKelvoTotalNotasEntregaProvForm*>(QApplication::activeModalWidget());
-      if (t == nullptr) {
-        ADD_FAILURE() << "no totals window of the note";
-        return;
-      }
-      EXPECT_EQ(t->Edit_OrdenCompra->text().toStdString(), "OC:00000001/");
-      if (auto* label = t->findChild<QLabel*>("LEdit_FEmision")) {
+    // Totalled with the layout a new user has: the origin shown, the
+    // supplier's numbers hidden (the note takes the counter's).
+    WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) {
+      EXPECT_EQ(t.Edit_OrdenCompra->text().toStdString(), "OC:00000001/");
+      if (auto* label = t.findChild<QLabel*>("LEdit_FEmision")) {
         EXPECT_EQ(label->text().toStdString(), "Fecha Recepción :");
       }
-      t->Edit_Documento->show();
-      t->InitFields();
-      t->Edit_Documento->clear();
-      t->Edit_Control->clear();
-      t->B_Aceptar001Click();
-      EXPECT_TRUE(Said("Incluya el número de documento."));
-      t->Edit_Documento->setText("NE-55");
-      t->B_Aceptar001Click();
-      EXPECT_TRUE(Said("Incluya el número de control del documento."));
-      t->Edit_Control->setText("00-55");
-      t->B_Aceptar001Click();
+      EXPECT_FALSE(t.Edit_Documento->isVisible());
+      t.B_Aceptar001Click();
+      if (t.isVisible()) t.reject();
     });
     w.B_Totalizar013->setEnabled(true);
     w.B_Totalizar013Click();
@@ -220,6 +212,33 @@ TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByTheP
   EXPECT_EQ(Counter("NO_NOTAENTREGAPROV"), counter + 1);
   EXPECT_EQ(Stock("P0001") - before, Curr("10"));
   EXPECT_NE(Header(orden).Status, 4) << "the order consumed";
+}
+
+// Both supplier numbers are required when shown, also for a preliminary
+// print; the cost centre only for an acceptance.
+TEST_F(NotaEntregaProveedorTest, TheTotalsWindowWantsTheSuppliersNumbers) {
+  TKelvoTotalNotasEntregaProvForm t(modules.get());
+  t.show();
+  t.Edit_Documento->show();
+  t.InitFields();
+  EXPECT_TRUE(t.Edit_Control->isVisible()) << "beside the document number";
+  struct Case {
+    const char *documento, *control, *said;
+  } cases[] = {{"", "00-1", "Incluya el número de documento."},
+               {"NE-1", " ", "Incluya el número de control del documento."},
+               {"NE-1", "00-1", nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.documento);
+    prompts.clear();
+    t.Edit_Documento->setText(k.documento);
+    t.Edit_Control->setText(k.control);
+    EXPECT_EQ(t.OkUpdate(true), k.said == nullptr);
+    if (k.said != nullptr) {
+      EXPECT_TRUE(Said(k.said));
+    }
+  }
+  EXPECT_EQ(t.TipoOperacion, 8);
+  EXPECT_EQ(t.IndexUsersArray, 13);
 }
 
 }  // namespace
