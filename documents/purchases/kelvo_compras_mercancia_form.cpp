@@ -29,12 +29,15 @@
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/compras_mercancia_rules.h"
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
+#include "documents/purchases/line_import_sheet.h"
 #include "documents/purchases/planilla_importacion_form.h"
+#include "documents/purchases/planilla_importacion_items_form.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_options.h"
 #include "documents/purchases/purchase_payment_rules.h"
 #include "documents/purchases/purchase_return_rules.h"
 #include "documents/purchases/stored_import_sheet.h"
+#include "inventory/pricing/price_calculator.h"
 #include "inventory/pricing/windows/costos_form.h"
 
 namespace {
@@ -200,6 +203,7 @@ void TKelvoComprasMercanciaForm::closeEvent(QCloseEvent* event) {
   // The shared windows of the purchase, in their order: the calculator, then
   // the price editor with its purchase nodes released.
   costos_.reset();
+  planilla_items_.reset();
   planilla_.reset();
   LiberarCalculadora();
 }
@@ -334,7 +338,87 @@ void TKelvoComprasMercanciaForm::CleanOtros(int) {
 
 // ---- Line costs.
 
+void TKelvoComprasMercanciaForm::LoadPlanillaImportacion() {
+  if (!planilla_items_ || NodoReferencia == nullptr || !NodoReferencia->NewPlanill) return;
+  planilla_items_->Sheet().FromRecord(*NodoReferencia->NewPlanill);
+  planilla_items_->InitTabladeValores();
+}
+
+void TKelvoComprasMercanciaForm::PlanillaImportacionClik() {
+  if (NodoReferencia == nullptr || !costos_ || line_costs_ == nullptr) return;
+  RegItemsProducto& line = *NodoReferencia;
+  PriceCalculatorModel& calc = costos_->Model();
+  // 1: six prices, price 1 only for a line costed from its batch.
+  TKelvoPlanillaImportacionItemsForm::NMax_Index(6);
+  if (!planilla_items_) planilla_items_ = std::make_unique<TKelvoPlanillaImportacionItemsForm>(this);
+  TKelvoPlanillaImportacionItemsForm& form = *planilla_items_;
+  form.General = planilla_.get();
+  form.HidenPrices(!TLineImportSheet::SoloPrimerPrecio(calc.IncludeVencimiento));
+  ImportItemSheet& sheet = form.Sheet();
+  // 2, 3 and 7: the cells to recompute, FOB and factor, the general cells.
+  const Currency typed = CostoEscrito();
+  TLineImportSheet::Abrir(sheet, CantidadEscrita(), typed, FactorMonedaCurso, planilla_ ? &planilla_->Sheet() : nullptr);
+  // 4: the currencies' captions.
+  form.Label_MonedaNacional->setText(ComboMonedas->itemText(0));
+  form.Label_MonedaNacionalUnitario->setText(ComboMonedas->itemText(0) + " / Cantidad");
+  form.Label_MonedaExtranjera->setText(ComboMonedas->itemText(1));
+  form.Label_MonedaExtranjeraUnitario->setText(ComboMonedas->itemText(1) + " / Cantidad");
+  // 5: the foreign prices of a product in the supplier's currency.
+  const bool misma_moneda = CodeMonedaCurso == line.MonedaOriginalProd;
+  if (line.NewCostos && misma_moneda) {
+    if (!CalcNewPrecios) TLineImportSheet::MargenesExtranjeros(*line.NewCostos, typed);
+    for (int i = 0; i < 6; ++i) {
+      const RegUnPrecio& p = line.NewCostos->Precios[i];
+      sheet.Precios[i] = {p.TotalPrecioEx, p.UtilidadEx, p.PorcUtilEx};
+    }
+  }
+  // 6: the line's own sheet, or a new one for it.
+  if (line.NewPlanill) {
+    sheet.FromRecord(*line.NewPlanill);
+  } else {
+    line.NewPlanill = std::make_shared<RegPlanillaImportacion>();
+  }
+  // 8: shown with the prices off when the currencies differ.
+  form.DesactivarPreciosDeVenta(TLineImportSheet::PreciosDesactivados(CodeMonedaCurso, line.MonedaOriginalProd));
+  sheet.UpdateXFactorDeCambio();
+  form.InitTabladeValores();
+  if (MostrarPlanillaItems)
+    MostrarPlanillaItems(form);
+  else
+    form.exec();
+  // 9 and 10: the calculator's average cost and the prices from it.
+  const TLineImportSheet::TRegreso back = TLineImportSheet::Regresar(sheet);
+  calc.SetValue({TCostField::CostoPromedio, 0}, back.CostoPromedio);
+  if (line.NewCostos) {
+    line.NewCostos->CostoPromedioBs = back.CostoPromedio;
+    if (CalcNewPrecios) {
+      calc.LoadFromFile = false;
+      calc.ModifyUtilid.fill(true);
+      calc.RecalcCostos();
+      calc.DisableRound();
+      calc.ModifyUtilid = {};
+      calc.RoundFrac = {};
+      const std::array<std::string, 6>& names = Settings().PreciosInv;
+      for (int i = 0; i < 6; ++i)
+        if (!names[static_cast<std::size_t>(i)].empty()) calc.RebuildPrices(i);
+    } else {
+      TLineImportSheet::MargenesNacionales(*line.NewCostos, back.CostoPromedio);
+      calc.LoadData(*line.NewCostos);
+      calc.SetValue({TCostField::CostoPromedio, 0}, back.CostoPromedio);
+    }
+  }
+  // 11 and 12: the line keeps its sheet; its cost is the foreign unit cost.
+  *line.NewPlanill = back.Registro;
+  line_costs_->CostoFromPlanilla = back.CostoFromPlanilla;
+  sheet.ClearSelection();
+}
+
 int TKelvoComprasMercanciaForm::OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t) {
+  // "&Importación" of the calculator opens this line's sheet.
+  Calculadora().Model().OpenImportSheet = [this] { PlanillaImportacionClik(); };
+  TAlSalir unbind([this] {
+    if (costos_) costos_->Model().OpenImportSheet = nullptr;
+  });
   return AceptarConCostos(price, line, [this](TLineCostSwitches& s) {
     s.CompraMercancia = true;
     s.Devolucion = EsDevolucion();

@@ -19,6 +19,7 @@
 
 class TKelvoCostosForm;
 class TKelvoPlanillaImportacionForm;
+class TKelvoPlanillaImportacionItemsForm;
 class TKelvoTotalCompraMercanciaForm;
 class TqzEditarOfertasForm;
 class TComprasTotalizar;
@@ -75,6 +76,16 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   // How a sheet is shown (tests put their own; modal by default).
   std::function<void(TKelvoPlanillaImportacionForm&)> MostrarPlanilla;
   void InsertPlanillaImportacion(int32_t autoincrement, const std::string& document) override;
+  // ---- The line's import sheet (the calculator's "&Importación").
+  // The sheet of the line being accepted, made on first use (null before).
+  TKelvoPlanillaImportacionItemsForm* PlanillaItems() const { return planilla_items_.get(); }
+  // How it is shown (tests put their own; modal by default).
+  std::function<void(TKelvoPlanillaImportacionItemsForm&)> MostrarPlanillaItems;
+  // The line's sheet opened from its quantity and typed cost, shown, and
+  // taken back into the line and the calculator.
+  void PlanillaImportacionClik();
+  // The line's stored sheet into the sheet's window.
+  void LoadPlanillaImportacion();
   void FactorPlanillaGeneral(Currency factor) override;
 
   // ---- Totalling (compras_mercancia_totalizar.cpp).
@@ -122,6 +133,7 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   std::string rechazo_;
   std::string numero_impreso_;  // the number the print drew (print first)
   std::unique_ptr<TKelvoPlanillaImportacionForm> planilla_;
+  std::unique_ptr<TKelvoPlanillaImportacionItemsForm> planilla_items_;
   bool mercancia_created_ = false;
   bool mercancia_shown_ = false;
   int heading_hidden_ = 0;  // taxes hidden from the heading
