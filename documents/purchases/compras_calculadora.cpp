@@ -13,7 +13,6 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "documents/posting/editar_ofertas_form.h"
 #include "documents/purchases/kelvo_compras_form.h"
-#include "documents/purchases/purchase_cost_rules.h"
 #include "inventory/pricing/windows/costos_form.h"
 
 namespace {
@@ -126,14 +125,8 @@ int TKelvoComprasForm::AceptarConCostos(Currency& price, RegItemsProducto& line,
   }
   if (result < 0) return -1;
   // The line's prices before and after discounts, by the cost as typed.
-  TLineaAceptada accepted;
-  accepted.Costo = typed;
-  accepted.DescuentoVisible = ToolButtonShown(B_Descuento);
-  accepted.Detallado = B_Detallado->isChecked();
-  nuxtor::TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();
-  if (product != nullptr && product->Active() && !product->IsEmpty())
-    accepted.Capacity = product->FieldByName("FI_CAPACIDAD")->AsCurrency();
-  PurchaseCostRules::OkEditandoPrecios(line, accepted, Descuento);
+  Currency as_typed = typed;
+  TKelvoComprasForm::OkEditandoPrecios(as_typed, line, 0);
   if (price != typed) {
     // The line leaves with the calculator's cost: the cost field shows it.
     EnabledOtros(true, price, SelectCostoPrecio->isEnabled());

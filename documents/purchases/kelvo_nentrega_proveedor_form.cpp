@@ -30,18 +30,7 @@ void TKelvoNEntregaProveedorForm::CargarOpciones() {
   ApplyUsersOtros(o.SpecialNotaEntregaPItem, *this);
   MainFormatoImpresion = o.SpecialNotaEntregaPItem.T_FormatoName;
   ApplyEntryFlags(o.NotaEntregaPItem, *this);
-  const TPurchaseFlags f = NotaEntregaOptions(o.NotaEntregaPItemSpecial, ExisteContabInstalada());
-  ChangeDepositos = f.ChangeDepositos, ModifyCosto = f.ModifyCosto, CostoMenorPromedio = f.CostoMenorPromedio;
-  NewProductos = f.NewProductos, NewProveedor = f.NewProveedor, InactiveProveedor = f.InactiveProveedor;
-  ModifyWindows = f.ModifyWindows;
-  AllowCentrosCosto = f.AllowCentrosCosto, ObligarCentrosCosto = f.ObligarCentrosCosto;
-  AllowPreliminarDoc = f.AllowPreliminarDoc, AllowReimpresionParcial = f.AllowReimpresionParcial;
-  ChangeFactor = f.ChangeFactor, AllowDescuentosParcial = f.AllowDescuentosParcial;
-  AllowDetallados = f.AllowDetallados, AllowPlanificaCompras = f.AllowPlanificaCompras;
-  ShowEstadisticasdeCompra = f.ShowEstadisticasdeCompra;
-  CalcNewPrecios = f.CalcNewPrecios, EditPrecios = f.EditPrecios;
-  AllowPreciosMenores = f.AllowPreciosMenores, AllowPreciosBajoCosto = f.AllowPreciosBajoCosto;
-  AplicarUtilidadDepartamento = f.AplicarUtilidadDepartamento;
+  AplicarOpciones(NotaEntregaOptions(o.NotaEntregaPItemSpecial, ExisteContabInstalada()));
   InitConfig = o.InitNotaPCamposTotal;
   InitConfigReadOnly = o.InitNotaPReadOnlyTotal;
 }

@@ -186,16 +186,26 @@ void TKelvoOrdenesComprasForm::CargarOpciones() {
   MainFormatoImpresion = o.SpecialOrdenCompraItem.T_FormatoName;
   ApplyEntryFlags(o.OrdenCompraItem, *this);
   const TPurchaseFlags f = OrdenCompraOptions(o.OrdenCompraItemSpecial, ExisteContabInstalada());
+  AplicarOpciones(f);
+  BloqueaServicios = f.BloqueaServicios;
+  InitConfig = o.InitOrdenCamposTotal;
+  InitConfigReadOnly = o.InitOrdenReadOnlyTotal;
+}
+
+void TKelvoOrdenesComprasForm::AplicarOpciones(const TPurchaseFlags& f) {
   ChangeDepositos = f.ChangeDepositos, ModifyCosto = f.ModifyCosto, CostoMenorPromedio = f.CostoMenorPromedio;
   NewProductos = f.NewProductos, NewProveedor = f.NewProveedor, InactiveProveedor = f.InactiveProveedor;
-  ModifyWindows = f.ModifyWindows, BloqueaServicios = f.BloqueaServicios;
+  ModifyWindows = f.ModifyWindows;
   AllowCentrosCosto = f.AllowCentrosCosto, ObligarCentrosCosto = f.ObligarCentrosCosto;
   AllowPreliminarDoc = f.AllowPreliminarDoc, AllowReimpresionParcial = f.AllowReimpresionParcial;
   ChangeFactor = f.ChangeFactor, AllowDescuentosParcial = f.AllowDescuentosParcial;
   AllowDetallados = f.AllowDetallados, AllowPlanificaCompras = f.AllowPlanificaCompras;
   ShowEstadisticasdeCompra = f.ShowEstadisticasdeCompra;
-  InitConfig = o.InitOrdenCamposTotal;
-  InitConfigReadOnly = o.InitOrdenReadOnlyTotal;
+  // Sale prices are revised only where the kind's table has them (the
+  // delivery note): elsewhere they stay off.
+  CalcNewPrecios = f.CalcNewPrecios, EditPrecios = f.EditPrecios;
+  AllowPreciosMenores = f.AllowPreciosMenores, AllowPreciosBajoCosto = f.AllowPreciosBajoCosto;
+  AplicarUtilidadDepartamento = f.AplicarUtilidadDepartamento;
 }
 
 void TKelvoOrdenesComprasForm::MascarasPorDefecto(int32_t& shown, int32_t& read_only) const {

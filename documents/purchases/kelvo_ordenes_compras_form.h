@@ -22,6 +22,7 @@ class TKelvoTotalComprasForm;
 class TTotalizeFlow;
 class TOrdenCompraTotalizar;
 struct TPurchaseHeaderTotals;
+struct TPurchaseFlags;
 
 class TKelvoOrdenesComprasForm : public TKelvoComprasForm {
   Q_OBJECT
@@ -71,6 +72,8 @@ class TKelvoOrdenesComprasForm : public TKelvoComprasForm {
   TKelvoOrdenesComprasForm(TKelvoDataModules& modules, const TPerfilOrden& perfil, QWidget* parent);
   // The user's options of the kind (once, at creation).
   virtual void CargarOpciones();
+  // The flags every order-like kind takes from its options table.
+  void AplicarOpciones(const TPurchaseFlags& f);
   // The totals window's default masks, and the user's masks of the kind
   // after a totalling.
   virtual void MascarasPorDefecto(int32_t& shown, int32_t& read_only) const;
