@@ -72,7 +72,8 @@ void BM_AcceptDetailedLine(benchmark::State& state) {
     const int32_t key = NuevaClaveLinea(draw, taken);
     auto line = std::make_shared<RegItemsProducto>(
         BuildLine(product, entry, nullptr, [](Currency cost) { return cost; }, key));
-    CompletarLineaDetallada(*line, true, in.Capacity, true);
+    Currency cost = line->CostoPrecio;
+    CompletarLineaDetallada(*line, true, in.Capacity, cost);
     lines.AddLine(line->DetalleDescr.str(), line);
     const TCostoStatus status = CostoStatus(lines.Costo(), lines.Cantidad(), 2);
     benchmark::DoNotOptimize(status.Costo);
