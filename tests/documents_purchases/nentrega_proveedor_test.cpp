@@ -14,6 +14,8 @@
 #include "core/shell/document_browser.h"
 #include "core/startup/user_options.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/stock_poster.h"
 #include "documents/purchases/kelvo_nentrega_proveedor_form.h"
 #include "documents/purchases/kelvo_ordenes_compras_form.h"
 #include "documents/purchases/kelvo_total_notas_entrega_prov_form.h"
@@ -212,6 +214,60 @@ TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByTheP
   EXPECT_EQ(Counter("NO_NOTAENTREGAPROV"), counter + 1);
   EXPECT_EQ(Stock("P0001") - before, Curr("10"));
   EXPECT_NE(Header(orden).Status, 4) << "the order consumed";
+}
+
+// A failure at each write of the note's posting: the note, the order's
+// consumption, the stock and the counter land together or not at all.
+TEST_F(NotaEntregaProveedorTest, AFailureAtEachWriteLeavesNothing) {
+  const int32_t orden = OrdenAbierta();
+  BrowserAnswers(orden, Header(orden).Documento);
+  int writes = 0, fail_at = 0;
+  const auto write = [&](nuxtor::TDataSet&) {
+    if (++writes == fail_at) throw std::runtime_error("fallo simulado");
+  };
+  TDataModuleTrans& trans = modules->DataModuleTrans;
+  const std::vector<TNUXTORTable*> tables{&sistema().F_CONFIGINIT, &trans.FTI_OPERACIONINV, &trans.FTI_ITEMSCOMP,
+                                          &sistema().FX_FIXED};
+  struct TUnhook {
+    const std::vector<TNUXTORTable*>& tables;
+    ~TUnhook() {
+      for (TNUXTORTable* table : tables) table->BeforePost = nullptr;
+    }
+  } unhook{tables};
+  const auto snapshot = [&] {
+    return std::make_tuple(Notas().size(), Header(orden).Status, Counter("NO_NOTAENTREGAPROV"), Stock("P0001"));
+  };
+  const auto before = snapshot();
+  int k = 1;
+  ASSERT_TRUE(Open([&](TKelvoNEntregaProveedorForm& w) {
+    WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) { t.B_Cancelar002Click(); });
+    w.LoadItems(true);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    for (TNUXTORTable* table : tables) table->BeforePost = write;
+    TKelvoMainTransacciones::SetPostingRunFactory([&](TKelvoDataModules& m) {
+      auto run = std::make_unique<PostingRun>(m);
+      run->StockPoster().Stock().BeforePost = write;
+      return run;
+    });
+    for (;; ++k) {
+      SCOPED_TRACE("write " + std::to_string(k));
+      writes = 0;
+      fail_at = k;
+      WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) {
+        t.B_Aceptar001Click();
+        if (t.isVisible()) t.reject();
+      });
+      w.B_Totalizar013Click();
+      QApplication::processEvents();
+      if (w.Lines.Count() == 1) break;  // every write went through
+      EXPECT_EQ(snapshot(), before);
+      ASSERT_LT(k, 60);
+    }
+  }));
+  EXPECT_GT(k, 4) << "header, lines, stock and counter each failed once";
+  EXPECT_EQ(Notas().size(), 1u);
+  EXPECT_NE(Header(orden).Status, 4);
+  EXPECT_EQ(Stock("P0001") - std::get<3>(before), Curr("10"));
 }
 
 // Both supplier numbers are required when shown, also for a preliminary
