@@ -24,26 +24,90 @@
 #include "inventory/pricing/windows/costos_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/documents_purchases/when_modal.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
+// The note's settings and options, in the test and in its children.
+void NoteSettings() {
+  TKelvoSettings& s = Settings();
+  s.CodigoMonedaLocal = "1";
+  s.ManageMonedas = false;
+  s.LenDocument = 8;
+  s.FechaInitPeriodo = "01/01/2026";
+  s.FechaFinPeriodo = "31/12/2026";
+  UserOptions().OrdenCompraItemSpecial[1] = true;   // the order's cost may be typed
+  UserOptions().NotaEntregaPItemSpecial[1] = true;  // and the note's
+  UserOptions().NotaEntregaPItem[18] = true;        // "&Cargar"
+  UserOptions().NotaEntregaPItem[19] = true;        // "&Guardar"
+}
+
+// The browser answers the open order of `key`, numbered `number`.
+void BrowserAnswersOrder(int32_t key, const std::string& number, int* browsed = nullptr) {
+  SetPurchaseDocumentBrowser([key, number, browsed](QWidget*, const TPurchaseBrowserRequest& request) {
+    if (browsed != nullptr) ++*browsed;
+    EXPECT_TRUE(request.CheckedOpt.Contains(5));
+    EXPECT_TRUE(request.CheckedStatus.Contains(4));
+    TDocumentBrowserResult result;
+    RegUnicoOperacion chosen;
+    chosen.NAutoInc = key;
+    chosen.Tipo_Document = _OrdenCompra;
+    chosen.U_Code = number;
+    chosen.U_Proveedor = "PR001";
+    chosen.U_Moneda = 1;
+    chosen.U_DepositoSource = 1;
+    result.Chosen = chosen;
+    return result;
+  });
+}
+
+// args: company folder, the order's key and number, the commit step to
+// die at. The note window loads the order and posts it, accepted.
+KELVO_SCENARIO(delivery_note_killed_at) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany company(args.at(0));
+  NoteSettings();
+  SameRunEveryTime();
+  TKelvoDataModules& modules = *company.modules;
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  modules.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules.SistemaFiles.qzDataBaseI, false);
+  BrowserAnswersOrder(std::stoi(args.at(1)), args.at(2));
+  TKelvoNEntregaProveedorForm w(modules);
+  if (w.NoShowModule(false)) return 2;
+  int32_t next_key = 1000;
+  w.Random = [&next_key] { return next_key++; };
+  w.PrintDocument = false;
+  w.show();
+  QApplication::processEvents();
+  WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) { t.B_Cancelar002Click(); });
+  w.LoadItems(true);
+  if (w.Lines.Count() != 2) return 3;
+  WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) {
+    t.B_Aceptar001Click();
+    if (t.isVisible()) t.reject();
+  });
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(3)));
+  w.B_Totalizar013Click();
+  QApplication::processEvents();
+  return w.Lines.Count() == 1 ? 0 : 1;
+}
+
 class NotaEntregaProveedorTest : public TrasladosWindowTest {
  protected:
   void SetUp() override {
     TrasladosWindowTest::SetUp();
-    TKelvoSettings& s = Settings();
-    s.CodigoMonedaLocal = "1";
-    s.ManageMonedas = false;
-    s.LenDocument = 8;
+    NoteSettings();
     modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
     RegisterPurchaseWindows(*modules);
-    UserOptions().OrdenCompraItemSpecial[1] = true;     // the order's cost may be typed
-    UserOptions().NotaEntregaPItemSpecial[1] = true;    // and the note's
-    UserOptions().NotaEntregaPItem[18] = true;          // "&Cargar"
-    UserOptions().NotaEntregaPItem[19] = true;          // "&Guardar"
   }
   void TearDown() override {
     SetPurchaseDocumentBrowser(nullptr);
@@ -90,23 +154,7 @@ class NotaEntregaProveedorTest : public TrasladosWindowTest {
     return key;
   }
   // The browser answers the order of `key`, numbered `number`.
-  void BrowserAnswers(int32_t key, const std::string& number) {
-    SetPurchaseDocumentBrowser([this, key, number](QWidget*, const TPurchaseBrowserRequest& request) {
-      ++browsed_;
-      EXPECT_TRUE(request.CheckedOpt.Contains(5));
-      EXPECT_TRUE(request.CheckedStatus.Contains(4));
-      TDocumentBrowserResult result;
-      RegUnicoOperacion chosen;
-      chosen.NAutoInc = key;
-      chosen.Tipo_Document = _OrdenCompra;
-      chosen.U_Code = number;
-      chosen.U_Proveedor = "PR001";
-      chosen.U_Moneda = 1;
-      chosen.U_DepositoSource = 1;
-      result.Chosen = chosen;
-      return result;
-    });
-  }
+  void BrowserAnswers(int32_t key, const std::string& number) { BrowserAnswersOrder(key, number, &browsed_); }
   // A header's kind, status, number and purchase-order text, by key.
   struct THeader {
     int Tipo = -1, Status = -1;
@@ -295,6 +343,24 @@ TEST_F(NotaEntregaProveedorTest, TheTotalsWindowWantsTheSuppliersNumbers) {
   }
   EXPECT_EQ(t.TipoOperacion, 8);
   EXPECT_EQ(t.IndexUsersArray, 13);
+}
+
+// A station killed at every commit step of the note's posting: another
+// process sees the note, the order consumed, the stock and the counter all
+// together, or none of them.
+TEST_F(NotaEntregaProveedorTest, AKillAtEveryCommitStepLeavesAllOrNothing) {
+  const int32_t orden = OrdenAbierta();
+  ASSERT_GT(orden, 0);
+  const std::string numero = Header(orden).Documento;
+  modules->DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+  modules->InventarioFiles.InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  EXPECT_GE(KillAtEveryCommitStep("delivery_note_killed_at", {std::to_string(orden), numero},
+                                  {"SinvDep", "SFixed"}),
+            3);
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->InventarioFiles.InventarioOpenFiles();
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
 }
 
 }  // namespace
