@@ -607,4 +607,96 @@ TEST_F(DevolucionTest, OutsideThePeriodAReturnIsNotPosted) {
   EXPECT_EQ(Returns().size(), returns);
 }
 
+// The whole return by a clerk's keys: a purchase of 10 × P0003 at 3.00
+// posted on credit, then 2 of them returned under the supplier's "NC-800"
+// with cheques on, printed on the "PDF" printer. Read back from the tables:
+// the kind-7 header, the stock back down by 2, the supplier's debit note
+// of 6.96 (2 × 3.00 and its 16 %).
+TEST_F(DevolucionTest, AReturnByAClerksKeysWritesItsHeaderStockDebitNoteAndPrint) {
+  ASSERT_TRUE(Open([this](TCompraFlujo& w) {
+    Lines(w);
+    Clerk(w, "F-800", Accept);
+    Totalizar(w);
+    EXPECT_EQ(w.Lines.Count(), 1) << "the purchase posted";
+  }));
+  const Currency bought = Stock();
+  const int32_t debit_notes = Counter("NO_NOTASDEBITOPROV");
+  std::vector<QString> files;
+  purchase_pdf::InstallPdfPrinting(*modules, files);
+  std::string supplier;
+  ASSERT_TRUE(OpenDevolucion([&](TDevolucionFlujo& w) {
+    w.PrintDocument = true;
+    w.EmitirCheque = true;
+    supplier = w.KeyProveedor;
+    OpenRow(w);
+    Type("P0003");
+    Key(Qt::Key_Return);
+    w.EditCantidad->selectAll();
+    Type("2");
+    SetFocusTo(w.SelectCostoPrecio);
+    w.SelectCostoPrecio->lineEdit()->selectAll();
+    Type("3.00");
+    Key(Qt::Key_Return);
+    QTimer::singleShot(0, [] {
+      if (auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(calculator->findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
+    });
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.MostrarTotales = [](TKelvoTotalCompraMercanciaForm& t) {
+      WhenModal<TKelvoTotalCompraMercanciaForm>([](TKelvoTotalCompraMercanciaForm& shown) {
+        EXPECT_EQ(shown.TipoOperacion, 7);
+        EXPECT_EQ(shown.Edit_TotalNeto->Value(), Curr("6.96"));
+        shown.Edit_Documento->setFocus();
+        Type("NC-800");
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), shown.Edit_Control);
+        Type("00-800");
+        AltClick(shown.B_Aceptar001, Qt::Key_A);  // "&Aceptar"
+        if (shown.isVisible()) shown.reject();
+      });
+      t.exec();
+    };
+    ASSERT_TRUE(w.B_Totalizar013->isEnabled());
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_EQ(w.Lines.Count(), 1) << "posted, printed and cleared";
+  }));
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({5, 6, 7, 8, 23});
+  {
+    TNUXTORTable t;
+    const TKelvoSettings& st = Settings();
+    sistema().Openfiles(t, "SOperacionInv" + st.EXTDATOS, st.DATABASEPATH + st.DATAPATH, &sistema().qzDataBaseI,
+                        true);
+    int found = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FTI_DOCUMENTO")->AsString() != "NC-800") continue;
+      ++found;
+      EXPECT_EQ(t.FieldByName("FTI_TIPO")->AsInteger(), _DevCompras);
+      EXPECT_EQ(t.FieldByName("FTI_STATUS")->AsInteger(), 1);
+      EXPECT_EQ(t.FieldByName("FTI_RESPONSABLE")->AsString(), supplier);
+      EXPECT_EQ(t.FieldByName("FTI_TOTALNETO")->AsCurrency(), Curr("6.96"));
+    }
+    EXPECT_EQ(found, 1);
+  }
+  EXPECT_EQ(bought - Stock(), Curr("2"));
+  std::vector<ledger_test::TRow> notes;
+  for (const ledger_test::TRow& row : ledger_test::Rows(*modules, "FCP"))
+    if (row.Codigo == supplier && row.Origen == "NC-800") notes.push_back(row);
+  // The note takes the debit notes' counter; the return keeps the supplier's number.
+  ASSERT_EQ(notes.size(), 1u) << "the debit note";
+  EXPECT_EQ(notes[0].Tipo, 8);
+  EXPECT_EQ(notes[0].Numero, Numero(debit_notes));
+  EXPECT_EQ(Counter("NO_NOTASDEBITOPROV"), debit_notes + 1);
+  EXPECT_EQ(notes[0].Monto, Curr("6.96"));
+  EXPECT_EQ(notes[0].Saldo, Curr("6.96"));
+  EXPECT_NE(notes[0].Memo.find("Nota de Débito x Devolución en compras"), std::string::npos) << notes[0].Memo;
+  ASSERT_EQ(files.size(), 1u);
+  const QString text = purchase_pdf::PdfText(files[0]);
+  for (const char* expected : {"NC-800", "P0003", "6.96", "0.96", "6.00"})
+    EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
 }  // namespace
