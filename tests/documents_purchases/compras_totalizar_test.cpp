@@ -25,6 +25,8 @@
 #include "tests/documents_purchases/pdf_printing.h"
 #include "tests/documents_purchases/when_modal.h"
 #include "tests/printing/print_job_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -417,6 +419,64 @@ TEST_F(ComprasTotalizarTest, APostedPurchasePrintsOnThePdfPrinter) {
 
 // ---- The purchase return.
 
+// P0003 × 2 at 3.00, taxed 16 %, from purchase `origin`.
+void ReturnLine(TKelvoComprasMercanciaForm& w, const char* origin = "") {
+  auto line = std::make_shared<RegItemsProducto>();
+  line->RealCode = line->Code = "P0003";
+  line->Cantidad = Curr("2");
+  line->CostoPrecio = Curr("3");
+  line->IVA1 = Curr("16");
+  line->IVA1PORCENT = true;
+  line->DepositoUpdateS = 1;
+  line->UsaDepositos = true;
+  line->DocumentoOrigen = origin;
+  w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
+  w.UpdateStatusCosto();
+}
+
+// args: company folder, the commit step to die at. The return window
+// posts 2 × P0003 to its supplier under "NC-9", its debit note on.
+KELVO_SCENARIO(purchase_return_killed_at) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany company(args.at(0));
+  TKelvoSettings& s = Settings();
+  s.FechaInitPeriodo = "01/01/2026";
+  s.FechaFinPeriodo = "31/12/2026";
+  s.CodigoMonedaLocal = "1";
+  s.ManageMonedas = true;
+  s.FactorAplicar = 0;
+  s.Impuesto1 = true;
+  s.Impuesto2 = false;
+  SameRunEveryTime();
+  TKelvoDataModules& modules = *company.modules;
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  TKelvoDevComprasForm w(modules);
+  if (w.NoShowModule(false)) return 2;
+  int32_t next_key = 1000;
+  w.Random = [&next_key] { return next_key++; };
+  w.PrintDocument = w.FirstPrint = false;
+  w.show();
+  QApplication::processEvents();
+  w.EmitirCheque = true;
+  ReturnLine(w);
+  w.MostrarTotales = [](TKelvoTotalCompraMercanciaForm& t) {
+    t.show();
+    t.Edit_Documento->setText("NC-9");
+    t.Edit_Control->setText("00-9");
+    t.B_Aceptar001Click(0);
+    if (t.isVisible()) t.reject();
+  };
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  w.B_Totalizar013->setEnabled(true);
+  QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+  return w.Lines.Count() == 1 ? 0 : 1;
+}
+
 // The return whose printer and supervisor the test answers.
 class TDevolucionFlujo : public TKelvoDevComprasForm {
  public:
@@ -459,20 +519,7 @@ class DevolucionTest : public ComprasTotalizarTest {
       drive(*flujo);
     });
   }
-  // P0003 × 2 at 3.00, taxed 16 %, from purchase `origin`.
-  static void Line(TKelvoComprasMercanciaForm& w, const char* origin = "") {
-    auto line = std::make_shared<RegItemsProducto>();
-    line->RealCode = line->Code = "P0003";
-    line->Cantidad = Curr("2");
-    line->CostoPrecio = Curr("3");
-    line->IVA1 = Curr("16");
-    line->IVA1PORCENT = true;
-    line->DepositoUpdateS = 1;
-    line->UsaDepositos = true;
-    line->DocumentoOrigen = origin;
-    w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
-    w.UpdateStatusCosto();
-  }
+  static void Line(TKelvoComprasMercanciaForm& w, const char* origin = "") { ReturnLine(w, origin); }
   void SetSistemaFlag(const char* name, bool value) {
     TNUXTORTable t;
     const TKelvoSettings& st = Settings();
@@ -697,6 +744,16 @@ TEST_F(DevolucionTest, AReturnByAClerksKeysWritesItsHeaderStockDebitNoteAndPrint
   const QString text = purchase_pdf::PdfText(files[0]);
   for (const char* expected : {"NC-800", "P0003", "6.96", "0.96", "6.00"})
     EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
+// A station killed at every commit step of a return: another process sees
+// its header, lines, stock, counter and debit note together, or none.
+TEST_F(DevolucionTest, AKillAtEveryCommitStepLeavesAllOrNothing) {
+  modules->InventarioFiles.InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  EXPECT_GE(KillAtEveryCommitStep("purchase_return_killed_at", {}, {"SinvDep", "SFixed", "Scuentasxpagar"}), 3);
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->InventarioFiles.InventarioOpenFiles();
 }
 
 }  // namespace
