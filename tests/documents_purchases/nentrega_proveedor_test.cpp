@@ -343,6 +343,12 @@ TEST_F(NotaEntregaProveedorTest, TheTotalsWindowWantsTheSuppliersNumbers) {
   }
   EXPECT_EQ(t.TipoOperacion, 8);
   EXPECT_EQ(t.IndexUsersArray, 13);
+  // "&Aceptar" by its Alt key from the control number: pressed, no letter typed.
+  t.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+  t.Edit_Control->setFocus();
+  AltClick(t.B_Aceptar001, Qt::Key_A);
+  EXPECT_EQ(t.Edit_Control->text().toStdString(), "00-1");
 }
 
 // A station killed at every commit step of the note's posting: another
