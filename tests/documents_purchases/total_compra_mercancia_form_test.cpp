@@ -166,7 +166,8 @@ TEST_F(TotalCompraMercanciaTest, AReturnSkipsTheDuplicateTest) {
 TEST_F(TotalCompraMercanciaTest, AltAFromTheSuppliersNumbersPressesAceptar) {
   TKelvoTotalCompraMercanciaForm& f = Open();
   Show(f);
-  for (QLineEdit* field : {f.Edit_Control, f.Edit_Documento}) {
+  // An amount edit keeps its own Alt keys for its calculator, not this one.
+  for (QLineEdit* field : std::initializer_list<QLineEdit*>{f.Edit_Control, f.Edit_Documento, f.Edit_Descuento1}) {
     SCOPED_TRACE(field->objectName().toStdString());
     f.Edit_Documento->setText("A-1");
     f.Edit_Control->setText("00-1");
