@@ -108,6 +108,26 @@ class ComprasTotalizarTest : public TrasladosWindowTest {
     w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
     w.UpdateStatusCosto();
   }
+  // A line of P0003 typed by the clerk at 3.00, the calculator accepted
+  // when it shows; back on the window.
+  static void KeyedLine(TKelvoComprasMercanciaForm& w, const char* quantity) {
+    OpenRow(w);
+    Type("P0003");
+    Key(Qt::Key_Return);
+    w.EditCantidad->selectAll();
+    Type(quantity);
+    SetFocusTo(w.SelectCostoPrecio);
+    w.SelectCostoPrecio->lineEdit()->selectAll();
+    Type("3.00");
+    Key(Qt::Key_Return);
+    QTimer::singleShot(0, [] {
+      if (auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(calculator->findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
+    });
+    Key(Qt::Key_Return);
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  }
   // The clerk of the totals window: the supplier's numbers, then `answer`.
   void Clerk(TCompraFlujo& w, const std::string& number, std::function<void(TKelvoTotalCompraMercanciaForm&)> answer) {
     w.MostrarTotales = [this, number, answer](TKelvoTotalCompraMercanciaForm& t) {
@@ -308,23 +328,8 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
     w.AllowActivarNewPago = w.AllowGestionVuelto = true;
     supplier = w.KeyProveedor;
     ASSERT_EQ(w.DepositoTarget->Text(), "Alimentos del Centro, C.A.");
-    OpenRow(w);
-    Type("P0003");
-    Key(Qt::Key_Return);
-    w.EditCantidad->selectAll();
-    Type("10");
-    SetFocusTo(w.SelectCostoPrecio);
-    w.SelectCostoPrecio->lineEdit()->selectAll();
-    Type("3.00");
-    Key(Qt::Key_Return);
-    QTimer::singleShot(0, [] {
-      if (auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget()))
-        QTest::mouseClick(calculator->findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
-    });
-    Key(Qt::Key_Return);
+    KeyedLine(w, "10");
     ASSERT_EQ(w.Lines.Count(), 2);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.MostrarTotales = [&](TKelvoTotalCompraMercanciaForm& t) {
       t.CreateNueva = [this] { return std::make_unique<TqzNewPagosForm>(*modules); };
       t.ShowNueva = [](TqzNewPagosForm& pagos) {
@@ -675,23 +680,8 @@ TEST_F(DevolucionTest, AReturnByAClerksKeysWritesItsHeaderStockDebitNoteAndPrint
     w.PrintDocument = true;
     w.EmitirCheque = true;
     supplier = w.KeyProveedor;
-    OpenRow(w);
-    Type("P0003");
-    Key(Qt::Key_Return);
-    w.EditCantidad->selectAll();
-    Type("2");
-    SetFocusTo(w.SelectCostoPrecio);
-    w.SelectCostoPrecio->lineEdit()->selectAll();
-    Type("3.00");
-    Key(Qt::Key_Return);
-    QTimer::singleShot(0, [] {
-      if (auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget()))
-        QTest::mouseClick(calculator->findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
-    });
-    Key(Qt::Key_Return);
+    KeyedLine(w, "2");
     ASSERT_EQ(w.Lines.Count(), 2);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.MostrarTotales = [](TKelvoTotalCompraMercanciaForm& t) {
       WhenModal<TKelvoTotalCompraMercanciaForm>([](TKelvoTotalCompraMercanciaForm& shown) {
         EXPECT_EQ(shown.TipoOperacion, 7);
