@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -143,6 +144,13 @@ bool TEForm::HandleKey(QWidget* focus, QKeyEvent* event) {
       return true;
     }
     if (auto* date = qobject_cast<TKelvoDateEdit*>(focus); date != nullptr && !date->PopupShown()) return true;
+    // An Alt letter or digit that pressed no button (its button disabled,
+    // such as "Totalizar" while a line is open) is no text for the field.
+    const bool letter = (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+    auto* editable = qobject_cast<QComboBox*>(focus);
+    if (letter && !(modifiers & Qt::ControlModifier) &&
+        (qobject_cast<QLineEdit*>(focus) != nullptr || (editable != nullptr && editable->isEditable())))
+      return true;
   }
 
   // 4. List-like controls keep their keys.

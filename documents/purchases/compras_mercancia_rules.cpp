@@ -1,18 +1,21 @@
 #include "documents/purchases/compras_mercancia_rules.h"
 
+#include <algorithm>
+
 #include "core/import_sheet_record.h"
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
 #include "core/pascal_format.h"
 #include "core/text_codec.h"
 
-std::optional<std::string> TComprasMercanciaRules::SaveRefusal(const TDocumentEntries& entries) {
+std::optional<std::string> TComprasMercanciaRules::SaveRefusal(const TDocumentEntries& entries,
+                                                                std::initializer_list<int> kinds) {
   if (entries.size() < 2) return std::nullopt;
   for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
     const RegItemsProducto* line = entries[i].Item.get();
     if (line == nullptr || line->DocumentoOrigen.str().empty() || line->OrigenStatus != 4) continue;
     const int kind = line->OrigenTrans;
-    if (kind != 5 && kind != 23 && kind != 8) continue;
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
     // The caption keeps its trailing blank before " pendiente".
     const std::string entry = MenuCaption(kind == 8 ? "Menu_NotasProveedor" : "Menu_OrdenesCompra");
     return "La transacción no puede ser guardada ya que contiene una operación de " + AnsiLowerCase(entry) +

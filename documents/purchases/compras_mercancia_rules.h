@@ -3,6 +3,7 @@
 // earlier documents offered, and the heading's totals and rows.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -12,10 +13,11 @@
 
 struct TComprasMercanciaRules {
   // AllowSaveTransaction: the refusal of a document holding a line (the
-  // entry line, last, aside) loaded from an order, service order or
-  // supplier delivery note still open for conversion; nothing when it may
-  // be stored.
-  static std::optional<std::string> SaveRefusal(const TDocumentEntries& entries);
+  // entry line, last, aside) loaded from a document of `kinds` (a purchase:
+  // order, service order and supplier delivery note) still open for
+  // conversion; nothing when it may be stored.
+  static std::optional<std::string> SaveRefusal(const TDocumentEntries& entries,
+                                                std::initializer_list<int> kinds = {5, 23, 8});
   // LoadSerialesValidos: the serials of a new line open for an origin in
   // status 2 or of kind 5 or 8.
   static bool SerialesValidos(int source_status, int source_kind) {

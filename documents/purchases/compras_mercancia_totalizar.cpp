@@ -28,6 +28,7 @@
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
 #include "documents/purchases/planilla_importacion_form.h"
+#include "documents/purchases/planilla_importacion_items_form.h"
 #include "documents/purchases/purchase_header_builder.h"
 #include "documents/sales/adelanto_x_cambio.h"
 #include "documents/payments/payment_references.h"

@@ -32,10 +32,12 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "documents/framework/supplier_browser.h"
+#include "documents/posting/editar_ofertas_form.h"
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_entry_row.h"
 #include "documents/purchases/purchase_filters.h"
+#include "inventory/pricing/windows/costos_form.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ QGridLayout* HeaderGrid(QWidget* header) {
 }  // namespace
 
 TKelvoComprasForm::TKelvoComprasForm(TKelvoDataModules& modules, TOpInventario kind, QWidget* parent)
-    : TKelvoTrasladosForm(modules, kind, parent) {
+    : TKelvoTrasladosForm(modules, kind, parent), cost_tables_(modules) {
   setObjectName("KelvoComprasForm");
   BuildHeader();
   BuildToolBar();

@@ -20,6 +20,8 @@
 // (refused while a panel is open).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/purchases/freight_split.h"
 #include "documents/purchases/purchase_currency.h"
+#include "documents/purchases/purchase_line_costs.h"
 #include "documents/purchases/purchase_partial_discount.h"
 #include "documents/purchases/purchase_running_totals.h"
 #include "documents/purchases/supplier_choice.h"
@@ -36,6 +39,8 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class TKelvoCostosForm;
+class TqzEditarOfertasForm;
 struct TPaymentReference;
 
 class TKelvoComprasForm : public TKelvoTrasladosForm {
@@ -294,7 +299,35 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   // The freight share accepted for the line being entered.
   Currency FleteAceptado() const { return PorcentFlete; }
 
+  // ---- The cost calculator of accepted lines (compras_calculadora.cpp):
+  // the documents that revise costs and prices line by line (purchase,
+  // return, supplier delivery note). Made on first use, freed on closing.
+  bool CostosXLote = false;
+  std::string OldIndex;
+  Currency CostoFromPlanilla;
+  RegItemsProducto* NodoReferencia = nullptr;  // the line being accepted
+  // The calculator (KelvoCostosCompra), null until first used.
+  TKelvoCostosForm* KelvoCostosCompra() const { return costos_.get(); }
+  // The price editor of "A&justes de Precio", null until first used.
+  TqzEditarOfertasForm* EditorPrecios() const { return editor_.get(); }
+  // What the last line acceptance decided of the calculator's display.
+  const TCalculadoraVista& VistaCalculadora() const { return vista_; }
+
  protected:
+  // OkEditandoPrecios through TPurchaseLineCosts: the switches the entry
+  // row gives, then `own` (the window's rules), the calculator run, then
+  // the line's inherited prices at the cost as typed. -1 refuses the line.
+  int AceptarConCostos(Currency& price, RegItemsProducto& line,
+                       const std::function<void(TLineCostSwitches&)>& own);
+  TKelvoCostosForm& Calculadora();
+  // The calculator and the price editor, freed in that order.
+  void LiberarCalculadora();
+  std::unique_ptr<TKelvoCostosForm> costos_;
+  std::unique_ptr<TqzEditarOfertasForm> editor_;
+  TPurchaseCostTables cost_tables_;
+  TCalculadoraVista vista_;
+  TPurchaseLineCosts* line_costs_ = nullptr;  // while a line is accepted
+
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -325,6 +358,7 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   CostEntryRules CostRules() const;
   // A window of another area through the window factory, owned by this one.
   TWindowRequest Solicitud(const char* class_name, int subsystem);
+  void AjustesDePrecio(int kind, const QString& caption);
 
   bool referencia_tomada_ = false;
   bool compras_created_ = false;

@@ -29,18 +29,18 @@
 #include "documents/purchases/compras_controls.h"
 #include "documents/purchases/compras_mercancia_rules.h"
 #include "documents/purchases/kelvo_total_compra_mercancia_form.h"
+#include "documents/purchases/line_import_sheet.h"
 #include "documents/purchases/planilla_importacion_form.h"
+#include "documents/purchases/planilla_importacion_items_form.h"
 #include "documents/purchases/purchase_cost_rules.h"
 #include "documents/purchases/purchase_options.h"
 #include "documents/purchases/purchase_payment_rules.h"
 #include "documents/purchases/purchase_return_rules.h"
 #include "documents/purchases/stored_import_sheet.h"
+#include "inventory/pricing/price_calculator.h"
 #include "inventory/pricing/windows/costos_form.h"
 
 namespace {
-
-// The one text of the import sheets until they are wired to the purchase.
-constexpr const char* kImportacionEnConstruccion = "Opción en construcción: Importación";
 
 QGridLayout* HeaderGrid(QWidget* header) {
   QLayout* box = header->layout();
@@ -56,7 +56,7 @@ TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& module
 
 TKelvoComprasMercanciaForm::TKelvoComprasMercanciaForm(TKelvoDataModules& modules, TOpInventario kind,
                                                        QWidget* parent)
-    : TKelvoComprasForm(modules, kind, parent), kind_(kind), cost_tables_(modules) {
+    : TKelvoComprasForm(modules, kind, parent), kind_(kind) {
   setObjectName("KelvoComprasMercanciaForm");
   B_PlanillaImportacion = new QToolButton(ToolBar1);
   B_PlanillaImportacion->setObjectName("B_PlanillaImportacion");
@@ -203,11 +203,9 @@ void TKelvoComprasMercanciaForm::closeEvent(QCloseEvent* event) {
   // The shared windows of the purchase, in their order: the calculator, then
   // the price editor with its purchase nodes released.
   costos_.reset();
+  planilla_items_.reset();
   planilla_.reset();
-  if (editor_) {
-    editor_->Model().DisposeNodosCompra();
-    editor_.reset();
-  }
+  LiberarCalculadora();
 }
 
 void TKelvoComprasMercanciaForm::ActiveBotones() {
@@ -340,117 +338,93 @@ void TKelvoComprasMercanciaForm::CleanOtros(int) {
 
 // ---- Line costs.
 
-TKelvoCostosForm& TKelvoComprasMercanciaForm::Calculadora() {
-  if (!costos_) {
-    // Its function-key layout is not edited while it is being made.
-    const bool modify = TEForm::CanModifyWindows;
-    TEForm::CanModifyWindows = false;
-    struct TRestore {
-      bool value;
-      ~TRestore() { TEForm::CanModifyWindows = value; }
-    } restore{modify};
-    costos_ = std::make_unique<TKelvoCostosForm>(this);
-    costos_->resize(costos_->width(), costos_->height() + 20);
-    costos_->AjustesDePrecio = [this](int kind, const QString& caption) { AjustesDePrecio(kind, caption); };
-    // "&Importación" opens the purchase's sheet of the line.
-    if (auto* button = costos_->findChild<QPushButton*>("B_Importacion019")) {
-      button->disconnect();
-      connect(button, &QPushButton::clicked, this, [this] {
-        if (costos_->Model().OpenImportSheet)
-          costos_->Model().OpenImportSheet();
-        else
-          MessageDlg(kImportacionEnConstruccion, mtInformation, mbOK);
-      });
-    }
-  }
-  return *costos_;
+void TKelvoComprasMercanciaForm::LoadPlanillaImportacion() {
+  if (!planilla_items_ || NodoReferencia == nullptr || !NodoReferencia->NewPlanill) return;
+  planilla_items_->Sheet().FromRecord(*NodoReferencia->NewPlanill);
+  planilla_items_->InitTabladeValores();
 }
 
-void TKelvoComprasMercanciaForm::AjustesDePrecio(int kind, const QString& caption) {
-  if (!costos_ || line_costs_ == nullptr) return;
-  TOrigenAjustePrecios origin;
-  origin.Calculator = &costos_->Model();
-  origin.CodeProductoOrigen = line_costs_->CodeProductoOrigen;
-  origin.CapacidadProducto = line_costs_->CapacidadProducto;
-  origin.ListaItemsCompra = line_costs_->ListaItemsCompra;
-  origin.SourceFactorCompra = line_costs_->SourceFactorCompra;
-  origin.Caption = costos_->windowTitle();
-  if (PrepararEditorDePrecios(editor_, Modules(), origin, kind, caption)) editor_->exec();
+void TKelvoComprasMercanciaForm::PlanillaImportacionClik() {
+  if (NodoReferencia == nullptr || !costos_ || line_costs_ == nullptr) return;
+  RegItemsProducto& line = *NodoReferencia;
+  PriceCalculatorModel& calc = costos_->Model();
+  // 1: six prices, price 1 only for a line costed from its batch.
+  TKelvoPlanillaImportacionItemsForm::NMax_Index(6);
+  if (!planilla_items_) planilla_items_ = std::make_unique<TKelvoPlanillaImportacionItemsForm>(this);
+  TKelvoPlanillaImportacionItemsForm& form = *planilla_items_;
+  form.General = planilla_.get();
+  form.HidenPrices(!TLineImportSheet::SoloPrimerPrecio(calc.IncludeVencimiento));
+  ImportItemSheet& sheet = form.Sheet();
+  // 2, 3 and 7: the cells to recompute, FOB and factor, the general cells.
+  const Currency typed = CostoEscrito();
+  TLineImportSheet::Abrir(sheet, CantidadEscrita(), typed, FactorMonedaCurso, planilla_ ? &planilla_->Sheet() : nullptr);
+  // 4: the currencies' captions.
+  form.Label_MonedaNacional->setText(ComboMonedas->itemText(0));
+  form.Label_MonedaNacionalUnitario->setText(ComboMonedas->itemText(0) + " / Cantidad");
+  form.Label_MonedaExtranjera->setText(ComboMonedas->itemText(1));
+  form.Label_MonedaExtranjeraUnitario->setText(ComboMonedas->itemText(1) + " / Cantidad");
+  // 5: the foreign prices of a product in the supplier's currency.
+  const bool misma_moneda = CodeMonedaCurso == line.MonedaOriginalProd;
+  if (line.NewCostos && misma_moneda) {
+    if (!CalcNewPrecios) TLineImportSheet::MargenesExtranjeros(*line.NewCostos, typed);
+    for (int i = 0; i < 6; ++i) {
+      const RegUnPrecio& p = line.NewCostos->Precios[i];
+      sheet.Precios[i] = {p.TotalPrecioEx, p.UtilidadEx, p.PorcUtilEx};
+    }
+  }
+  // 6: the line's own sheet, or a new one for it.
+  if (line.NewPlanill) {
+    sheet.FromRecord(*line.NewPlanill);
+  } else {
+    line.NewPlanill = std::make_shared<RegPlanillaImportacion>();
+  }
+  // 8: shown with the prices off when the currencies differ.
+  form.DesactivarPreciosDeVenta(TLineImportSheet::PreciosDesactivados(CodeMonedaCurso, line.MonedaOriginalProd));
+  sheet.UpdateXFactorDeCambio();
+  form.InitTabladeValores();
+  if (MostrarPlanillaItems)
+    MostrarPlanillaItems(form);
+  else
+    form.exec();
+  // 9 and 10: the calculator's average cost and the prices from it.
+  const TLineImportSheet::TRegreso back = TLineImportSheet::Regresar(sheet);
+  calc.SetValue({TCostField::CostoPromedio, 0}, back.CostoPromedio);
+  if (line.NewCostos) {
+    line.NewCostos->CostoPromedioBs = back.CostoPromedio;
+    if (CalcNewPrecios) {
+      calc.LoadFromFile = false;
+      calc.ModifyUtilid.fill(true);
+      calc.RecalcCostos();
+      calc.DisableRound();
+      calc.ModifyUtilid = {};
+      calc.RoundFrac = {};
+      const std::array<std::string, 6>& names = Settings().PreciosInv;
+      for (int i = 0; i < 6; ++i)
+        if (!names[static_cast<std::size_t>(i)].empty()) calc.RebuildPrices(i);
+    } else {
+      TLineImportSheet::MargenesNacionales(*line.NewCostos, back.CostoPromedio);
+      calc.LoadData(*line.NewCostos);
+      calc.SetValue({TCostField::CostoPromedio, 0}, back.CostoPromedio);
+    }
+  }
+  // 11 and 12: the line keeps its sheet; its cost is the foreign unit cost.
+  *line.NewPlanill = back.Registro;
+  line_costs_->CostoFromPlanilla = back.CostoFromPlanilla;
+  sheet.ClearSelection();
 }
 
 int TKelvoComprasMercanciaForm::OkEditandoPrecios(Currency& price, RegItemsProducto& line, int32_t) {
-  NodoReferencia = &line;
-  TAlSalir forget([this] { NodoReferencia = nullptr; });
-  line.PorcentFleteItem = FleteAceptado();
-  const Currency typed = price;
-  int result = 0;
-  {
-    TPurchaseLineCosts costs(cost_tables_, Calculadora().Model());
-    TLineCostSwitches& s = costs.Switches;
-    s.ModifyCosto = ModifyCosto, s.EditPrecios = EditPrecios, s.CalcNewPrecios = CalcNewPrecios;
-    s.AplicarUtilidadDepartamento = AplicarUtilidadDepartamento, s.LotesAutomaticos = LotesAutomaticos;
-    s.AllowPreciosBajoCosto = AllowPreciosBajoCosto, s.AllowPreciosMenores = AllowPreciosMenores;
+  // "&Importación" of the calculator opens this line's sheet.
+  Calculadora().Model().OpenImportSheet = [this] { PlanillaImportacionClik(); };
+  TAlSalir unbind([this] {
+    if (costos_) costos_->Model().OpenImportSheet = nullptr;
+  });
+  return AceptarConCostos(price, line, [this](TLineCostSwitches& s) {
     s.CompraMercancia = true;
     s.Devolucion = EsDevolucion();
     s.BotonImportacion = B_PlanillaImportacion->isEnabled();
     s.Importado = LaCompraEsImportada();
-    s.FactorMonedaCurso = FactorMonedaCurso;
-    s.FactorEdit = Edit_FactorCambio->Value();
-    s.ReferenciaMoneda = Edit_FactorCambio->isHidden() || (!ComboMonedas->isHidden() && ComboMonedas->currentIndex() == 0);
-    s.Detallado = B_Detallado->isChecked();
-    s.SelectorVisible = !SelectDescripcion->isHidden();
-    s.SelectorTexto = SelectDescripcion->currentText().toStdString();
-    s.SelectorEnLotes = SelectDescripcion->currentIndex() == 1;
-    s.Descripcion = line.Descripcion.str();
     s.PesoAfectaCosto = PesoAfectaCosto;
     s.PesoProducto = PesoProducto;
-    s.LineaEnModificacion = IsInModify();
-    s.ManageMonedas = Settings().ManageMonedas;
-    s.CodigoMonedaLocal = Settings().CodigoMonedaLocal;
-    s.DecimalAllowMto = Settings().DecimalAllowMto;
-    costs.Preguntar = [](const std::string& question) {
-      return MessageDlg(question, mtInformation, mbYes | mbNo) == mrYes;
-    };
-    costs.CostoXPesoAplicado = [this](const std::string& text, Currency total) {
-      SelectCostoPrecio->setEditText(QString::fromStdString(text));
-      _Price = Currency::Parse(Convert_Mask(text, 2));
-      EditTotal->SetInitText(total);
-    };
-    costs.MostrarCalculadora = [this, &costs] {
-      TKelvoCostosForm& form = Calculadora();
-      vista_ = costs.Vista;
-      form.setWindowTitle(QString::fromStdString(costs.Vista.Caption));
-      form.MonedaDescripcion = costs.Vista.LabelCambio;
-      if (auto* lote = form.findChild<QLineEdit*>("EditLote")) lote->setReadOnly(costs.Vista.LoteSoloLectura);
-      for (const char* name : {"LabelCostoReferencia", "EditCostoReferencia", "B_Ajustar"})
-        if (auto* w = form.findChild<QWidget*>(name)) w->setVisible(costs.Vista.ReferenciaVisible);
-      if (auto* cancel = form.findChild<QWidget*>("B_Cancelar")) cancel->setVisible(true);
-      form.Refresh();
-      form.exec();
-    };
-    line_costs_ = &costs;
-    TAlSalir unbind([this] { line_costs_ = nullptr; });
-    result = costs.AceptarLinea(line, price, Lines.Entries,
-                                MasterItems->currentRow() >= 0 ? MasterItems->currentRow() : Lines.Count() - 1);
-    vista_ = costs.Vista;
-    CostoFromPlanilla = costs.CostoFromPlanilla;
-    CostosXLote = costs.CostosXLote;
-    NewCostoAjustado = Currency::FromDouble(costs.NewCostoAjustado);
-  }
-  if (result < 0) return -1;
-  // The line's prices before and after discounts, by the cost as typed.
-  TLineaAceptada accepted;
-  accepted.Costo = typed;
-  accepted.DescuentoVisible = ToolButtonShown(B_Descuento);
-  accepted.Detallado = B_Detallado->isChecked();
-  nuxtor::TNUXTORTable* product = (FromCodeSelected ? EditCode : EditDescripcion)->LookupTable();
-  if (product != nullptr && product->Active() && !product->IsEmpty())
-    accepted.Capacity = product->FieldByName("FI_CAPACIDAD")->AsCurrency();
-  PurchaseCostRules::OkEditandoPrecios(line, accepted, Descuento);
-  if (price != typed) {
-    // The line leaves with the calculator's cost: the cost field shows it.
-    EnabledOtros(true, price, SelectCostoPrecio->isEnabled());
-    line.CostoPrecio = price;
-  }
-  return 0;
+  });
 }

@@ -19,6 +19,7 @@
 
 class TKelvoCostosForm;
 class TKelvoPlanillaImportacionForm;
+class TKelvoPlanillaImportacionItemsForm;
 class TKelvoTotalCompraMercanciaForm;
 class TqzEditarOfertasForm;
 class TComprasTotalizar;
@@ -45,19 +46,8 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   QLabel* Etiqueta_TotalOperacion = nullptr;
   QLabel* Label_TotalOperacion = nullptr;
 
-  bool CostosXLote = false;
-  std::string OldIndex;
-  Currency CostoFromPlanilla;
-  RegItemsProducto* NodoReferencia = nullptr;  // the line being accepted
-
   // The purchase is kept in the supplier's currency.
   bool LaCompraEsImportada() const;
-  // The purchase's calculator (KelvoCostosCompra), null until first used.
-  TKelvoCostosForm* KelvoCostosCompra() const { return costos_.get(); }
-  // The price editor of "A&justes de Precio", null until first used.
-  TqzEditarOfertasForm* EditorPrecios() const { return editor_.get(); }
-  // What the last line acceptance decided of the calculator's display.
-  const TCalculadoraVista& VistaCalculadora() const { return vista_; }
 
   // ---- Hooks.
   void FormCreate() override;
@@ -86,6 +76,16 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   // How a sheet is shown (tests put their own; modal by default).
   std::function<void(TKelvoPlanillaImportacionForm&)> MostrarPlanilla;
   void InsertPlanillaImportacion(int32_t autoincrement, const std::string& document) override;
+  // ---- The line's import sheet (the calculator's "&Importación").
+  // The sheet of the line being accepted, made on first use (null before).
+  TKelvoPlanillaImportacionItemsForm* PlanillaItems() const { return planilla_items_.get(); }
+  // How it is shown (tests put their own; modal by default).
+  std::function<void(TKelvoPlanillaImportacionItemsForm&)> MostrarPlanillaItems;
+  // The line's sheet opened from its quantity and typed cost, shown, and
+  // taken back into the line and the calculator.
+  void PlanillaImportacionClik();
+  // The line's stored sheet into the sheet's window.
+  void LoadPlanillaImportacion();
   void FactorPlanillaGeneral(Currency factor) override;
 
   // ---- Totalling (compras_mercancia_totalizar.cpp).
@@ -119,12 +119,10 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   void ImportacionSegunMoneda();
   // The heading's rows; with `visibility`, the hidden taxes hidden.
   void LayoutHeading(bool visibility);
-  TKelvoCostosForm& Calculadora();
   // The general sheet, made with the document's factor when missing.
   TKelvoPlanillaImportacionForm& CrearPlanilla();
   // "&Borrar" on the general sheet, when there is one.
   void BorrarPlanilla();
-  void AjustesDePrecio(int kind, const QString& caption);
 
   friend class TComprasTotalizar;
   TOpInventario kind_ = _Compras;
@@ -134,12 +132,8 @@ class TKelvoComprasMercanciaForm : public TKelvoComprasForm {
   bool referencia_tomada_ = false;
   std::string rechazo_;
   std::string numero_impreso_;  // the number the print drew (print first)
-  std::unique_ptr<TKelvoCostosForm> costos_;
   std::unique_ptr<TKelvoPlanillaImportacionForm> planilla_;
-  std::unique_ptr<TqzEditarOfertasForm> editor_;
-  TPurchaseCostTables cost_tables_;
-  TCalculadoraVista vista_;
-  TPurchaseLineCosts* line_costs_ = nullptr;  // while a line is accepted
+  std::unique_ptr<TKelvoPlanillaImportacionItemsForm> planilla_items_;
   bool mercancia_created_ = false;
   bool mercancia_shown_ = false;
   int heading_hidden_ = 0;  // taxes hidden from the heading

@@ -50,9 +50,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
   void CreateTotalsWindow() override {
     // "&Configurar Ventana" for the window made next, when the user may.
     if (w_.ModifyWindows) TEForm::MenuConfig();
-    w_.KelvoTotalComprasForm = w_.CrearVentanaDeTotal
-                                   ? w_.CrearVentanaDeTotal()
-                                   : std::make_unique<TKelvoTotalComprasForm>(&w_.Modules(), &w_);
+    w_.KelvoTotalComprasForm = w_.CrearVentanaDeTotal ? w_.CrearVentanaDeTotal() : w_.NuevaVentanaDeTotal();
   }
   void PrepareTotalsWindow() override {
     TKelvoTotalComprasForm& t = *w_.KelvoTotalComprasForm;
@@ -65,6 +63,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
     t.CMenuConfig = t.RealConfig = t.ExitCMenuConfig = w_.InitConfig;
     t.CMenuReadOnlyConfig = t.RealReadOnly = t.ExitCReadOnlyConfig = w_.InitConfigReadOnly;
     w_.MascarasPorDefecto(t.ValoresDefecto, t.ReadOnlyDefecto);
+    w_.PrepararVentanaDeTotal(t);
   }
   void InitDetalleTotal() override {
     TKelvoTotalComprasForm& t = *w_.KelvoTotalComprasForm;
@@ -107,7 +106,7 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
     return ::FechaPeriodoNoOk(true, w_.KelvoTotalComprasForm->Edit_FEmision->text().toStdString(), true);
   }
   int PaymentLineCount() override { return 0; }
-  void Accepted() override { w_.repaint(); }
+  void Accepted() override { w_.TotalesAceptados(); }
   bool ImprimirPreliminar() override { return w_.KelvoTotalComprasForm->ImprimirPreliminar; }
   void PrintPreliminar() override {
     w_.PrintEncabezado.StatusOp = 1;
@@ -187,16 +186,26 @@ void TKelvoOrdenesComprasForm::CargarOpciones() {
   MainFormatoImpresion = o.SpecialOrdenCompraItem.T_FormatoName;
   ApplyEntryFlags(o.OrdenCompraItem, *this);
   const TPurchaseFlags f = OrdenCompraOptions(o.OrdenCompraItemSpecial, ExisteContabInstalada());
+  AplicarOpciones(f);
+  BloqueaServicios = f.BloqueaServicios;
+  InitConfig = o.InitOrdenCamposTotal;
+  InitConfigReadOnly = o.InitOrdenReadOnlyTotal;
+}
+
+void TKelvoOrdenesComprasForm::AplicarOpciones(const TPurchaseFlags& f) {
   ChangeDepositos = f.ChangeDepositos, ModifyCosto = f.ModifyCosto, CostoMenorPromedio = f.CostoMenorPromedio;
   NewProductos = f.NewProductos, NewProveedor = f.NewProveedor, InactiveProveedor = f.InactiveProveedor;
-  ModifyWindows = f.ModifyWindows, BloqueaServicios = f.BloqueaServicios;
+  ModifyWindows = f.ModifyWindows;
   AllowCentrosCosto = f.AllowCentrosCosto, ObligarCentrosCosto = f.ObligarCentrosCosto;
   AllowPreliminarDoc = f.AllowPreliminarDoc, AllowReimpresionParcial = f.AllowReimpresionParcial;
   ChangeFactor = f.ChangeFactor, AllowDescuentosParcial = f.AllowDescuentosParcial;
   AllowDetallados = f.AllowDetallados, AllowPlanificaCompras = f.AllowPlanificaCompras;
   ShowEstadisticasdeCompra = f.ShowEstadisticasdeCompra;
-  InitConfig = o.InitOrdenCamposTotal;
-  InitConfigReadOnly = o.InitOrdenReadOnlyTotal;
+  // Sale prices are revised only where the kind's table has them (the
+  // delivery note): elsewhere they stay off.
+  CalcNewPrecios = f.CalcNewPrecios, EditPrecios = f.EditPrecios;
+  AllowPreciosMenores = f.AllowPreciosMenores, AllowPreciosBajoCosto = f.AllowPreciosBajoCosto;
+  AplicarUtilidadDepartamento = f.AplicarUtilidadDepartamento;
 }
 
 void TKelvoOrdenesComprasForm::MascarasPorDefecto(int32_t& shown, int32_t& read_only) const {
@@ -208,6 +217,12 @@ void TKelvoOrdenesComprasForm::GuardarMascaras(int32_t shown, int32_t read_only)
   UserOptions().InitOrdenCamposTotal = shown;
   UserOptions().InitOrdenReadOnlyTotal = read_only;
 }
+
+std::unique_ptr<TKelvoTotalComprasForm> TKelvoOrdenesComprasForm::NuevaVentanaDeTotal() {
+  return std::make_unique<TKelvoTotalComprasForm>(&Modules(), this);
+}
+
+void TKelvoOrdenesComprasForm::TotalesAceptados() { repaint(); }
 
 void TKelvoOrdenesComprasForm::FormShow() { LoadBotonesSource(false, true, ComponentTag(this)); }
 
@@ -294,6 +309,7 @@ void TKelvoOrdenesComprasForm::BuildEncabezado(RegEncOperacion& h) {
   TPurchaseHeaderTotals totals;
   const bool with_totals = TomarTotales(totals);
   BuildPurchaseHeader(w, with_totals ? &totals : nullptr, RandomAllow(0, 2147483646), h);
+  if (with_totals && (h.StatusOp == 1 || h.StatusOp == 4)) EncabezadoPropio(h);
 }
 
 void TKelvoOrdenesComprasForm::LoadEncabezado(PostingRun& run, bool print_first) {

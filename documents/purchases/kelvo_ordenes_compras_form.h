@@ -22,6 +22,7 @@ class TKelvoTotalComprasForm;
 class TTotalizeFlow;
 class TOrdenCompraTotalizar;
 struct TPurchaseHeaderTotals;
+struct TPurchaseFlags;
 
 class TKelvoOrdenesComprasForm : public TKelvoComprasForm {
   Q_OBJECT
@@ -71,10 +72,19 @@ class TKelvoOrdenesComprasForm : public TKelvoComprasForm {
   TKelvoOrdenesComprasForm(TKelvoDataModules& modules, const TPerfilOrden& perfil, QWidget* parent);
   // The user's options of the kind (once, at creation).
   virtual void CargarOpciones();
+  // The flags every order-like kind takes from its options table.
+  void AplicarOpciones(const TPurchaseFlags& f);
   // The totals window's default masks, and the user's masks of the kind
   // after a totalling.
   virtual void MascarasPorDefecto(int32_t& shown, int32_t& read_only) const;
   virtual void GuardarMascaras(int32_t shown, int32_t read_only);
+  // The kind's totals window, and what it gets beside the order's settings.
+  virtual std::unique_ptr<TKelvoTotalComprasForm> NuevaVentanaDeTotal();
+  virtual void PrepararVentanaDeTotal(TKelvoTotalComprasForm& window) { (void)window; }
+  // The checks before printing or posting have passed.
+  virtual void TotalesAceptados();
+  // The kind's own header fields from its totals window (posting or printing).
+  virtual void EncabezadoPropio(RegEncOperacion& h) { (void)h; }
   TPerfilOrden perfil_;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

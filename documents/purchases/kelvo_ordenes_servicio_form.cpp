@@ -23,15 +23,7 @@ void TKelvoOrdenesServicioForm::CargarOpciones() {
   ApplyUsersOtros(o.SpecialOServicioItem, *this);
   MainFormatoImpresion = o.SpecialOServicioItem.T_FormatoName;
   ApplyEntryFlags(o.OrdenServicioItem, *this);
-  const TPurchaseFlags f = OrdenServicioOptions(o.OrdenServicioItemSpecial, ExisteContabInstalada());
-  ChangeDepositos = f.ChangeDepositos, ModifyCosto = f.ModifyCosto, CostoMenorPromedio = f.CostoMenorPromedio;
-  NewProductos = f.NewProductos, NewProveedor = f.NewProveedor, InactiveProveedor = f.InactiveProveedor;
-  ModifyWindows = f.ModifyWindows;
-  AllowCentrosCosto = f.AllowCentrosCosto, ObligarCentrosCosto = f.ObligarCentrosCosto;
-  AllowPreliminarDoc = f.AllowPreliminarDoc, AllowReimpresionParcial = f.AllowReimpresionParcial;
-  ChangeFactor = f.ChangeFactor, AllowDescuentosParcial = f.AllowDescuentosParcial;
-  AllowDetallados = f.AllowDetallados, AllowPlanificaCompras = f.AllowPlanificaCompras;
-  ShowEstadisticasdeCompra = f.ShowEstadisticasdeCompra;
+  AplicarOpciones(OrdenServicioOptions(o.OrdenServicioItemSpecial, ExisteContabInstalada()));
   InitConfig = o.InitOrdenServicioCamposTotal;
   InitConfigReadOnly = o.InitOServicioReadOnlyTotal;
 }

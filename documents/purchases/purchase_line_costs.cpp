@@ -118,7 +118,9 @@ int TPurchaseLineCosts::AceptarLinea(RegItemsProducto& line, Currency& cost, con
 
 bool TPurchaseLineCosts::Corre() const {
   const TLineCostSwitches& s = Switches;
-  const bool costo = s.CompraMercancia ? s.ModifyCosto && s.BotonImportacion : s.ModifyCosto;
+  // A purchase also runs it for a cost its import sheet may change; the
+  // delivery note only for prices.
+  const bool costo = s.CompraMercancia && s.ModifyCosto && s.BotonImportacion;
   return costo || s.EditPrecios || s.CalcNewPrecios;
 }
 

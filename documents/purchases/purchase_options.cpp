@@ -65,3 +65,11 @@ TPurchaseFlags OrdenServicioOptions(const TOptionFlags& g, bool contabilidad_ins
   f.AllowCentrosCosto = g[7] && contabilidad_instalada;
   return f;
 }
+
+TPurchaseFlags NotaEntregaOptions(const TOptionFlags& g, bool contabilidad_instalada) {
+  // The service order's sixteen positions, then the prices'.
+  TPurchaseFlags f = OrdenServicioOptions(g, contabilidad_instalada);
+  f.CalcNewPrecios = g[16], f.EditPrecios = g[17], f.AllowPreciosMenores = g[18];
+  f.AllowPreciosBajoCosto = g[19], f.AplicarUtilidadDepartamento = g[20];
+  return f;
+}

@@ -40,3 +40,8 @@ TPurchaseFlags OrdenCompraOptions(const TOptionFlags& special, bool contabilidad
 // The service order (kind 23), bits 0 to 15 of OrdenServicioItemSpecial:
 // the purchase order's table one position shorter (no BloqueaServicios).
 TPurchaseFlags OrdenServicioOptions(const TOptionFlags& special, bool contabilidad_instalada);
+
+// The supplier delivery note (kind 8), bits 0 to 20 of
+// NotaEntregaPItemSpecial. Cost centres (bit 7) only with the accounting
+// data installed.
+TPurchaseFlags NotaEntregaOptions(const TOptionFlags& special, bool contabilidad_instalada);

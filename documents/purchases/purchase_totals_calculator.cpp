@@ -96,10 +96,14 @@ Currency PurchaseTotalsCalculator::CalcPorcent(Currency source_monto, TPurchaseE
     edit.Label = FormatMonto(amount);
   } else {
     amount = edit.Value;
-    const Currency rate = source_monto != Currency()
-                              ? source_monto
-                              : (tot_porcent == Currency() ? Currency()
-                                                           : Round(Currency::MulDiv(amount, kCien, tot_porcent)));
+    // The configured rate is shown only when it is the rate the amount was
+    // taxed at: lines at their own rate, or a tax typed by hand, show the
+    // rate of the amount on the base, which the header stores.
+    const bool preset = source_monto != Currency() &&
+                        Round(Currency::MulDiv(source_monto, tot_porcent, kCien)) == amount;
+    const Currency rate = preset ? source_monto
+                                 : (tot_porcent == Currency() ? Currency()
+                                                              : Round(Currency::MulDiv(amount, kCien, tot_porcent)));
     edit.Label = FormatMonto(rate) + "%";
   }
   edit.LabelVisible = true;

@@ -200,6 +200,30 @@ TEST_F(EFormTest, ArrowsOnAClosedComboMoveOnOrBecomeTheSpecialCodes) {
   form.CommandMenu()->close();
 }
 
+// An Alt letter presses its button; one that presses none (the button
+// disabled, or no such letter) types nothing into an edit or an editable combo.
+TEST_F(EFormTest, AnAltLetterThatPressesNoButtonTypesNothing) {
+  SampleForm form(1);
+  auto* combo = new QComboBox(&form);
+  combo->setEditable(true);
+  form.layout()->addWidget(combo);
+  Activate(form);
+  form.edits[0]->setFocus();
+  QTest::keyClicks(form.edits[0], "ab");
+  Press(Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.accept_clicks == 1; }, 2000));
+  form.accept_button->setEnabled(false);
+  for (QWidget* field : std::initializer_list<QWidget*>{form.edits[0], combo}) {
+    field->setFocus();
+    Press(Qt::Key_A, Qt::AltModifier);
+    Press(Qt::Key_T, Qt::AltModifier);
+    Press(Qt::Key_5, Qt::AltModifier);
+  }
+  EXPECT_EQ(form.edits[0]->text().toStdString(), "ab");
+  EXPECT_EQ(combo->currentText().toStdString(), "");
+  EXPECT_EQ(form.accept_clicks, 1);
+}
+
 TEST_F(EFormTest, EnterInAMemoIsALineBreakAndArrowsLeaveItOnlyAtItsEdges) {
   SampleForm form(1);
   auto* memo = new TMemoKelvo(&form);

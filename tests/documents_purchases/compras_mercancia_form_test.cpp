@@ -19,9 +19,12 @@
 #include "documents/purchases/compras_mercancia_rules.h"
 #include "documents/purchases/kelvo_compras_mercancia_form.h"
 #include "documents/purchases/planilla_importacion_form.h"
+#include "documents/purchases/planilla_importacion_items_form.h"
 #include "documents/purchases/purchase_windows.h"
+#include "inventory/pricing/price_calculator.h"
 #include "inventory/pricing/windows/costos_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
+#include "tests/documents_purchases/when_modal.h"
 
 namespace {
 
@@ -177,6 +180,56 @@ TEST_F(ComprasMercanciaTest, ALineOfAnOpenSourceDocumentIsNotStored) {
     EXPECT_TRUE(Said("La transacción no puede ser guardada ya que contiene una operación de notas de entrega "
                      "proveedores  pendiente por su procesamiento."));
   }));
+}
+
+// An imported purchase's line through the calculator's import sheet: 4 ×
+// 12.50 at factor 36.5 is FOB 50.0000 and 1,825.00 local; the calculator's
+// average cost becomes the local unit cost 456.25 and the line's cost the
+// foreign unit cost 12.50; the line keeps its sheet.
+TEST_F(ComprasMercanciaTest, TheLinesImportSheetFromTheCalculator) {
+  SupplierCurrency("PR001", "2");
+  // The stored prices (3.80) stay below the new cost: the calculator would
+  // not close otherwise.
+  UserOptions().ComprasItemSpecial[10] = true;
+  int sheets = 0;
+  Currency average;
+  ASSERT_TRUE(Open([&](Window& w) {
+    ASSERT_TRUE(w.LaCompraEsImportada());
+    w.MostrarPlanillaItems = [&](TKelvoPlanillaImportacionItemsForm& form) {
+      ++sheets;
+      const ImportItemSheet& sheet = form.Sheet();
+      EXPECT_EQ(sheet.ArrayPlanillaCells[ImportSheet::Index_CostoFOB], Curr("50"));
+      EXPECT_EQ(sheet.ArrayPlanillaCells[ImportSheet::Index_Cambio], Curr("36.5"));
+      EXPECT_EQ(form.Label_MonedaExtranjeraUnitario->text(), w.ComboMonedas->itemText(1) + " / Cantidad");
+      EXPECT_EQ(form.Label_NacionalUnitario->text().toStdString(), "456.25");
+    };
+    OpenRow(w);
+    Type("P0003");
+    Key(Qt::Key_Return);
+    w.EditCantidad->selectAll();
+    Type("4");
+    SetFocusTo(w.SelectCostoPrecio);
+    w.SelectCostoPrecio->lineEdit()->selectAll();
+    Type("12.50");
+    Key(Qt::Key_Return);
+    WhenModal<TKelvoCostosForm>([&](TKelvoCostosForm& calculator) {
+      // An imported purchase's calculator opens the line's sheet as it shows.
+      EXPECT_EQ(sheets, 1);
+      average = calculator.Model().Number({TCostField::CostoPromedio, 0}).Value;
+      QTest::mouseClick(calculator.findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
+      EXPECT_FALSE(calculator.isVisible()) << (prompts.empty() ? "" : prompts.back());
+    });
+    Key(Qt::Key_Return);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    const RegItemsProducto& line = *w.Lines.Entries[0].Item;
+    EXPECT_EQ(line.CostoPrecio, Curr("12.5"));
+    ASSERT_TRUE(line.NewPlanill);
+    EXPECT_EQ(line.NewPlanill->_Cantidad, Curr("4"));
+    EXPECT_EQ(line.NewPlanill->ValorPlanilla[1], Curr("50"));
+    EXPECT_EQ(PlanillaFromImage(PlanillaImage(*line.NewPlanill)), *line.NewPlanill);
+  }));
+  EXPECT_EQ(sheets, 1);
+  EXPECT_EQ(average, Curr("456.25"));
 }
 
 TEST_F(ComprasMercanciaTest, ALineByKeysThroughTheCalculatorAndItsPriceEditor) {

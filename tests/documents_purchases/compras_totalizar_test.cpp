@@ -22,7 +22,11 @@
 #include "inventory/pricing/windows/costos_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/documents_posting/ledger_fixture.h"
+#include "tests/documents_purchases/pdf_printing.h"
 #include "tests/documents_purchases/when_modal.h"
+#include "tests/printing/print_job_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -103,6 +107,26 @@ class ComprasTotalizarTest : public TrasladosWindowTest {
     line->DepositoUpdateS = 1;
     w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
     w.UpdateStatusCosto();
+  }
+  // A line of P0003 typed by the clerk at 3.00, the calculator accepted
+  // when it shows; back on the window.
+  static void KeyedLine(TKelvoComprasMercanciaForm& w, const char* quantity) {
+    OpenRow(w);
+    Type("P0003");
+    Key(Qt::Key_Return);
+    w.EditCantidad->selectAll();
+    Type(quantity);
+    SetFocusTo(w.SelectCostoPrecio);
+    w.SelectCostoPrecio->lineEdit()->selectAll();
+    Type("3.00");
+    Key(Qt::Key_Return);
+    QTimer::singleShot(0, [] {
+      if (auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget()))
+        QTest::mouseClick(calculator->findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
+    });
+    Key(Qt::Key_Return);
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
   }
   // The clerk of the totals window: the supplier's numbers, then `answer`.
   void Clerk(TCompraFlujo& w, const std::string& number, std::function<void(TKelvoTotalCompraMercanciaForm&)> answer) {
@@ -304,23 +328,8 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
     w.AllowActivarNewPago = w.AllowGestionVuelto = true;
     supplier = w.KeyProveedor;
     ASSERT_EQ(w.DepositoTarget->Text(), "Alimentos del Centro, C.A.");
-    OpenRow(w);
-    Type("P0003");
-    Key(Qt::Key_Return);
-    w.EditCantidad->selectAll();
-    Type("10");
-    SetFocusTo(w.SelectCostoPrecio);
-    w.SelectCostoPrecio->lineEdit()->selectAll();
-    Type("3.00");
-    Key(Qt::Key_Return);
-    QTimer::singleShot(0, [] {
-      if (auto* calculator = qobject_cast<TKelvoCostosForm*>(QApplication::activeModalWidget()))
-        QTest::mouseClick(calculator->findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
-    });
-    Key(Qt::Key_Return);
+    KeyedLine(w, "10");
     ASSERT_EQ(w.Lines.Count(), 2);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.MostrarTotales = [&](TKelvoTotalCompraMercanciaForm& t) {
       t.CreateNueva = [this] { return std::make_unique<TqzNewPagosForm>(*modules); };
       t.ShowNueva = [](TqzNewPagosForm& pagos) {
@@ -391,7 +400,87 @@ TEST_F(ComprasTotalizarTest, APurchasePaidInCashLeavesItsChangeAsTheSuppliersAdv
   EXPECT_EQ(documents[0].Monto, Curr("34.8"));
 }
 
+// Posted first and printed on the "PDF" printer with the shipped format:
+// the file holds the purchase's number, its line and its net.
+TEST_F(ComprasTotalizarTest, APostedPurchasePrintsOnThePdfPrinter) {
+  std::vector<QString> files;
+  purchase_pdf::InstallPdfPrinting(*modules, files);
+  ASSERT_TRUE(Open([this](TCompraFlujo& w) {
+    ASSERT_FALSE(w.ListaImpresion.empty());
+    w.PrintDocument = true;
+    Lines(w);
+    Clerk(w, "F-777", Accept);
+    Totalizar(w);
+    EXPECT_EQ(w.Lines.Count(), 1) << "posted, printed and cleared";
+  }));
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({5, 6, 7, 8, 23});
+  ASSERT_EQ(Headers().size(), headers_.size() + 1);
+  ASSERT_EQ(files.size(), 1u);
+  const QString text = purchase_pdf::PdfText(files[0]);
+  for (const char* expected : {"F-777", "P0003", "34.80", "4.80", "30.00"})
+    EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
 // ---- The purchase return.
+
+// P0003 × 2 at 3.00, taxed 16 %, from purchase `origin`.
+void ReturnLine(TKelvoComprasMercanciaForm& w, const char* origin = "") {
+  auto line = std::make_shared<RegItemsProducto>();
+  line->RealCode = line->Code = "P0003";
+  line->Cantidad = Curr("2");
+  line->CostoPrecio = Curr("3");
+  line->IVA1 = Curr("16");
+  line->IVA1PORCENT = true;
+  line->DepositoUpdateS = 1;
+  line->UsaDepositos = true;
+  line->DocumentoOrigen = origin;
+  w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
+  w.UpdateStatusCosto();
+}
+
+// args: company folder, the commit step to die at. The return window
+// posts 2 × P0003 to its supplier under "NC-9", its debit note on.
+KELVO_SCENARIO(purchase_return_killed_at) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany company(args.at(0));
+  TKelvoSettings& s = Settings();
+  s.FechaInitPeriodo = "01/01/2026";
+  s.FechaFinPeriodo = "31/12/2026";
+  s.CodigoMonedaLocal = "1";
+  s.ManageMonedas = true;
+  s.FactorAplicar = 0;
+  s.Impuesto1 = true;
+  s.Impuesto2 = false;
+  SameRunEveryTime();
+  TKelvoDataModules& modules = *company.modules;
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  TKelvoDevComprasForm w(modules);
+  if (w.NoShowModule(false)) return 2;
+  int32_t next_key = 1000;
+  w.Random = [&next_key] { return next_key++; };
+  w.PrintDocument = w.FirstPrint = false;
+  w.show();
+  QApplication::processEvents();
+  w.EmitirCheque = true;
+  ReturnLine(w);
+  w.MostrarTotales = [](TKelvoTotalCompraMercanciaForm& t) {
+    t.show();
+    t.Edit_Documento->setText("NC-9");
+    t.Edit_Control->setText("00-9");
+    t.B_Aceptar001Click(0);
+    if (t.isVisible()) t.reject();
+  };
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)));
+  w.B_Totalizar013->setEnabled(true);
+  QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+  return w.Lines.Count() == 1 ? 0 : 1;
+}
 
 // The return whose printer and supervisor the test answers.
 class TDevolucionFlujo : public TKelvoDevComprasForm {
@@ -435,20 +524,7 @@ class DevolucionTest : public ComprasTotalizarTest {
       drive(*flujo);
     });
   }
-  // P0003 × 2 at 3.00, taxed 16 %, from purchase `origin`.
-  static void Line(TKelvoComprasMercanciaForm& w, const char* origin = "") {
-    auto line = std::make_shared<RegItemsProducto>();
-    line->RealCode = line->Code = "P0003";
-    line->Cantidad = Curr("2");
-    line->CostoPrecio = Curr("3");
-    line->IVA1 = Curr("16");
-    line->IVA1PORCENT = true;
-    line->DepositoUpdateS = 1;
-    line->UsaDepositos = true;
-    line->DocumentoOrigen = origin;
-    w.Lines.InsertLine(w.Lines.Count() - 1, "P0003", line);
-    w.UpdateStatusCosto();
-  }
+  static void Line(TKelvoComprasMercanciaForm& w, const char* origin = "") { ReturnLine(w, origin); }
   void SetSistemaFlag(const char* name, bool value) {
     TNUXTORTable t;
     const TKelvoSettings& st = Settings();
@@ -581,6 +657,93 @@ TEST_F(DevolucionTest, OutsideThePeriodAReturnIsNotPosted) {
     EXPECT_EQ(w.Lines.Count(), 2);
   }));
   EXPECT_EQ(Returns().size(), returns);
+}
+
+// The whole return by a clerk's keys: a purchase of 10 × P0003 at 3.00
+// posted on credit, then 2 of them returned under the supplier's "NC-800"
+// with cheques on, printed on the "PDF" printer. Read back from the tables:
+// the kind-7 header, the stock back down by 2, the supplier's debit note
+// of 6.96 (2 × 3.00 and its 16 %).
+TEST_F(DevolucionTest, AReturnByAClerksKeysWritesItsHeaderStockDebitNoteAndPrint) {
+  ASSERT_TRUE(Open([this](TCompraFlujo& w) {
+    Lines(w);
+    Clerk(w, "F-800", Accept);
+    Totalizar(w);
+    EXPECT_EQ(w.Lines.Count(), 1) << "the purchase posted";
+  }));
+  const Currency bought = Stock();
+  const int32_t debit_notes = Counter("NO_NOTASDEBITOPROV");
+  std::vector<QString> files;
+  purchase_pdf::InstallPdfPrinting(*modules, files);
+  std::string supplier;
+  ASSERT_TRUE(OpenDevolucion([&](TDevolucionFlujo& w) {
+    w.PrintDocument = true;
+    w.EmitirCheque = true;
+    supplier = w.KeyProveedor;
+    KeyedLine(w, "2");
+    ASSERT_EQ(w.Lines.Count(), 2);
+    w.MostrarTotales = [](TKelvoTotalCompraMercanciaForm& t) {
+      WhenModal<TKelvoTotalCompraMercanciaForm>([](TKelvoTotalCompraMercanciaForm& shown) {
+        EXPECT_EQ(shown.TipoOperacion, 7);
+        EXPECT_EQ(shown.Edit_TotalNeto->Value(), Curr("6.96"));
+        shown.Edit_Documento->setFocus();
+        Type("NC-800");
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), shown.Edit_Control);
+        Type("00-800");
+        AltClick(shown.B_Aceptar001, Qt::Key_A);  // "&Aceptar"
+        if (shown.isVisible()) shown.reject();
+      });
+      t.exec();
+    };
+    ASSERT_TRUE(w.B_Totalizar013->isEnabled());
+    QTest::mouseClick(w.B_Totalizar013, Qt::LeftButton);
+    EXPECT_EQ(w.Lines.Count(), 1) << "posted, printed and cleared";
+  }));
+  SetPrintFormFactory(nullptr);
+  print_job_test::ResetPrintingSeams({5, 6, 7, 8, 23});
+  {
+    TNUXTORTable t;
+    const TKelvoSettings& st = Settings();
+    sistema().Openfiles(t, "SOperacionInv" + st.EXTDATOS, st.DATABASEPATH + st.DATAPATH, &sistema().qzDataBaseI,
+                        true);
+    int found = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FTI_DOCUMENTO")->AsString() != "NC-800") continue;
+      ++found;
+      EXPECT_EQ(t.FieldByName("FTI_TIPO")->AsInteger(), _DevCompras);
+      EXPECT_EQ(t.FieldByName("FTI_STATUS")->AsInteger(), 1);
+      EXPECT_EQ(t.FieldByName("FTI_RESPONSABLE")->AsString(), supplier);
+      EXPECT_EQ(t.FieldByName("FTI_TOTALNETO")->AsCurrency(), Curr("6.96"));
+    }
+    EXPECT_EQ(found, 1);
+  }
+  EXPECT_EQ(bought - Stock(), Curr("2"));
+  std::vector<ledger_test::TRow> notes;
+  for (const ledger_test::TRow& row : ledger_test::Rows(*modules, "FCP"))
+    if (row.Codigo == supplier && row.Origen == "NC-800") notes.push_back(row);
+  // The note takes the debit notes' counter; the return keeps the supplier's number.
+  ASSERT_EQ(notes.size(), 1u) << "the debit note";
+  EXPECT_EQ(notes[0].Tipo, 8);
+  EXPECT_EQ(notes[0].Numero, Numero(debit_notes));
+  EXPECT_EQ(Counter("NO_NOTASDEBITOPROV"), debit_notes + 1);
+  EXPECT_EQ(notes[0].Monto, Curr("6.96"));
+  EXPECT_EQ(notes[0].Saldo, Curr("6.96"));
+  EXPECT_NE(notes[0].Memo.find("Nota de Débito x Devolución en compras"), std::string::npos) << notes[0].Memo;
+  ASSERT_EQ(files.size(), 1u);
+  const QString text = purchase_pdf::PdfText(files[0]);
+  for (const char* expected : {"NC-800", "P0003", "6.96", "0.96", "6.00"})
+    EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
+// A station killed at every commit step of a return: another process sees
+// its header, lines, stock, counter and debit note together, or none.
+TEST_F(DevolucionTest, AKillAtEveryCommitStepLeavesAllOrNothing) {
+  modules->InventarioFiles.InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  EXPECT_GE(KillAtEveryCommitStep("purchase_return_killed_at", {}, {"SinvDep", "SFixed", "Scuentasxpagar"}), 3);
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->InventarioFiles.InventarioOpenFiles();
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "printing/shipped_formats.h"
 #include "tests/support/shipped_formats_install.h"
 #include "tests/documents_framework/traslados_fixture.h"
+#include "tests/documents_purchases/pdf_printing.h"
 #include "tests/printing/print_job_fixture.h"
 
 namespace {
@@ -525,56 +526,9 @@ TEST_F(OrdenesComprasTest, AFailureAtEachWriteOfThePostingLeavesNothing) {
   EXPECT_EQ(Pedido("P0001"), std::get<3>(before) + Curr("10"));
 }
 
-class NoPrinters : public TPrinterSource {
- public:
-  QStringList Printers() const override { return {}; }
-  QString DefaultPrinter() const override { return {}; }
-};
-
-// The print form as the program's print window runs it, straight to the
-// "PDF" printer; the files written are kept.
-class TPdfPrintForm : public IPrintForm {
- public:
-  TPdfPrintForm(const RegLoadFormatos& format, TKelvoDataModules& modules, std::vector<QString>& files)
-      : entry_(format), modules_(modules), files_(files) {}
-  bool OkCondicionales(const std::string&, int32_t&) override { return true; }
-  void ShowModal() override {
-    TPrintJob job(PrintJobOptions{&entry_, true, 0}, &modules_);
-    job.SourceOpePrint = SourceOpePrint;
-    job.FormatEnc = FormatEnc;
-    job.ArrayItems = &ArrayItems;
-    job.FromFileUpdate = FromFileUpdate;
-    job.FromFileName = QString::fromStdString(FromFileName);
-    job.PrintSink = [this](const PreparedPages& pages, const QString&, const QString& name, int copies) {
-      files_.push_back(TPrinterCatalogue::Shared().PrintPages(pages, TPrinterCatalogue::kPdfPrinter, name, copies));
-    };
-    job.Run();
-    OkImpresion = job.OkImpresion;
-    ErrorPrintMsg = job.ErrorPrintMsg.toStdString();
-  }
-
- private:
-  RegLoadFormatos entry_;
-  TKelvoDataModules& modules_;
-  std::vector<QString>& files_;
-};
-
 TEST_F(OrdenesComprasTest, APostedOrderPrintsOnThePdfPrinterWithTheShippedFormat) {
-  const TKelvoSettings& s = Settings();
-  InstallShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS));
-  QDir().mkpath(QString::fromStdString(ResolvePath(s.DATABASEPATH + s.REPORTPATH)));
-  LayoutCache::Shared().Clear();
-  auto catalogue = std::make_unique<TPrinterCatalogue>(std::make_unique<NoPrinters>());
-  catalogue->SetPdfPrinter(true);
-  TPrinterCatalogue::SetShared(std::move(catalogue));
-  InstallBandEvents();
-  RegisterCompanyVariables();
-  RegisterDocumentVariables();
-  RegisterPurchaseVariables();
   std::vector<QString> files;
-  SetPrintFormFactory([this, &files](const RegLoadFormatos& format, bool, QWidget*, int32_t) {
-    return std::make_unique<TPdfPrintForm>(format, *modules, files);
-  });
+  purchase_pdf::InstallPdfPrinting(*modules, files);
   Settings().LenDocument = 8;
   const int32_t counter = Counter("NO_ORDENCOMPRA");
   {
@@ -593,10 +547,7 @@ TEST_F(OrdenesComprasTest, APostedOrderPrintsOnThePdfPrinterWithTheShippedFormat
   print_job_test::ResetPrintingSeams({5, 6, 7, 8, 23});
   ASSERT_FALSE(files.empty());
   ASSERT_FALSE(files[0].isEmpty());
-  QProcess tool;
-  tool.start("pdftotext", {"-layout", files[0], "-"});
-  ASSERT_TRUE(tool.waitForFinished(60000));
-  const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+  const QString text = purchase_pdf::PdfText(files[0]);
   EXPECT_TRUE(text.contains(QString::fromStdString(NumeroConAncho(counter, 8)))) << text.toStdString();
   EXPECT_TRUE(text.contains("27.00")) << text.toStdString();
   EXPECT_TRUE(text.contains("P0001")) << text.toStdString();

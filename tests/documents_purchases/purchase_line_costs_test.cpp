@@ -333,3 +333,93 @@ TEST_F(PurchaseLineCostsTest, ALotLineTakesPriceOneFromItsLot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The delivery note's switch: the calculator only for prices, margins
+// again from the line's cost by the margin scheme, the lot's price 1, and
+// the department's margins.
+class DeliveryNoteCostsTest : public PurchaseLineCostsTest {
+ protected:
+  void SetUp() override {
+    PurchaseLineCostsTest::SetUp();
+    TLineCostSwitches& s = costs->Switches;
+    s.CompraMercancia = false;
+    s.EditPrecios = false;
+    costs->MostrarCalculadora = [this] { ++shown; };
+  }
+  int shown = 0;
+};
+
+TEST_F(DeliveryNoteCostsTest, OnlyPricesRunTheCalculator) {
+  TLineCostSwitches& s = costs->Switches;
+  s.ModifyCosto = true;  // costs alone do not
+  ASSERT_EQ(Accept("P0001", "1.30"), 0);
+  EXPECT_FALSE(line->NewCostos);
+  s.CalcNewPrecios = true;  // computed prices load the record, not shown
+  ASSERT_EQ(Accept("P0001", "1.30"), 0);
+  EXPECT_TRUE(line->NewCostos);
+  EXPECT_EQ(shown, 0);
+  s.CalcNewPrecios = false;
+  s.EditPrecios = true;
+  ASSERT_EQ(Accept("P0001", "1.30"), 0);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(DeliveryNoteCostsTest, MarginsFromTheLinesCost) {
+  RegCostos& r = tables.costos["P0001"];
+  for (RegUnPrecio& p : r.Precios) p.SinImpuesto = Curr("100");
+  struct Case {
+    bool percent;
+    int scheme;
+    const char* margin;
+  } cases[] = {{true, 0, "20"}, {true, 1, "25"}, {false, 0, "20"}};
+  costs->Switches.ModifyCosto = true;
+  costs->Switches.EditPrecios = true;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.percent) + " " + std::to_string(k.scheme));
+    for (RegUnPrecio& p : r.Precios) p.PorcUtil = k.percent;
+    Settings().TipoCalculoUtilidad = k.scheme;
+    entries.clear();
+    ASSERT_EQ(Accept("P0001", "80"), 0);
+    for (const RegUnPrecio& p : line->NewCostos->Precios) EXPECT_EQ(p.Utilidad, Curr(k.margin));
+  }
+}
+
+TEST_F(DeliveryNoteCostsTest, LotsAndDepartments) {
+  // "Detallado" down: the record as loaded, the calculator not shown.
+  costs->Switches.EditPrecios = costs->Switches.Detallado = true;
+  TLoteCosto lot;
+  lot.Costo = Curr("2");
+  lot.PrecioSinImpuesto = Curr("2.60");
+  tables.lotes["P0001/L-01"] = lot;
+  struct Case {
+    int detalle;  // 1: "Nuevo Lote " typed in the entry row
+    const char *average, *price1;
+  } cases[] = {{0, "2.00", "2.60"}, {1, "1.20", "1.50"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.detalle);
+    line = std::make_shared<RegItemsProducto>();
+    line->RealCode = "P0001";
+    line->_SourceItem = 1;
+    line->DetalleItem = k.detalle;
+    line->NloteMatriz = "L-01";
+    entries = {{"", line}};
+    Currency cost = Curr("2");
+    ASSERT_EQ(costs->AceptarLinea(*line, cost, entries, 0), 0);
+    EXPECT_EQ(line->NewCostos->CostoPromedioBs, Curr(k.average));
+    EXPECT_EQ(line->NewCostos->Precios[0].SinImpuesto, Curr(k.price1));
+  }
+  EXPECT_EQ(shown, 0);
+  // Computed prices with the department's margins: 10 to 60.
+  costs->Switches.CalcNewPrecios = costs->Switches.AplicarUtilidadDepartamento = true;
+  tables.departamentos["P0001"] = {Curr("10"), Curr("20"), Curr("30"), Curr("40"), Curr("50"), Curr("60")};
+  entries.clear();
+  ASSERT_EQ(Accept("P0001", "1.20"), 0);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(line->NewCostos->Precios[i].Utilidad, Curr(std::to_string(10 * (i + 1)).c_str())) << i;
+    EXPECT_EQ(line->OriginalPrices[i], Curr("1.50"));
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "documents/purchases/purchase_header.h"
 #include "documents/purchases/purchase_totals_calculator.h"
 #include "tests/core/core_fixture.h"
 
@@ -89,6 +90,33 @@ TEST_F(PurchaseTotalsCalculatorTest, LabelsShowTheComplementaryValue) {
   EXPECT_EQ(c.GetMonto(c.Edit_Descuento1), Curr("100"));
   c.Edit_Descuento1.Visible = false;
   EXPECT_EQ(c.GetMonto(c.Edit_Descuento1), Currency());
+}
+
+// The rate beside tax 1 is the one the amount was taxed at: the configured
+// rate only when it gave that amount. The header stores what it shows.
+TEST_F(PurchaseTotalsCalculatorTest, TheRateBesideTheTaxIsTheRateItWasTaxedAt) {
+  struct Case {
+    const char *configured, *gross, *base, *tax, *typed_tax, *label;
+  } cases[] = {
+      {"16", "30", "30", "4.80", "", "16.00%"},      // lines at the configured rate
+      {"9", "30", "30", "4.80", "", "16.00%"},       // lines at 16 %, 9 % configured
+      {"16", "30", "30", "4.80", "6.00", "20.00%"},  // a tax typed by hand
+      {"16", "0", "0", "0", "", "16.00%"},           // nothing taxed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.configured) + " " + k.tax + " " + k.typed_tax);
+    Settings().MtoIva1 = Curr(k.configured);
+    PurchaseTotalsCalculator c;
+    Lines(c, k.gross, k.base, k.tax);
+    c.FirstCompute();
+    EXPECT_EQ(c.Edit_Impuesto1.Value, Curr(k.tax));
+    if (*k.typed_tax) {
+      PurchaseTotalsCalculator::Type(c.Edit_Impuesto1, k.typed_tax);
+      c.CalcularTotalForma(1, true);
+    }
+    EXPECT_EQ(c.Edit_Impuesto1.Label, k.label);
+    EXPECT_EQ(LocatePorcent(c.Edit_Impuesto1).Porcent, Curr(std::string(k.label, 5).c_str()));
+  }
 }
 
 TEST_F(PurchaseTotalsCalculatorTest, APercentageAbove100IsResetBeforeAnyBaseIsTakenFromIt) {

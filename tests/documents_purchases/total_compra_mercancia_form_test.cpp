@@ -161,6 +161,26 @@ TEST_F(TotalCompraMercanciaTest, AReturnSkipsTheDuplicateTest) {
   EXPECT_TRUE(f.OkTotal);
 }
 
+// "&Aceptar" by its Alt key from the supplier's numbers: pressed, and
+// no letter typed into the field that had the focus.
+TEST_F(TotalCompraMercanciaTest, AltAFromTheSuppliersNumbersPressesAceptar) {
+  TKelvoTotalCompraMercanciaForm& f = Open();
+  Show(f);
+  // An amount edit keeps its own Alt keys for its calculator, not this one.
+  for (QLineEdit* field : std::initializer_list<QLineEdit*>{f.Edit_Control, f.Edit_Documento, f.Edit_Descuento1}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    f.Edit_Documento->setText("A-1");
+    f.Edit_Control->setText("00-1");
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    AltClick(f.B_Aceptar001, Qt::Key_A);
+    EXPECT_EQ(f.Edit_Documento->text().toStdString(), "A-1");
+    EXPECT_EQ(f.Edit_Control->text().toStdString(), "00-1");
+    if (!f.isVisible()) Show(f);
+  }
+  f.close();
+}
+
 TEST_F(TotalCompraMercanciaTest, ThePaymentTakenByClicksAndADiscountChangedAfterIt) {
   TKelvoTotalCompraMercanciaForm& f = Open(kComprasShown, 0);
   Show(f);
