@@ -82,6 +82,8 @@
 #include "reports/report_mail.h"
 #include "reports/select_reportes_categoria_form.h"
 #include "reports/select_reportes_inv_form.h"
+#include "reports/ensamble_form.h"
+#include "reports/operaciones_inventario_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/runner/report_content.h"
 
@@ -184,6 +186,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     InstallReportMail();
     RegisterSelectReportesCategoriaForm(*data_);
     RegisterSelectReportesInvForm(*data_);
+    RegisterSelectReportesOpInventarioForm(*data_);
+    RegisterSelectReportesEnsambleForm(*data_);
     RegisterFilterInventario(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
