@@ -6,6 +6,7 @@
 #include "core/text_codec.h"
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
+#include "reports/runner/operaciones_reports.h"
 #include "reports/runner/report_layout.h"
 #include "reports/runner/report_library_runner.h"
 
@@ -41,6 +42,7 @@ std::unique_ptr<TReportContent> CreateReportContent(std::string_view library, in
 void RegisterReportLibraries() {
   RegisterDepartmentReports();
   RegisterInventoryReports();
+  RegisterOperacionesReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });
