@@ -45,7 +45,10 @@ constexpr TKindBox kKinds[] = {
 
 std::string MenuCaption(const char* item, const char* design) {
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
-  return SinAmpersand(live && !live->Caption.empty() ? live->Caption : std::string(design), false);
+  std::string caption = SinAmpersand(live && !live->Caption.empty() ? live->Caption : std::string(design), false);
+  // A box's caption, so without the blank SinAmpersand adds.
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  return caption;
 }
 
 bool MenuVisible(const char* item) {

@@ -125,7 +125,11 @@ class TEnsambleReport : public TReportContent {
   static std::map<std::string, std::vector<std::pair<std::string, Currency>>> Parts(const TReportBlock& b) {
     std::map<std::string, std::vector<std::pair<std::string, Currency>>> parts;
     nuxtor::TNUXTORTable table;
-    OpenReportMaster(table, b, "Scompuesto" + b.Text(Dll_PREFIXINVENTARIO));
+    try {
+      OpenReportMaster(table, b, "Scompuesto");
+    } catch (const std::exception&) {
+      return parts;  // a company without composites
+    }
     for (table.First(); !table.Eof(); table.Next()) {
       if (!Visible(table, "FC_VISIBLE")) continue;
       parts[Text(table, "FC_CODIGOC")].emplace_back(Text(table, "FC_CODIGOP"), Amount(table, "FC_CANTIDAD"));
