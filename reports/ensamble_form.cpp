@@ -169,19 +169,10 @@ TKelvoSelectReportesEnsambleForm::TKelvoSelectReportesEnsambleForm(TKelvoDataMod
   grid->addWidget(group3, 5, 1);
 
   // Data: system and inventory tables, closed again with the window.
-  const auto open = [this](bool active, auto open_group, auto close_group) {
-    if (active) return;
-    try {
-      open_group();
-      closers_.push_back(close_group);
-    } catch (const std::exception&) {
-      // The data module told what is missing; the run says 9.
-    }
-  };
-  open(modules_.SistemaFiles.F_USUARIOS.Active(), [this] { modules_.SistemaFiles.SistemaOpenFiles(); },
+  tables_.Use(modules_.SistemaFiles.F_USUARIOS.Active(), [this] { modules_.SistemaFiles.SistemaOpenFiles(); },
        [this] { modules_.SistemaFiles.SistemaCloseFiles(); });
   TInventarioFiles& inv = modules_.InventarioFiles;
-  open(inv.FI_INVENTARIOS.Active(), [&inv] { inv.InventarioOpenFiles(); }, [&inv] { inv.InventarioCloseFiles(); });
+  tables_.Use(inv.FI_INVENTARIOS.Active(), [&inv] { inv.InventarioOpenFiles(); }, [&inv] { inv.InventarioCloseFiles(); });
   // The chooser reuses the program's product browser when one is open and
   // frees only what it made.
   lookups_ = std::make_unique<TReportLookups>(modules_);
@@ -218,13 +209,7 @@ TKelvoSelectReportesEnsambleForm::TKelvoSelectReportesEnsambleForm(TKelvoDataMod
 
 TKelvoSelectReportesEnsambleForm::~TKelvoSelectReportesEnsambleForm() {
   lookups_.reset();
-  for (auto it = closers_.rbegin(); it != closers_.rend(); ++it) {
-    try {
-      (*it)();
-    } catch (const std::exception&) {
-      // Closing tables: nothing left to tell the user.
-    }
-  }
+  tables_.CloseAll();
 }
 
 int TKelvoSelectReportesEnsambleForm::Order() const {

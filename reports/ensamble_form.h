@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "reports/launcher_tables.h"
 #include "reports/operaciones_block.h"
 #include "reports/report_launcher_form.h"
 
@@ -76,7 +77,7 @@ class TKelvoSelectReportesEnsambleForm : public TKelvoReportLauncher {
 
   TKelvoDataModules& modules_;
   std::unique_ptr<TReportLookups> lookups_;
-  std::vector<std::function<void()>> closers_;
+  TLauncherTables tables_;
   std::string title_activo_, title_categoria_, title_unidad_;
 };
 

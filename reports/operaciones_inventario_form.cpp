@@ -160,25 +160,16 @@ TKelvoSelectReportesOpInventarioForm::TKelvoSelectReportesOpInventarioForm(TKelv
   connect(B_Filtros007, &QPushButton::clicked, this, &TKelvoSelectReportesOpInventarioForm::B_Filtros007Click);
 
   // The data this window reads, closed again with it.
-  const auto open = [this](bool active, auto open_group, auto close_group) {
-    if (active) return;
-    try {
-      open_group();
-      closers_.push_back(close_group);
-    } catch (const std::exception&) {
-      // The data module told what is missing; the run says 9.
-    }
-  };
-  open(modules_.SistemaFiles.F_USUARIOS.Active(), [this] { modules_.SistemaFiles.SistemaOpenFiles(); },
+  tables_.Use(modules_.SistemaFiles.F_USUARIOS.Active(), [this] { modules_.SistemaFiles.SistemaOpenFiles(); },
        [this] { modules_.SistemaFiles.SistemaCloseFiles(); });
   TInventarioFiles& inv = modules_.InventarioFiles;
-  open(inv.FI_INVENTARIOS.Active(), [&inv] { inv.InventarioOpenFiles(); }, [&inv] { inv.InventarioCloseFiles(); });
-  open(modules_.ClientesFiles.FC_CLIENTE.Active(), [this] { modules_.ClientesFiles.ClientesOpenFiles(false); },
+  tables_.Use(inv.FI_INVENTARIOS.Active(), [&inv] { inv.InventarioOpenFiles(); }, [&inv] { inv.InventarioCloseFiles(); });
+  tables_.Use(modules_.ClientesFiles.FC_CLIENTE.Active(), [this] { modules_.ClientesFiles.ClientesOpenFiles(false); },
        [this] { modules_.ClientesFiles.ClientesCloseFiles(); });
-  open(modules_.ProveedoresFiles.FP_PROVEEDOR.Active(), [this] { modules_.ProveedoresFiles.ProveedoresOpenFiles(false); },
+  tables_.Use(modules_.ProveedoresFiles.FP_PROVEEDOR.Active(), [this] { modules_.ProveedoresFiles.ProveedoresOpenFiles(false); },
        [this] { modules_.ProveedoresFiles.ProveedoresCloseFiles(); });
   TDataModuleTrans& trans = modules_.DataModuleTrans;
-  open(trans.FTI_OPERACIONINV.Active(), [&trans] { trans.TransaccionesDeInventarioOpenFiles(nullptr, false); },
+  tables_.Use(trans.FTI_OPERACIONINV.Active(), [&trans] { trans.TransaccionesDeInventarioOpenFiles(nullptr, false); },
        [&trans] { trans.TransaccionesDeInventarioCloseFiles(); });
   lookups_ = std::make_unique<TReportLookups>(modules_);
 
@@ -212,13 +203,7 @@ TKelvoSelectReportesOpInventarioForm::TKelvoSelectReportesOpInventarioForm(TKelv
 TKelvoSelectReportesOpInventarioForm::~TKelvoSelectReportesOpInventarioForm() {
   filter_.reset();
   lookups_.reset();
-  for (auto it = closers_.rbegin(); it != closers_.rend(); ++it) {
-    try {
-      (*it)();
-    } catch (const std::exception&) {
-      // Closing tables: nothing left to tell the user.
-    }
-  }
+  tables_.CloseAll();
 }
 
 void TKelvoSelectReportesOpInventarioForm::done(int result) { TKelvoReportLauncher::done(result); }

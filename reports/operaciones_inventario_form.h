@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "reports/launcher_tables.h"
 #include "reports/operaciones_block.h"
 #include "reports/report_launcher_form.h"
 
@@ -71,7 +72,7 @@ class TKelvoSelectReportesOpInventarioForm : public TKelvoReportLauncher {
   std::unique_ptr<TReportLookups> lookups_;
   std::unique_ptr<TKelvoFiltroVentasForm> filter_;
   std::vector<int32_t> clasificaciones_;  // the combo's codes, in its order
-  std::vector<std::function<void()>> closers_;
+  TLauncherTables tables_;
 };
 
 void RegisterSelectReportesOpInventarioForm(TKelvoDataModules& modules);

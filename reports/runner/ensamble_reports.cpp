@@ -8,6 +8,7 @@
 #include "reports/runner/operaciones_reports.h"
 #include "reports/runner/product_source.h"
 #include "reports/runner/report_dates.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 
 namespace {
@@ -15,27 +16,6 @@ namespace {
 using namespace dll_block;
 
 constexpr int32_t kAssemblyKind = 28;  // written by the assembly module
-
-bool On(const std::string& digits, std::size_t n) { return digits.size() >= n && digits[n - 1] == '1'; }
-
-std::string Text(nuxtor::TNUXTORTable& t, const char* field) {
-  nuxtor::TField* f = t.FindField(field);
-  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
-Currency Amount(nuxtor::TNUXTORTable& t, const char* field) {
-  nuxtor::TField* f = t.FindField(field);
-  return f == nullptr || f->IsNull() ? Currency() : f->AsCurrency();
-}
-
-bool Visible(nuxtor::TNUXTORTable& t, const char* field) {
-  nuxtor::TField* f = t.FindField(field);
-  return f == nullptr || f->IsNull() || f->AsBoolean();
-}
-
-int64_t Day(nuxtor::TNUXTORTable& t, const char* field) {
-  return QDate(1899, 12, 30).addDays(static_cast<int64_t>(std::floor(t.FieldByName(field)->AsDateTime()))).toJulianDay();
-}
 
 // The products of the block's range as the product reports read them: the
 // category (Dll_FiltroDesde) and product (Dll_FiltroHasta) are this
@@ -61,16 +41,6 @@ std::vector<TProductRow> Products(const TReportBlock& b, TReportProgress& progre
   return rows;
 }
 
-const char* StatusName(int32_t status) {
-  switch (status) {
-    case 1: return "Procesada.";
-    case 2: return "Pendiente.";
-    case 4: return "Tránsito.";
-    case 5: return "Anulada.";
-    default: return "";
-  }
-}
-
 class TEnsambleReport : public TReportContent {
  public:
   explicit TEnsambleReport(int32_t code) : code_(code) {}
@@ -91,23 +61,19 @@ class TEnsambleReport : public TReportContent {
     std::vector<std::string> options;
     if (code_ == 80) {
       if (b.Flag(Dll_IncludePartes)) options.push_back("Incluir productos sin componentes");
-      if (On(c, 3)) options.push_back("Incluir sólo productos con costo promedio inferior al costo de ensamblaje");
-      if (On(c, 8)) options.push_back("Detallar Componentes");
+      if (DigitOn(c, 3)) options.push_back("Incluir sólo productos con costo promedio inferior al costo de ensamblaje");
+      if (DigitOn(c, 8)) options.push_back("Detallar Componentes");
     }
     if (code_ == 81) {
       std::string st;
       const char* names[3] = {"Tránsito", "Procesadas", "Anuladas"};
       for (std::size_t i = 0; i < 3; ++i)
-        if (On(c, i + 5)) st += (st.empty() ? "" : ", ") + std::string(names[i]);
+        if (DigitOn(c, i + 5)) st += (st.empty() ? "" : ", ") + std::string(names[i]);
       lines.push_back("Status: " + st);
     }
-    if (code_ == 82 && On(c, 4)) options.push_back("Incluir productos sin movimiento");
-    if (On(c, 2)) options.push_back("Incluir referencia");
-    if (!options.empty()) {
-      std::string text = "Opciones: ";
-      for (std::size_t i = 0; i < options.size(); ++i) text += (i ? ", " : "") + options[i];
-      lines.push_back(text);
-    }
+    if (code_ == 82 && DigitOn(c, 4)) options.push_back("Incluir productos sin movimiento");
+    if (DigitOn(c, 2)) options.push_back("Incluir referencia");
+    AddOptionsLine(lines, options);
     return lines;
   }
 
@@ -131,8 +97,8 @@ class TEnsambleReport : public TReportContent {
       return parts;  // a company without composites
     }
     for (table.First(); !table.Eof(); table.Next()) {
-      if (!Visible(table, "FC_VISIBLE")) continue;
-      parts[Text(table, "FC_CODIGOC")].emplace_back(Text(table, "FC_CODIGOP"), Amount(table, "FC_CANTIDAD"));
+      if (!RowVisible(table, "FC_VISIBLE")) continue;
+      parts[RowText(table, "FC_CODIGOC")].emplace_back(RowText(table, "FC_CODIGOP"), RowAmount(table, "FC_CANTIDAD"));
     }
     return parts;
   }
@@ -160,7 +126,7 @@ class TEnsambleReport : public TReportContent {
         all[r.Codigo] = {r.Descripcion, r.Costos.CostoPromedioBs};
     }
     const std::string c = b.Text(Dll_ConfigOferta);
-    const bool reference = On(c, 2), cheaper_only = On(c, 3), detail = On(c, 8);
+    const bool reference = DigitOn(c, 2), cheaper_only = DigitOn(c, 3), detail = DigitOn(c, 8);
     const bool without = b.Flag(Dll_IncludePartes);
     table.Columns = {{BlockCaption(b, Dll_TitleCode, "Código"), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30}};
@@ -216,18 +182,18 @@ class TEnsambleReport : public TReportContent {
         table.Rows.clear();
         return;
       }
-      if (!Visible(headers, "FTI_VISIBLE") || headers.FieldByName("FTI_TIPO")->AsInteger() != kAssemblyKind) continue;
+      if (!RowVisible(headers, "FTI_VISIBLE") || headers.FieldByName("FTI_TIPO")->AsInteger() != kAssemblyKind) continue;
       TOrden o;
       o.Status = headers.FieldByName("FTI_STATUS")->AsInteger();
-      if (!((o.Status == 4 && On(c, 5)) || (o.Status == 1 && On(c, 6)) || (o.Status == 5 && On(c, 7)))) continue;
-      o.Day = Day(headers, "FTI_FECHAEMISION");
+      if (!((o.Status == 4 && DigitOn(c, 5)) || (o.Status == 1 && DigitOn(c, 6)) || (o.Status == 5 && DigitOn(c, 7)))) continue;
+      o.Day = RowDay(headers, "FTI_FECHAEMISION");
       if (!InReportDays(dates, o.Day)) continue;
-      o.Number = Text(headers, "FTI_DOCUMENTO");
+      o.Number = RowText(headers, "FTI_DOCUMENTO");
       if (!documento.empty() && o.Number != documento) continue;
-      o.Product = Text(headers, "FTI_ORDENCOMPRA");
+      o.Product = RowText(headers, "FTI_ORDENCOMPRA");
       if (!producto.empty() && AnsiUpperCase(o.Product) != producto) continue;
-      o.Quantity = Amount(headers, "FTI_FINICIAL");
-      o.Cost = Amount(headers, "FTI_TOTALCOSTO");
+      o.Quantity = RowAmount(headers, "FTI_FINICIAL");
+      o.Cost = RowAmount(headers, "FTI_TOTALCOSTO");
       orders.push_back(std::move(o));
     }
     const int order = c.size() >= 10 ? c[9] - '0' : 0;
@@ -241,10 +207,10 @@ class TEnsambleReport : public TReportContent {
                      {"Status", TReportColumnKind::Text, 10},   {"Costo", TReportColumnKind::Amount, 14}};
     for (const TOrden& o : orders)
       table.AddRow({}, {{o.Number, {}},
-                        {QDate::fromJulianDay(o.Day).toString(QStringLiteral("dd/MM/yyyy")).toStdString(), {}},
+                        {DayText(o.Day), {}},
                         {o.Product, {}},
                         {{}, o.Quantity},
-                        {StatusName(o.Status), {}},
+                        {DocumentStatusName(o.Status), {}},
                         {{}, o.Cost}});
   }
 
@@ -256,9 +222,9 @@ class TEnsambleReport : public TReportContent {
       nuxtor::TNUXTORTable headers;
       if (OpenPeriodTable(headers, b, "SOperacionInv"))
         for (headers.First(); !headers.Eof(); headers.Next())
-          if (Visible(headers, "FTI_VISIBLE") && headers.FieldByName("FTI_TIPO")->AsInteger() == kAssemblyKind &&
-              headers.FieldByName("FTI_STATUS")->AsInteger() == 1 && InReportDays(dates, Day(headers, "FTI_FECHAEMISION")))
-            made[Text(headers, "FTI_DOCUMENTO")] = Text(headers, "FTI_ORDENCOMPRA");
+          if (RowVisible(headers, "FTI_VISIBLE") && headers.FieldByName("FTI_TIPO")->AsInteger() == kAssemblyKind &&
+              headers.FieldByName("FTI_STATUS")->AsInteger() == 1 && InReportDays(dates, RowDay(headers, "FTI_FECHAEMISION")))
+            made[RowText(headers, "FTI_DOCUMENTO")] = RowText(headers, "FTI_ORDENCOMPRA");
     }
     std::map<std::string, std::pair<Currency, Currency>> used;
     nuxtor::TNUXTORTable lines;
@@ -266,16 +232,16 @@ class TEnsambleReport : public TReportContent {
     if (OpenPeriodTable(lines, b, "SDetalleInv")) {
       for (lines.First(); !lines.Eof(); lines.Next()) {
         if (!progress.Step(++done, -1)) return;
-        if (!Visible(lines, "FDI_VISIBLE") || lines.FieldByName("FDI_TIPOOPERACION")->AsInteger() != kAssemblyKind) continue;
-        const auto order = made.find(Text(lines, "FDI_DOCUMENTO"));
-        const std::string code = Text(lines, "FDI_CODIGO");
+        if (!RowVisible(lines, "FDI_VISIBLE") || lines.FieldByName("FDI_TIPOOPERACION")->AsInteger() != kAssemblyKind) continue;
+        const auto order = made.find(RowText(lines, "FDI_DOCUMENTO"));
+        const std::string code = RowText(lines, "FDI_CODIGO");
         if (order == made.end() || code == order->second) continue;
-        const Currency quantity = Amount(lines, "FDI_CANTIDAD");
+        const Currency quantity = RowAmount(lines, "FDI_CANTIDAD");
         used[code].first += quantity;
-        used[code].second += (quantity * Amount(lines, "FDI_COSTO")).RoundTo(4);
+        used[code].second += (quantity * RowAmount(lines, "FDI_COSTO")).RoundTo(4);
       }
     }
-    const bool unmoved = On(b.Text(Dll_ConfigOferta), 4);
+    const bool unmoved = DigitOn(b.Text(Dll_ConfigOferta), 4);
     if (unmoved)
       for (const auto& [composite, parts] : Parts(b))
         for (const auto& part : parts) used.try_emplace(part.first);

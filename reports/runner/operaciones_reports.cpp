@@ -12,41 +12,12 @@
 #include "inquiry/history/history_rows.h"
 #include "reports/runner/product_source.h"
 #include "reports/runner/report_dates.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 
 namespace {
 
 using namespace dll_block;
-
-bool On(const std::string& digits, std::size_t n) { return digits.size() >= n && digits[n - 1] == '1'; }
-
-int64_t Day(nuxtor::TNUXTORTable& t, const char* field) {
-  return QDate(1899, 12, 30).addDays(static_cast<int64_t>(std::floor(t.FieldByName(field)->AsDateTime()))).toJulianDay();
-}
-
-std::string DayText(int64_t day) {
-  return QDate::fromJulianDay(day).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
-}
-
-std::string Text(nuxtor::TNUXTORTable& t, const char* field) {
-  nuxtor::TField* f = t.FindField(field);
-  return f == nullptr || f->IsNull() ? std::string() : f->AsString();
-}
-
-bool Visible(nuxtor::TNUXTORTable& t, const char* field) {
-  nuxtor::TField* f = t.FindField(field);
-  return f == nullptr || f->IsNull() || f->AsBoolean();
-}
-
-const char* StatusName(int32_t status) {
-  switch (status) {
-    case 1: return "Procesada.";
-    case 2: return "Pendiente.";
-    case 4: return "Tránsito.";
-    case 5: return "Anulada.";
-    default: return "";
-  }
-}
 
 // The kinds of Dll_Operaciones, in the order of its digits.
 constexpr int32_t kOperacionKinds[6] = {1, 2, 3, 4, 30, 31};
@@ -74,12 +45,12 @@ bool ReadOperaciones(const TReportBlock& b, const TReportDates& dates, TReportPr
   const std::string kinds = b.Text(Dll_Operaciones), statuses = b.Text(Dll_FiltroOrden);
   const auto kind_on = [&](int32_t kind) {
     for (std::size_t i = 0; i < 6; ++i)
-      if (kOperacionKinds[i] == kind) return On(kinds, i + 1);
+      if (kOperacionKinds[i] == kind) return DigitOn(kinds, i + 1);
     return false;
   };
   const auto status_on = [&](int32_t status) {
     for (std::size_t i = 0; i < 3; ++i)
-      if (kOperacionStatuses[i] == status) return On(statuses, i + 1);
+      if (kOperacionStatuses[i] == status) return DigitOn(statuses, i + 1);
     return false;
   };
   const std::string documento = b.Text(Dll_Documento);
@@ -98,34 +69,34 @@ bool ReadOperaciones(const TReportBlock& b, const TReportDates& dates, TReportPr
   int64_t done = 0;
   for (headers.First(); !headers.Eof(); headers.Next()) {
     if (!progress.Step(++done, -1)) return false;
-    if (!Visible(headers, "FTI_VISIBLE")) continue;
+    if (!RowVisible(headers, "FTI_VISIBLE")) continue;
     TDocumento d;
     d.Kind = headers.FieldByName("FTI_TIPO")->AsInteger();
     d.Status = headers.FieldByName("FTI_STATUS")->AsInteger();
     if (!kind_on(d.Kind) || !status_on(d.Status)) continue;
     if (!documento.empty()) {
-      if (Text(headers, "FTI_AUTOINCREMENT") != documento) continue;
+      if (RowText(headers, "FTI_AUTOINCREMENT") != documento) continue;
     } else {
-      d.Day = Day(headers, "FTI_FECHAEMISION");
+      d.Day = RowDay(headers, "FTI_FECHAEMISION");
       if (!InReportDays(dates, d.Day)) continue;
     }
-    d.Day = Day(headers, "FTI_FECHAEMISION");
-    d.Number = Text(headers, "FTI_DOCUMENTO");
-    d.Source = Text(headers, "FTI_DEPOSITOSOURCE");
-    d.Target = Text(headers, "FTI_DEPOSITODESTINO");
-    d.Responsable = Text(headers, "FTI_RESPONSABLE");
-    d.Clasificacion = Text(headers, "FTI_DESCRIPCLASIFY");
-    d.Usuario = Text(headers, "FTI_USER");
-    d.Zona = Text(headers, "FTI_ZONAVENTA");
-    d.Vendedor = Text(headers, "FTI_VENDEDORASIGNADO");
+    d.Day = RowDay(headers, "FTI_FECHAEMISION");
+    d.Number = RowText(headers, "FTI_DOCUMENTO");
+    d.Source = RowText(headers, "FTI_DEPOSITOSOURCE");
+    d.Target = RowText(headers, "FTI_DEPOSITODESTINO");
+    d.Responsable = RowText(headers, "FTI_RESPONSABLE");
+    d.Clasificacion = RowText(headers, "FTI_DESCRIPCLASIFY");
+    d.Usuario = RowText(headers, "FTI_USER");
+    d.Zona = RowText(headers, "FTI_ZONAVENTA");
+    d.Vendedor = RowText(headers, "FTI_VENDEDORASIGNADO");
     if (!usuario.empty() && d.Usuario != usuario) continue;
     if (!deposito.empty() && d.Source != deposito) continue;
     if (!cliente.empty() && AnsiUpperCase(d.Responsable) != cliente) continue;
     if (!proveedor.empty() && AnsiUpperCase(d.Responsable) != proveedor) continue;
     if (!vendedor.empty() && d.Vendedor != vendedor) continue;
     if (!zona.empty() && d.Zona != zona) continue;
-    if (!autorizado.empty() && Text(headers, "FTI_AUTORIZADOS") != autorizado) continue;
-    if (!centro.empty() && Text(headers, "FTI_CTOCOSTO") != centro) continue;
+    if (!autorizado.empty() && RowText(headers, "FTI_AUTORIZADOS") != autorizado) continue;
+    if (!centro.empty() && RowText(headers, "FTI_CTOCOSTO") != centro) continue;
     if (by_class && headers.FieldByName("FTI_CLASIFICACION")->AsInteger() != clase) continue;
     index[{d.Kind, d.Number}] = documents.size();
     documents.push_back(std::move(d));
@@ -139,16 +110,16 @@ bool ReadOperaciones(const TReportBlock& b, const TReportDates& dates, TReportPr
     nuxtor::TNUXTORTable products;
     OpenReportMaster(products, b, "Sinventario" + b.Text(Dll_PREFIXINVENTARIO));
     for (products.First(); !products.Eof(); products.Next())
-      departments[Text(products, "FI_CODIGO")] = AnsiUpperCase(Text(products, "FI_CATEGORIA"));
+      departments[RowText(products, "FI_CODIGO")] = AnsiUpperCase(RowText(products, "FI_CATEGORIA"));
   }
   nuxtor::TNUXTORTable items;
   if (!OpenPeriodTable(items, b, "SDetalleInv")) return true;
   for (items.First(); !items.Eof(); items.Next()) {
     if (!progress.Step(++done, -1)) return false;
-    if (!Visible(items, "FDI_VISIBLE")) continue;
-    const auto found = index.find({items.FieldByName("FDI_TIPOOPERACION")->AsInteger(), Text(items, "FDI_DOCUMENTO")});
+    if (!RowVisible(items, "FDI_VISIBLE")) continue;
+    const auto found = index.find({items.FieldByName("FDI_TIPOOPERACION")->AsInteger(), RowText(items, "FDI_DOCUMENTO")});
     if (found == index.end()) continue;
-    const std::string code = Text(items, "FDI_CODIGO");
+    const std::string code = RowText(items, "FDI_CODIGO");
     if (!producto.empty() && AnsiUpperCase(code) != producto) continue;
     if (!categoria.empty() && departments[code] != categoria) continue;
     TDocumento& d = documents[found->second];
@@ -183,14 +154,14 @@ class TOperacionesReport : public TReportContent {
     std::vector<std::string> lines;
     std::string kinds;
     for (std::size_t i = 0; i < 6; ++i)
-      if (On(b.Text(Dll_Operaciones), i + 1))
+      if (DigitOn(b.Text(Dll_Operaciones), i + 1))
         kinds += (kinds.empty() ? "" : ", ") + THistoryRows::GetNameDocumento(kOperacionKinds[i]);
     lines.push_back("Tipos: " + kinds);
     if (code_ == 0) {
       const char* names[3] = {"Tránsito", "Pendientes", "Procesadas"};
       std::string st;
       for (std::size_t i = 0; i < 3; ++i)
-        if (On(b.Text(Dll_FiltroOrden), i + 1)) st += (st.empty() ? "" : ", ") + std::string(names[i]);
+        if (DigitOn(b.Text(Dll_FiltroOrden), i + 1)) st += (st.empty() ? "" : ", ") + std::string(names[i]);
       lines.push_back("Status: " + st);
     }
     const auto add = [&](std::size_t title, const char* fallback, std::size_t value) {
@@ -214,13 +185,9 @@ class TOperacionesReport : public TReportContent {
     std::vector<std::string> options;
     if (b.Flag(Dll_IncludeCosto)) options.push_back("Incluir costos");
     const std::string st = b.Text(Dll_StatusOperaciones);
-    if (code_ == 1 && On(st, 3)) options.push_back("Agrupados por Departamento");
+    if (code_ == 1 && DigitOn(st, 3)) options.push_back("Agrupados por Departamento");
     if (code_ == 1 && b.Flag(Dll_IncludeExistencia)) options.push_back("Detallar existencia disponible");
-    if (!options.empty()) {
-      std::string text = "Opciones: ";
-      for (std::size_t i = 0; i < options.size(); ++i) text += (i ? ", " : "") + options[i];
-      lines.push_back(text);
-    }
+    AddOptionsLine(lines, options);
     return lines;
   }
 
@@ -285,7 +252,7 @@ class TOperacionesReport : public TReportContent {
       std::vector<TReportCell> cells = {{THistoryRows::GetNameDocumento(d.Kind), {}},
                                         {d.Number, {}},
                                         {DayText(d.Day), {}},
-                                        {StatusName(d.Status), {}},
+                                        {DocumentStatusName(d.Status), {}},
                                         {d.Kind == 1 ? d.Source + " → " + d.Target : d.Source, {}},
                                         {d.Responsable, {}},
                                         {d.Clasificacion, {}},
@@ -301,7 +268,7 @@ class TOperacionesReport : public TReportContent {
     const std::string kinds = b.Text(Dll_Operaciones);
     std::vector<std::size_t> ticked;
     for (std::size_t i = 0; i < 6; ++i)
-      if (On(kinds, i + 1)) ticked.push_back(i);
+      if (DigitOn(kinds, i + 1)) ticked.push_back(i);
     struct TTotals {
       std::array<Currency, 6> Quantity, Cost;
     };
@@ -313,7 +280,7 @@ class TOperacionesReport : public TReportContent {
         totals[l.Code].Cost[i] += l.Cost;
       }
     }
-    const bool by_department = On(b.Text(Dll_StatusOperaciones), 3);
+    const bool by_department = DigitOn(b.Text(Dll_StatusOperaciones), 3);
     const bool stock = b.Flag(Dll_IncludeExistencia) && !by_department;
     std::map<std::string, std::pair<std::string, std::string>> names;  // description, department
     std::map<std::string, Currency> stocks;
@@ -321,12 +288,12 @@ class TOperacionesReport : public TReportContent {
       nuxtor::TNUXTORTable products;
       OpenReportMaster(products, b, "Sinventario" + b.Text(Dll_PREFIXINVENTARIO));
       for (products.First(); !products.Eof(); products.Next())
-        names[Text(products, "FI_CODIGO")] = {Text(products, "FI_DESCRIPCION"), Text(products, "FI_CATEGORIA")};
+        names[RowText(products, "FI_CODIGO")] = {RowText(products, "FI_DESCRIPCION"), RowText(products, "FI_CATEGORIA")};
       if (stock) {
         nuxtor::TNUXTORTable fixed;
         OpenReportMaster(fixed, b, "SFixed" + b.Text(Dll_PREFIXINVENTARIO));
         for (fixed.First(); !fixed.Eof(); fixed.Next())
-          if (Text(fixed, "FX_TIPO") == "B") stocks[Text(fixed, "FX_CODIGO")] = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
+          if (RowText(fixed, "FX_TIPO") == "B") stocks[RowText(fixed, "FX_CODIGO")] = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
       }
     }
     const std::vector<std::string> captions = [&] {
