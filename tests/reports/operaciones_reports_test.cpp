@@ -94,14 +94,10 @@ TEST(EnsambleBlockTest, OrderNumberPadding) {
 class OperacionesReportsTest : public ReportFixture {
  protected:
   OperacionesReportsTest() {
-    const std::filesystem::path company = kelvo_test::SharedCompany("demo-inventory-reports", [](const std::string& to) {
+    UseSharedCompany("demo-inventory-reports", [](const std::string& to) {
       InstallCompany(to, true);
       SeedDemoSupplierLinks(to);
     });
-    std::filesystem::copy(company, dir_.path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    UseCompany(dir_.path());
-    Settings().EXECPATH = dir_.path() + "/";
   }
   ~OperacionesReportsTest() override { nuxtor::FreeDefaultComponents(); }
 
