@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <filesystem>
 
 #include "core/cost_record.h"
@@ -13,6 +14,7 @@
 #include "reports/runner/operaciones_reports.h"
 #include "reports/runner/product_source.h"
 #include "reports/runner/report_dates.h"
+#include "reports/runner/report_library_runner.h"
 #include "tests/core/installed_company.h"
 #include "tests/reports/report_fixture.h"
 
@@ -99,7 +101,11 @@ class OperacionesReportsTest : public ReportFixture {
       SeedDemoSupplierLinks(to);
     });
   }
-  ~OperacionesReportsTest() override { nuxtor::FreeDefaultComponents(); }
+  ~OperacionesReportsTest() override {
+    for (const int32_t code : {0, 1}) UnregisterReportContent("QZDLL10.DLL", code);
+    for (const int32_t code : {80, 81, 82}) UnregisterReportContent("QZDLL02.DLL", code);
+    nuxtor::FreeDefaultComponents();
+  }
 
   std::vector<uint8_t> Common(const std::string& title) {
     std::vector<uint8_t> bytes(kSize, 0);
@@ -198,6 +204,35 @@ TEST_F(OperacionesReportsTest, DocumentsByKindWithTheirCost) {
   TOperacionesInventarioState transit;
   transit.Transito = true;
   EXPECT_THAT(Column(Operaciones(0, transit), 1), ElementsAre("C-1", "C-2", "D-1"));
+}
+
+TEST_F(OperacionesReportsTest, DocumentsToPdfAndDataText) {
+  RegisterOperacionesReports();
+  std::vector<uint8_t> bytes = Common("Operaciones");
+  TReportBlock block(bytes);
+  TOperacionesInventarioState l;
+  l.KindCaptions = KindCaptions();
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  FillOperacionesInventarioBlock(block, l, {});
+  block.SetText(Dll_FileNameExport, "Operaciones");
+  // Nothing in the period: message 9 and no file.
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL10.DLL", block, 0, 6, true), 1);
+  EXPECT_EQ(messages.back(), "Archivo sin información.");
+  Fixture();
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL10.DLL", block, 0, 6, true), 0);
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"),
+             {QString::fromStdString(Disk(Settings().REPORTPATH, "Operaciones.Pdf")), QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished());
+  const std::string pdf = text.readAllStandardOutput().toStdString();
+  EXPECT_THAT(pdf, ::testing::HasSubstr("18,00"));
+  EXPECT_THAT(pdf, ::testing::HasSubstr("24,00"));
+  EXPECT_THAT(pdf, ::testing::HasSubstr("Tipos: TRA, CAR, DES, AJU"));
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL10.DLL", block, 0, 8, true), 0);
+  const QByteArray data = ReadFile(Disk(Settings().REPORTPATH, "Operaciones.TXT"));
+  EXPECT_EQ(data.count("\r\n"), 3);  // the titles and the two documents
+  EXPECT_TRUE(data.contains("CAR\t"));
 }
 
 TEST_F(OperacionesReportsTest, ProductsByKind) {
