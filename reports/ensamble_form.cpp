@@ -26,9 +26,17 @@
 
 namespace {
 
-std::string MenuCaption(const char* item, const char* design) {
+// A menu entry's caption as the menu has it ("&" included).
+std::string LiveCaption(const char* item, const char* design) {
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
-  return SinAmpersand(live && !live->Caption.empty() ? live->Caption : std::string(design), false);
+  return live && !live->Caption.empty() ? live->Caption : std::string(design);
+}
+
+// … as a label's text.
+std::string MenuCaption(const char* item, const char* design) {
+  std::string caption = SinAmpersand(LiveCaption(item, design), false);
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  return caption;
 }
 
 QCheckBox* Box(const char* name, const char* caption, bool ticked, QWidget* parent, QLayout* layout) {
@@ -278,7 +286,7 @@ TEnsambleState TKelvoSelectReportesEnsambleForm::State() const {
   TEnsambleState e;
   e.Mode = SourceReporte;
   e.Caption = windowTitle().toStdString();
-  e.TitleDeposito = MenuCaption("Menu_Depositos", "&Depósitos");
+  e.TitleDeposito = LiveCaption("Menu_Depositos", "&Depósitos");
   e.OrdenCodigo = Orden_Codigo->text().toStdString();
   e.OrdenNombre = Orden_Nombre->text().toStdString();
   e.OrdenReferencia = Orden_Referencia->text().toStdString();
