@@ -89,6 +89,8 @@
 #include "reports/select_reportes_categoria_form.h"
 #include "reports/select_reportes_clientes_form.h"
 #include "reports/select_reportes_inv_form.h"
+#include "reports/ensamble_form.h"
+#include "reports/operaciones_inventario_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
 #include "reports/runner/report_content.h"
@@ -206,6 +208,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterArqueoDeCajaForm(*data_);
     RegisterSelectReportesClientesForm(*data_);
     RegisterSelectReportesInvForm(*data_);
+    RegisterSelectReportesOpInventarioForm(*data_);
+    RegisterSelectReportesEnsambleForm(*data_);
     RegisterFilterInventario(*data_);
     RegisterSelectReportesBancosForm(*data_);
     RegisterSelectReportesVentasForm(*data_);

@@ -12,6 +12,7 @@
 #include "core/text_codec.h"
 #include "reports/runner/report_tables.h"
 #include "reports/runner/report_dates.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_layout.h"
 #include "printing/report/prepared_pages.h"
 #include "inquiry/history/history_rows.h"
@@ -123,11 +124,7 @@ class TInventoryReport : public TReportContent {
       for (std::size_t i = 0; i < 7; ++i)
         if (On(r, i + 1)) options.push_back(names[i]);
     }
-    if (!options.empty()) {
-      std::string text = "Opciones: ";
-      for (std::size_t i = 0; i < options.size(); ++i) text += (i ? ", " : "") + options[i];
-      lines.push_back(text);
-    }
+    AddOptionsLine(lines, options);
     return lines;
   }
 

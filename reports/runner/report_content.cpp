@@ -9,6 +9,7 @@
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/sales_reports.h"
+#include "reports/runner/operaciones_reports.h"
 #include "reports/runner/report_layout.h"
 #include "reports/runner/report_library_runner.h"
 
@@ -47,6 +48,7 @@ void RegisterReportLibraries() {
   RegisterInventoryReports();
   RegisterBankReports();
   RegisterSalesReports();
+  RegisterOperacionesReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });

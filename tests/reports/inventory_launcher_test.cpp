@@ -128,12 +128,7 @@ TEST(InventoryBlockTest, PriceBoxesFollowTheNamesTaxesAndDate) {
 class InventoryLauncherTest : public ReportFixture {
  protected:
   InventoryLauncherTest() {
-    const std::filesystem::path company =
-        kelvo_test::SharedCompany("demo-inventory-launcher", [](const std::string& to) { InstallCompany(to, true); });
-    std::filesystem::copy(company, dir_.path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    UseCompany(dir_.path());
-    Settings().EXECPATH = dir_.path() + "/";
+    UseSharedCompany("demo-inventory-launcher", [](const std::string& to) { InstallCompany(to, true); });
     modules = std::make_unique<TKelvoDataModules>(terminator);
   }
   ~InventoryLauncherTest() override {

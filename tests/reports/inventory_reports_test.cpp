@@ -30,14 +30,10 @@ using ::testing::HasSubstr;
 class InventoryReportsTest : public ReportFixture {
  protected:
   InventoryReportsTest() {
-    const std::filesystem::path company = kelvo_test::SharedCompany("demo-inventory-reports", [](const std::string& to) {
+    UseSharedCompany("demo-inventory-reports", [](const std::string& to) {
       InstallCompany(to, true);
       SeedDemoSupplierLinks(to);
     });
-    std::filesystem::copy(company, dir_.path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    UseCompany(dir_.path());
-    Settings().EXECPATH = dir_.path() + "/";
     RegisterInventoryReports();
   }
   ~InventoryReportsTest() override {

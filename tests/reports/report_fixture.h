@@ -21,6 +21,7 @@
 #include "printing/report/printer_catalogue.h"
 #include "reports/runner/report_content.h"
 #include "reports/runner/report_library_runner.h"
+#include "tests/core/installed_company.h"
 #include "tests/support/temp_dir.h"
 
 namespace reports_test {
@@ -162,6 +163,14 @@ class ReportFixture : public ::testing::Test {
     ResetPathMapper();
     ResetFormatSettings();
     ResetSettings();
+  }
+
+  // Works on a copy of the shared company `kind` (made once by `install`).
+  void UseSharedCompany(const std::string& kind, const std::function<void(const std::string&)>& install) {
+    std::filesystem::copy(kelvo_test::SharedCompany(kind, install), dir_.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    UseCompany(dir_.path());
+    Settings().EXECPATH = dir_.path() + "/";
   }
 
   // The disk path of a stored folder setting + name.
