@@ -16,6 +16,7 @@
 
 #include "core/prompt_service.h"
 #include "core/qt_text.h"
+#include "reports/drop_down_combo.h"
 
 namespace {
 
@@ -49,24 +50,6 @@ const TRowSpec* SpecOfTag(int tag) {
   return nullptr;
 }
 
-// The classification list tells the window while it is dropped down, so
-// Enter neither moves on nor closes the window.
-class TDropDownCombo : public QComboBox {
- public:
-  TDropDownCombo(TEForm& form, QWidget* parent) : QComboBox(parent), form_(form) {}
-  void showPopup() override {
-    form_._DropDown = true;
-    QComboBox::showPopup();
-  }
-  void hidePopup() override {
-    QComboBox::hidePopup();
-    form_._DropDown = false;
-  }
-
- private:
-  TEForm& form_;
-};
-
 }  // namespace
 
 TKelvoFiltroVentasForm::TKelvoFiltroVentasForm(TSalesFilterContext context, TChooser chooser, QWidget* parent)
@@ -97,7 +80,7 @@ TKelvoFiltroVentasForm::TKelvoFiltroVentasForm(TSalesFilterContext context, TCho
 
   auto* clasificacion = new QLabel(Q(model_.RowLabel(TSalesFilterRow::Clasificacion)), this);
   labels_[static_cast<int>(TSalesFilterRow::Clasificacion)] = clasificacion;
-  ComboOperacion = new TDropDownCombo(*this, this);
+  ComboOperacion = new TFormDropDownCombo(*this, this);
   ComboOperacion->setObjectName(QStringLiteral("ComboOperacion"));
   CheckClasificacion = new QCheckBox(QStringLiteral("Activar clasificación"), this);
   grid->addWidget(clasificacion, line, 0);
