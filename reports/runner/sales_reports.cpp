@@ -1,5 +1,6 @@
 #include "reports/runner/sales_reports.h"
 
+#include "reports/runner/sales_book_reports.h"
 #include "reports/runner/sales_documents_report.h"
 #include "reports/runner/sales_fiscal_report.h"
 #include "reports/runner/sales_products_report.h"
@@ -10,5 +11,7 @@ void RegisterSalesReports() {
   RegisterReportContent("QZDLL03.DLL", 1, MakeSalesProductsReport);
   RegisterReportContent("QZDLL03.DLL", 3, [] { return MakeSalesDocumentsReport(true); });
   RegisterReportContent("QZDLL03.DLL", 7, MakeSalesTaxReport);
+  RegisterReportContent("QZDLL03.DLL", 13, MakeSalesBookIslandReport);
+  RegisterReportContent("QZDLL03.DLL", 15, MakeSalesBookDailyReport);
   RegisterReportContent("QZDLL03.DLL", 92, MakeSalesFiscalReport);
 }
