@@ -127,6 +127,7 @@ class TBankReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeBankReport(int code) { return std::make_unique<TBankReport>(code); }
 
 void RegisterBankReports() {
+  RegisterReportContent("QZDLL09.DLL", 0, MakeBankAccountsReport);
   for (const int code : {1, 2, 5})
     RegisterReportContent("QZDLL09.DLL", code, [code] { return MakeBankReport(code); });
 }

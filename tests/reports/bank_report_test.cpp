@@ -95,8 +95,9 @@ class BankReportTest : public ReportFixture {
     EXPECT_TRUE(dates) << wrong;
     TScriptedProgress progress(-1);
     const TReportRequest request{block, code, true, dates};
-    sheet = MakeBankReport(code)->SheetLines(request);
-    return MakeBankReport(code)->Select(request, progress);
+    const auto make = [code] { return code == 0 ? MakeBankAccountsReport() : MakeBankReport(code); };
+    sheet = make()->SheetLines(request);
+    return make()->Select(request, progress);
   }
   static std::vector<std::string> Texts(const TReportTable& table, std::size_t column) {
     std::vector<std::string> texts;
@@ -204,3 +205,57 @@ TEST_F(BankReportTest, TheSummaryPerAccount) {
 }
 
 }  // namespace
+
+TEST_F(BankReportTest, TheAccountsWithTheirBalancesPerCurrency) {
+  {
+    // The first account's fixed record: 370.00, nothing in transit.
+    nuxtor::TNUXTORTable fixed;
+    Open(fixed, "SFixed");
+    fixed.Append();
+    fixed.FieldByName("FX_TIPO")->SetAsString("6");
+    fixed.FieldByName("FX_CODIGO")->SetAsString(kFirst);
+    fixed.FieldByName("FX_SALDOMONEDAEXT")->SetAsCurrency(Curr("370"));
+    fixed.FieldByName("FX_SALDO")->SetAsCurrency(Curr("370"));
+    fixed.Post();
+  }
+  const auto all = [](TReportBlock& b) {
+    b.SetText(Dll_FiltroDesde, "");
+    b.SetText(Dll_FiltroHasta, "");
+    b.SetFlag(Dll_IncludeVencimiento, true);
+  };
+  TReportTable table = Select(0, all);
+  EXPECT_THAT(Texts(table, 0), ElementsAre(kFirst, kSecond));
+  EXPECT_EQ(table.Rows[0].Cells[7].Value, Curr("370"));
+  EXPECT_EQ(table.Rows[1].Cells[7].Value, Curr("0"));
+  EXPECT_TRUE(table.Summary);
+  EXPECT_EQ(ReportLines(table).back().Sums[9], Curr("370"));  // available
+
+  // Without balances no amount columns; the range keeps one account.
+  table = Select(0);
+  EXPECT_THAT(Texts(table, 0), ElementsAre(kFirst));
+  EXPECT_EQ(table.Columns.size(), 7u);
+
+  // An account in currency 2: a group of its own and no sum across both.
+  {
+    nuxtor::TNUXTORTable banks;
+    Open(banks, "Sbancos");
+    for (banks.First(); !banks.Eof(); banks.Next()) {
+      if (banks.FieldByName("FB_NOCUENTA")->AsString() != kSecond) continue;
+      banks.Edit();
+      banks.FieldByName("FB_MONEDA")->SetAsString("2");
+      banks.Post();
+    }
+  }
+  table = Select(0, all);
+  ASSERT_EQ(table.Rows.size(), 2u);
+  EXPECT_EQ(table.Rows[0].Groups[0].Key, "1");
+  EXPECT_EQ(table.Rows[1].Groups[0].Key, "2");
+  EXPECT_FALSE(table.Summary);
+  table = Select(0, [&all](TReportBlock& b) {
+    all(b);
+    b.SetInteger(Dll_FilterCodeMoneda, 2);
+    b.SetText(Dll_FilterMoneda, "Dólar");
+  });
+  EXPECT_THAT(Texts(table, 0), ElementsAre(kSecond));
+  EXPECT_THAT(sheet, ::testing::Contains("Moneda: Dólar"));
+}
