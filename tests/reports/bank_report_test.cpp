@@ -208,12 +208,18 @@ TEST_F(BankReportTest, TheSummaryPerAccount) {
 
 TEST_F(BankReportTest, TheAccountsWithTheirBalancesPerCurrency) {
   {
-    // The first account's fixed record: 370.00, nothing in transit.
+    // The first account's fixed record (the demo's): 370.00, nothing in
+    // transit.
     nuxtor::TNUXTORTable fixed;
     Open(fixed, "SFixed");
-    fixed.Append();
-    fixed.FieldByName("FX_TIPO")->SetAsString("6");
-    fixed.FieldByName("FX_CODIGO")->SetAsString(kFirst);
+    if (fixed.FindKey({nuxtor::Variant(std::string("6")), nuxtor::Variant(std::string(kFirst))})) {
+      fixed.Edit();
+    } else {
+      fixed.Append();
+      fixed.FieldByName("FX_TIPO")->SetAsString("6");
+      fixed.FieldByName("FX_CODIGO")->SetAsString(kFirst);
+    }
+    fixed.FieldByName("FX_SALDOADELANTOEXT")->SetAsCurrency(Curr("0"));
     fixed.FieldByName("FX_SALDOMONEDAEXT")->SetAsCurrency(Curr("370"));
     fixed.FieldByName("FX_SALDO")->SetAsCurrency(Curr("370"));
     fixed.Post();
