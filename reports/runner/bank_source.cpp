@@ -54,15 +54,18 @@ const char* BankKindAbbreviation(int kind) {
   return kind >= 0 && kind < 6 ? names[kind] : "";
 }
 
-TBankMovementSource::TBankMovementSource(const TReportBlock& block) : b_(block) {
-  by_payee_ = b_.Text(Dll_PreciosIncluidos) == "1";
+TBankMovementSource::TBankMovementSource(const TReportBlock& block, bool by_concept)
+    : b_(block), by_concept_(by_concept) {
+  by_payee_ = !by_concept_ && b_.Text(Dll_PreciosIncluidos) == "1";
   by_description_ = b_.Byte(Dll_IndexName) == 1;
   desde_ = Upper(b_.Text(Dll_FiltroDesde));
   hasta_ = Upper(b_.Text(Dll_FiltroHasta));
 }
 
 bool TBankMovementSource::InRange(const TBankMovement& m) const {
-  std::string key = by_payee_ ? (by_description_ ? m.Payee : m.PayeeCode) : (by_description_ ? m.AccountName : m.Account);
+  std::string key = by_concept_ ? (by_description_ ? m.Concept : m.ConceptCode)
+                    : by_payee_  ? (by_description_ ? m.Payee : m.PayeeCode)
+                                 : (by_description_ ? m.AccountName : m.Account);
   key = Upper(key);
   if (!desde_.empty() && key < desde_) return false;
   if (!hasta_.empty() && key > hasta_) return false;

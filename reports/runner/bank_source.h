@@ -36,7 +36,9 @@ const char* BankKindAbbreviation(int kind);
 
 class TBankMovementSource {
  public:
-  explicit TBankMovementSource(const TReportBlock& block);
+  // `by_concept`: the block's range is on the movements' concepts (code
+  // or description by the order), not on the accounts.
+  explicit TBankMovementSource(const TReportBlock& block, bool by_concept = false);
 
   // The movements passing every filter, by account (or payee), date, row;
   // with `before_desde` also those before the dates' start (the book's
@@ -53,6 +55,7 @@ class TBankMovementSource {
 
   const TReportBlock& b_;
   bool by_payee_ = false;
+  bool by_concept_ = false;
   bool by_description_ = false;
   std::string desde_, hasta_;
 };

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <filesystem>
+#include <tuple>
 
 #include "core/data/data_modules.h"
 #include "core/pascal_format.h"
@@ -95,7 +96,9 @@ class BankReportTest : public ReportFixture {
     EXPECT_TRUE(dates) << wrong;
     TScriptedProgress progress(-1);
     const TReportRequest request{block, code, true, dates};
-    const auto make = [code] { return code == 0 ? MakeBankAccountsReport() : MakeBankReport(code); };
+    const auto make = [code] {
+      return code == 0 ? MakeBankAccountsReport() : code == 3 ? MakeBankConceptsReport() : MakeBankReport(code);
+    };
     sheet = make()->SheetLines(request);
     return make()->Select(request, progress);
   }
@@ -264,4 +267,46 @@ TEST_F(BankReportTest, TheAccountsWithTheirBalancesPerCurrency) {
   });
   EXPECT_THAT(Texts(table, 0), ElementsAre(kSecond));
   EXPECT_THAT(sheet, ::testing::Contains("Moneda: Dólar"));
+}
+
+TEST_F(BankReportTest, TheMovementsByConcept) {
+  {
+    nuxtor::TNUXTORTable concepts;
+    Open(concepts, "Sconceptos");
+    for (const auto& [code, name, category] :
+         {std::tuple{"ALQ", "Alquiler", "GASTOS"}, std::tuple{"COM", "Comisiones", "BANCO"}}) {
+      concepts.Append();
+      concepts.FieldByName("FBC_CODIGO")->SetAsString(code);
+      concepts.FieldByName("FBC_DESCRIPCION")->SetAsString(name);
+      concepts.FieldByName("FBC_CATEGORIA")->SetAsString(category);
+      concepts.Post();
+    }
+  }
+  const auto with = [](const char* digits, const char* category = "") {
+    return [digits, category](TReportBlock& b) {
+      b.SetText(Dll_FiltroDesde, "");
+      b.SetText(Dll_FiltroHasta, "");
+      b.SetText(Dll_Precios2, digits);
+      b.SetText(Dll_Precios4, category);
+    };
+  };
+  // One row per concept, the cheque and the debit note taking from the
+  // accounts; the deposits carry no concept.
+  TReportTable table = Select(3, with("00"));
+  EXPECT_THAT(Texts(table, 0), ElementsAre("ALQ", "COM"));
+  EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("-120"));
+  EXPECT_EQ(table.Rows[1].Cells[2].Value, Curr("-10"));
+  EXPECT_EQ(ReportLines(table).back().Sums[2], Curr("-130"));
+
+  table = Select(3, with("10"));
+  EXPECT_THAT(Texts(table, 3), ElementsAre("CH-1", "ND-1"));
+  EXPECT_EQ(table.Rows[0].Groups[0].Description, "ALQ Alquiler");
+
+  // By category: BANCO (COM) before GASTOS (ALQ); a category alone.
+  table = Select(3, with("01"));
+  EXPECT_THAT(Texts(table, 0), ElementsAre("COM", "ALQ"));
+  EXPECT_EQ(table.Rows[0].Groups[0].Key, "BANCO");
+  table = Select(3, with("00", "GASTOS"));
+  EXPECT_THAT(Texts(table, 0), ElementsAre("ALQ"));
+  EXPECT_THAT(sheet, ::testing::Contains("Categoría: GASTOS"));
 }
