@@ -104,6 +104,48 @@ TEST_F(SalesBookReportsTest, IslandBookRowsWithTheirVoucherAndAFilter) {
   EXPECT_THAT(Texts(one, Column(one, "Número")), ElementsAre("00000002"));
 }
 
+TEST_F(SalesBookReportsTest, TheVatFormWeighsTheSalesDebitsAgainstThePurchaseCredits) {
+  // A purchase of 60.00 + 9.60 issued in February and booked on 02/03, and
+  // one booked in April that stays out.
+  for (const int month : {3, 4}) {
+    TDocSpec purchase;
+    purchase.Kind = 6;
+    purchase.Number = month == 3 ? "C-1" : "C-2";
+    purchase.When = At(28, 10, 0, 2);
+    purchase.Customer = "PR001";
+    purchase.Base = "60.00", purchase.Tax = "9.60", purchase.Total = "69.60";
+    const int32_t key = Add(purchase);
+    nuxtor::TNUXTORTable headers;
+    Open(headers, History(), "SOperacionInv");
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+      if (headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger() != key) continue;
+      headers.Edit();
+      headers.FieldByName("FTI_FECHALIBRO")->SetAsDateTime(At(2, 0, 0, month));
+      headers.Post();
+    }
+  }
+  const auto rows = [this](const std::vector<uint8_t>& bytes) {
+    const TReportTable table = Select(14, bytes);
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows)
+      texts.push_back(row.Groups[0].Key + " " + row.Cells[0].Text + " " + Money(row.Cells[1].Value) + " " +
+                      Money(row.Cells[2].Value));
+    return texts;
+  };
+  // Debits 4.52 − 0.48 = 4.04; credits 9.60; 4.04 − 9.60 = −5.56.
+  EXPECT_THAT(rows(MarchBlock()),
+              ElementsAre("1 Ventas gravadas 16 % 28.20 4.52", "1 Devoluciones y notas de crédito 16 % -3.00 -0.48",
+                          "2 Compras 16 % 60.00 9.60", "3 Retenido por clientes 0.00 0.00",
+                          "3 Retenido a proveedores 0.00 0.00", "4 Excedente de crédito fiscal 0.00 5.56"));
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  b.SetText(Dll_TitleField2, "4,04");
+  const std::vector<std::string> with_book = rows(bytes);
+  EXPECT_THAT(std::vector<std::string>(with_book.end() - 3, with_book.end()),
+              ElementsAre("4 Débito fiscal del último libro 0.00 4.04", "4 Débito fiscal calculado 0.00 4.04",
+                          "4 Diferencia 0.00 0.00"));
+}
+
 TEST_F(SalesBookReportsTest, WithoutTheProgramsQueriesTheRunFailsWithAReason) {
   InstallReportQueries({});
   std::vector<uint8_t> bytes = MarchBlock();
