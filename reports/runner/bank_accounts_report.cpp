@@ -143,7 +143,7 @@ class TBankAccountsReport : public TReportContent {
     for (const TAccount& a : accounts) {
       several = several || a.Currency_ != accounts.front().Currency_;
       const auto name = currencies.find(a.Currency_);
-      table.AddRow({{a.Currency_, a.Currency_ + (name == currencies.end() ? "" : " " + name->second)}}, a.Cells);
+      table.AddRow({{a.Currency_, name == currencies.end() ? "" : name->second}}, a.Cells);
     }
     // One currency: its footer is the grand total; several: no sum across them.
     table.Summary = !several;

@@ -87,7 +87,7 @@ class TBankConceptsReport : public TReportContent {
     });
 
     if (by_category) table.GroupLevels.push_back("Categoría");
-    const auto category_key = [](const TConcept& c) { return TReportGroupKey{c.Category, c.Category}; };
+    const auto category_key = [](const TConcept& c) { return TReportGroupKey{c.Category, {}}; };
     if (detail) {
       table.GroupLevels.push_back("Concepto");
       table.Columns = {{"Fecha", TReportColumnKind::Text, 10},        {"Cuenta", TReportColumnKind::Text, 24},
@@ -97,7 +97,7 @@ class TBankConceptsReport : public TReportContent {
         const TConcept c = concept_of(m);
         std::vector<TReportGroupKey> groups;
         if (by_category) groups.push_back(category_key(c));
-        groups.push_back({m.ConceptCode, m.ConceptCode + " " + c.Description});
+        groups.push_back({m.ConceptCode, c.Description});
         table.AddRow(std::move(groups), {{DateText(m.Day), {}},
                                          {m.Account, {}},
                                          {BankKindAbbreviation(m.Kind), {}},

@@ -30,8 +30,7 @@ class TBankReport : public TReportContent {
     TReportTable table;
     table.GroupLevels = {source.ByPayee() ? "Beneficiario" : "Cuenta"};
     const auto group = [&source](const TBankMovement& m) {
-      return source.ByPayee() ? TReportGroupKey{m.PayeeCode, m.PayeeCode + " " + m.Payee}
-                              : TReportGroupKey{m.Account, m.Account + " " + m.AccountName};
+      return source.ByPayee() ? TReportGroupKey{m.PayeeCode, m.Payee} : TReportGroupKey{m.Account, m.AccountName};
     };
     if (code_ == 2) return Summary(source, rows, dates);
     if (!book) {

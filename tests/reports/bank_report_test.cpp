@@ -300,7 +300,7 @@ TEST_F(BankReportTest, TheMovementsByConcept) {
 
   table = Select(3, with("10"));
   EXPECT_THAT(Texts(table, 3), ElementsAre("CH-1", "ND-1"));
-  EXPECT_EQ(table.Rows[0].Groups[0].Description, "ALQ Alquiler");
+  EXPECT_EQ(table.Rows[0].Groups[0].Description, "Alquiler");
 
   // By category: BANCO (COM) before GASTOS (ALQ); a category alone.
   table = Select(3, with("01"));
