@@ -24,6 +24,7 @@ struct TBankMovement {
   bool Deferred = false;
   std::string PayeeCode, Payee, ConceptCode, Concept;
   int32_t User = 0;
+  std::string Clasificacion;  // FTB_CLASIFICACION where the table has it
   Currency Amount;  // as stored, positive
   int64_t Order = 0;  // the row's number, for equal dates
 
@@ -58,4 +59,5 @@ class TBankMovementSource {
   bool by_concept_ = false;
   bool by_description_ = false;
   std::string desde_, hasta_;
+  std::string clasificacion_;  // the classification asked, when the table has the field
 };

@@ -167,6 +167,14 @@ TEST_F(BankReportTest, EachFilterAlone) {
        },
        {}, "Usuario: CAJERO"},
       {"fechas", [](TReportBlock& b) { b.SetText(Dll_FilterUnidad, "05/03/2024"); }, {"DP-1", "CH-1"}, nullptr},
+      // The company's movements table has no classification: nothing is
+      // left out and the sheet says so.
+      {"clasificación",
+       [](TReportBlock& b) {
+         b.SetText(Dll_Clasificacion, "3");
+         b.SetText(Dll_TitleField5, "Nómina");
+       },
+       {"DP-1", "CH-1", "ND-1"}, "Clasificación: Nómina (no aplicable)"},
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
