@@ -94,6 +94,7 @@
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
 #include "reports/runner/report_content.h"
+#include "reports/runner/report_queries.h"
 
 void TApplicationTerminator::Terminate() {
   requested_ = true;
@@ -149,6 +150,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterResumenClientesForm(*data_);
     InstallMasterRecordDisplay(data_.get());
     RegisterReportLibraries();
+    InstallReportQueries([data = data_.get()] { return ModuleReportQueries(*data); });
     RegisterDocumentBrowser(*data_);
     RegisterFiscalWindows(data_.get());
     RegisterRequisicionForm(*data_);
@@ -303,6 +305,7 @@ void TKelvoComponents::DestroyAll() {
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
+  InstallReportQueries({});
   InstallDocumentMailer(nullptr);
   UninstallReportMail();
   InstallMasterRecordDisplay(nullptr);

@@ -30,8 +30,7 @@ class TBankReport : public TReportContent {
     TReportTable table;
     table.GroupLevels = {source.ByPayee() ? "Beneficiario" : "Cuenta"};
     const auto group = [&source](const TBankMovement& m) {
-      return source.ByPayee() ? TReportGroupKey{m.PayeeCode, m.PayeeCode + " " + m.Payee}
-                              : TReportGroupKey{m.Account, m.Account + " " + m.AccountName};
+      return source.ByPayee() ? TReportGroupKey{m.PayeeCode, m.Payee} : TReportGroupKey{m.Account, m.AccountName};
     };
     if (code_ == 2) return Summary(source, rows, dates);
     if (!book) {
@@ -127,6 +126,8 @@ class TBankReport : public TReportContent {
 std::unique_ptr<TReportContent> MakeBankReport(int code) { return std::make_unique<TBankReport>(code); }
 
 void RegisterBankReports() {
+  RegisterReportContent("QZDLL09.DLL", 0, MakeBankAccountsReport);
+  RegisterReportContent("QZDLL09.DLL", 3, MakeBankConceptsReport);
   for (const int code : {1, 2, 5})
     RegisterReportContent("QZDLL09.DLL", code, [code] { return MakeBankReport(code); });
 }

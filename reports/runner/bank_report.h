@@ -11,5 +11,9 @@
 #include "reports/runner/report_content.h"
 
 std::unique_ptr<TReportContent> MakeBankReport(int code);
+// Code 0: the accounts and their balances (bank_accounts_report.cpp).
+std::unique_ptr<TReportContent> MakeBankAccountsReport();
+// Code 3: the movements by concept (bank_concepts_report.cpp).
+std::unique_ptr<TReportContent> MakeBankConceptsReport();
 // Registers the bank library's codes.
 void RegisterBankReports();

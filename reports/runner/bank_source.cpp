@@ -47,6 +47,18 @@ std::optional<Currency> AmountFilter(const TReportBlock& b) {
   return amount;
 }
 
+// The movements table of the block has the classification field (older
+// companies' tables do not).
+bool HasClasificacion(const TReportBlock& b) {
+  try {
+    nuxtor::TNUXTORTable table;
+    OpenReportMaster(table, b, "Stransbanco");
+    return table.FindField("FTB_CLASIFICACION") != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 const char* BankKindAbbreviation(int kind) {
@@ -54,15 +66,20 @@ const char* BankKindAbbreviation(int kind) {
   return kind >= 0 && kind < 6 ? names[kind] : "";
 }
 
-TBankMovementSource::TBankMovementSource(const TReportBlock& block) : b_(block) {
-  by_payee_ = b_.Text(Dll_PreciosIncluidos) == "1";
+TBankMovementSource::TBankMovementSource(const TReportBlock& block, bool by_concept)
+    : b_(block), by_concept_(by_concept) {
+  by_payee_ = !by_concept_ && b_.Text(Dll_PreciosIncluidos) == "1";
   by_description_ = b_.Byte(Dll_IndexName) == 1;
   desde_ = Upper(b_.Text(Dll_FiltroDesde));
   hasta_ = Upper(b_.Text(Dll_FiltroHasta));
+  if (const std::string wanted = Trimmed(b_.Text(Dll_Clasificacion)); !wanted.empty() && HasClasificacion(b_))
+    clasificacion_ = wanted;
 }
 
 bool TBankMovementSource::InRange(const TBankMovement& m) const {
-  std::string key = by_payee_ ? (by_description_ ? m.Payee : m.PayeeCode) : (by_description_ ? m.AccountName : m.Account);
+  std::string key = by_concept_ ? (by_description_ ? m.Concept : m.ConceptCode)
+                    : by_payee_  ? (by_description_ ? m.Payee : m.PayeeCode)
+                                 : (by_description_ ? m.AccountName : m.Account);
   key = Upper(key);
   if (!desde_.empty() && key < desde_) return false;
   if (!hasta_.empty() && key > hasta_) return false;
@@ -95,6 +112,7 @@ bool TBankMovementSource::Passes(const TBankMovement& m) const {
     return false;
   if (const std::string user = b_.Text(Dll_FiltroClasifica); !user.empty() && std::to_string(m.User) != user)
     return false;
+  if (!clasificacion_.empty() && Trimmed(m.Clasificacion) != clasificacion_) return false;
   return InRange(m);
 }
 
@@ -110,6 +128,7 @@ std::vector<TBankMovement> TBankMovementSource::Read(const TReportDates& dates, 
   std::vector<TBankMovement> rows;
   nuxtor::TNUXTORTable table;
   OpenReportMaster(table, b_, "Stransbanco");
+  nuxtor::TField* clasificacion = table.FindField("FTB_CLASIFICACION");
   int64_t done = 0;
   for (table.First(); !table.Eof(); table.Next()) {
     if (!progress.Step(++done, -1)) return {};
@@ -127,6 +146,7 @@ std::vector<TBankMovement> TBankMovementSource::Read(const TReportDates& dates, 
     m.Concept = table.FieldByName("FTB_CONCEPTO")->AsString();
     m.User = table.FieldByName("FTB_USER")->AsInteger();
     m.Amount = table.FieldByName("FTB_MONTO")->AsCurrency();
+    if (clasificacion != nullptr) m.Clasificacion = clasificacion->AsString();
     m.Order = done;
     if (m.Day > dates.Hasta) continue;
     if (m.Day < dates.Desde && !before_desde) continue;
@@ -167,6 +187,11 @@ std::vector<std::string> TBankMovementSource::SheetLines() const {
   if (!b_.Text(Dll_FilterCodeMarca).empty())
     lines.push_back("Concepto: " + Trimmed(b_.Text(Dll_TitleMarca)) + " (" + b_.Text(Dll_FilterCodeMarca) + ")");
   if (!b_.Text(Dll_FiltroClasifica).empty()) lines.push_back("Usuario: " + Trimmed(b_.Text(Dll_TitleClasifica)));
+  if (const std::string wanted = Trimmed(b_.Text(Dll_Clasificacion)); !wanted.empty()) {
+    const std::string name = Trimmed(b_.Text(Dll_TitleField5));
+    lines.push_back("Clasificación: " + (name.empty() ? wanted : name) +
+                    (clasificacion_.empty() ? " (no aplicable)" : ""));
+  }
   if (b_.Flag(Dll_SinExistencia)) lines.push_back("Opciones: Expresar todas las transacciones en moneda local");
   return lines;
 }

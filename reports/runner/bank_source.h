@@ -24,6 +24,7 @@ struct TBankMovement {
   bool Deferred = false;
   std::string PayeeCode, Payee, ConceptCode, Concept;
   int32_t User = 0;
+  std::string Clasificacion;  // FTB_CLASIFICACION where the table has it
   Currency Amount;  // as stored, positive
   int64_t Order = 0;  // the row's number, for equal dates
 
@@ -36,7 +37,9 @@ const char* BankKindAbbreviation(int kind);
 
 class TBankMovementSource {
  public:
-  explicit TBankMovementSource(const TReportBlock& block);
+  // `by_concept`: the block's range is on the movements' concepts (code
+  // or description by the order), not on the accounts.
+  explicit TBankMovementSource(const TReportBlock& block, bool by_concept = false);
 
   // The movements passing every filter, by account (or payee), date, row;
   // with `before_desde` also those before the dates' start (the book's
@@ -53,6 +56,8 @@ class TBankMovementSource {
 
   const TReportBlock& b_;
   bool by_payee_ = false;
+  bool by_concept_ = false;
   bool by_description_ = false;
   std::string desde_, hasta_;
+  std::string clasificacion_;  // the classification asked, when the table has the field
 };

@@ -5,8 +5,26 @@
 // net tax is the tax less what was withheld.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <utility>
 
+#include "core/money.h"
 #include "reports/runner/report_content.h"
+
+// The sums of one tax and rate (or of the exempt part): sales, debit notes,
+// and returns and credit notes (negative).
+struct TSalesTaxRow {
+  Currency SalesBase, SalesTax, DebitBase, DebitTax, CreditBase, CreditTax;
+  Currency NetBase() const { return SalesBase + DebitBase + CreditBase; }
+  Currency NetTax() const { return SalesTax + DebitTax + CreditTax; }
+};
+struct TSalesTaxSums {
+  std::map<std::pair<int, Currency>, TSalesTaxRow> Rates;  // (tax 1 or 2, rate)
+  TSalesTaxRow Exempt;
+  Currency Withheld;  // VAT customers withheld in the dates
+};
+// The sales block's tax sums of the dates; false when the user stopped it.
+bool ReadSalesTaxSums(const TReportRequest& request, TReportProgress& progress, TSalesTaxSums& sums);
 
 std::unique_ptr<TReportContent> MakeSalesTaxReport();

@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <tuple>
 
-#include "core/company_folder.h"
-#include "core/data/data_modules.h"
-#include "core/path_mapper.h"
-#include "core/settings.h"
 #include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/report_queries.h"
 
 namespace {
 
@@ -185,39 +182,33 @@ void SortVatBookRows(std::vector<TNodoLibro>& rows) {
   rows = std::move(sorted);
 }
 
+TVatBookSelection::TVatBookSelection(TReportQueries& queries)
+    : queries_(queries),
+      ventas_(std::make_unique<nuxtor::TNUXTORQuery>()),
+      cxc_(std::make_unique<nuxtor::TNUXTORQuery>()),
+      retenciones_(std::make_unique<nuxtor::TNUXTORTable>()) {}
+
 TVatBookSelection::TVatBookSelection(TKelvoDataModules& modules)
-    : modules_(modules),
+    : owned_(ModuleReportQueries(modules)),
+      queries_(*owned_),
       ventas_(std::make_unique<nuxtor::TNUXTORQuery>()),
       cxc_(std::make_unique<nuxtor::TNUXTORQuery>()),
       retenciones_(std::make_unique<nuxtor::TNUXTORTable>()) {}
 
 TVatBookSelection::~TVatBookSelection() {
+  // The queries close before the session they ran on goes.
   try {
     ventas_->Close();
     cxc_->Close();
     retenciones_->Close();
-    if (session_) modules_.SistemaFiles.LocalQuerySession.SetActive(false);
   } catch (const std::exception&) {
   }
 }
 
 bool TVatBookSelection::Open(nuxtor::TNUXTORQuery& query, const TVatBookQuery& text,
                              const TVatBookSelectionOptions& options) {
-  const TKelvoSettings& s = Settings();
-  TSistemaFiles& files = modules_.SistemaFiles;
   query.Close();
-  if (!s.DB_TIPOSERVIDOR) {
-    if (!files.LocalQuerySession.Active()) {
-      files.LocalQuerySession.SetPrivateDir(ResolvePath(CompanyFolder(s.TMPPATH)));
-      files.LocalQuerySession.SetActive(true);
-      session_ = true;
-    }
-    query.SetSessionName(files.LocalQuerySession.SessionName());
-    query.SetDatabaseName(ResolvePath(s.DATABASEPATH + s.HISTORIADATAPATH));
-  } else {
-    query.SetSessionName(files.qzSessionComponent.SessionName());
-    query.SetDatabaseName(files.qzDataBaseIII.DatabaseName());
-  }
+  queries_.BindHistory(query);
   query.SetSQLText(text.Sql);
   for (const TParam& param : text.Params) {
     nuxtor::TNUXTORParam* p = query.ParamByName(param.Name);
@@ -310,11 +301,7 @@ void TVatBookSelection::AddRows(nuxtor::TNUXTORQuery& query, int origen, const T
 bool TVatBookSelection::Run(const TVatBookSelectionOptions& options) {
   Rows.clear();
   ListaRetencionesIn.clear();
-  const TKelvoSettings& s = Settings();
-  if (!retenciones_->Active()) {
-    modules_.SistemaFiles.Openfiles(*retenciones_, options.Prefix + "SRetencioncliente" + s.EXTDATOS,
-                                    s.DATABASEPATH + s.HISTORIADATAPATH, &modules_.SistemaFiles.qzDataBaseIII, true);
-  }
+  if (!retenciones_->Active()) queries_.OpenHistory(*retenciones_, options.Prefix + "SRetencioncliente");
   if (!Open(*ventas_, SalesDocumentsQuery(options.Prefix, options.Filters), options)) return false;
   if (!Open(*cxc_, ReceivablesQuery(options.Prefix, options.Filters), options)) return false;
   AddRows(*ventas_, 1, options);

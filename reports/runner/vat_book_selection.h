@@ -19,6 +19,7 @@
 #include "printing/vat_book.h"
 
 class TKelvoDataModules;
+class TReportQueries;
 namespace nuxtor {
 class TNUXTORQuery;
 class TNUXTORTable;
@@ -95,6 +96,9 @@ struct TVatBookSelectionOptions {
 
 class TVatBookSelection {
  public:
+  // The selections on `queries` (the runner's), or on the program's data
+  // modules.
+  explicit TVatBookSelection(TReportQueries& queries);
   explicit TVatBookSelection(TKelvoDataModules& modules);
   ~TVatBookSelection();
   TVatBookSelection(const TVatBookSelection&) = delete;
@@ -114,8 +118,8 @@ class TVatBookSelection {
   bool Open(nuxtor::TNUXTORQuery& query, const TVatBookQuery& text, const TVatBookSelectionOptions& options);
   void AddRows(nuxtor::TNUXTORQuery& query, int origen, const TVatBookSelectionOptions& options);
 
-  TKelvoDataModules& modules_;
+  std::unique_ptr<TReportQueries> owned_;
+  TReportQueries& queries_;
   std::unique_ptr<nuxtor::TNUXTORQuery> ventas_, cxc_;
   std::unique_ptr<nuxtor::TNUXTORTable> retenciones_;
-  bool session_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <filesystem>
+#include <tuple>
 
 #include "core/data/data_modules.h"
 #include "core/pascal_format.h"
@@ -95,8 +96,11 @@ class BankReportTest : public ReportFixture {
     EXPECT_TRUE(dates) << wrong;
     TScriptedProgress progress(-1);
     const TReportRequest request{block, code, true, dates};
-    sheet = MakeBankReport(code)->SheetLines(request);
-    return MakeBankReport(code)->Select(request, progress);
+    const auto make = [code] {
+      return code == 0 ? MakeBankAccountsReport() : code == 3 ? MakeBankConceptsReport() : MakeBankReport(code);
+    };
+    sheet = make()->SheetLines(request);
+    return make()->Select(request, progress);
   }
   static std::vector<std::string> Texts(const TReportTable& table, std::size_t column) {
     std::vector<std::string> texts;
@@ -163,6 +167,14 @@ TEST_F(BankReportTest, EachFilterAlone) {
        },
        {}, "Usuario: CAJERO"},
       {"fechas", [](TReportBlock& b) { b.SetText(Dll_FilterUnidad, "05/03/2024"); }, {"DP-1", "CH-1"}, nullptr},
+      // The company's movements table has no classification: nothing is
+      // left out and the sheet says so.
+      {"clasificación",
+       [](TReportBlock& b) {
+         b.SetText(Dll_Clasificacion, "3");
+         b.SetText(Dll_TitleField5, "Nómina");
+       },
+       {"DP-1", "CH-1", "ND-1"}, "Clasificación: Nómina (no aplicable)"},
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
@@ -204,3 +216,105 @@ TEST_F(BankReportTest, TheSummaryPerAccount) {
 }
 
 }  // namespace
+
+TEST_F(BankReportTest, TheAccountsWithTheirBalancesPerCurrency) {
+  {
+    // The first account's fixed record (the demo's): 370.00, nothing in
+    // transit.
+    nuxtor::TNUXTORTable fixed;
+    Open(fixed, "SFixed");
+    if (fixed.FindKey({nuxtor::Variant(std::string("6")), nuxtor::Variant(std::string(kFirst))})) {
+      fixed.Edit();
+    } else {
+      fixed.Append();
+      fixed.FieldByName("FX_TIPO")->SetAsString("6");
+      fixed.FieldByName("FX_CODIGO")->SetAsString(kFirst);
+    }
+    fixed.FieldByName("FX_SALDOADELANTOEXT")->SetAsCurrency(Curr("0"));
+    fixed.FieldByName("FX_SALDOMONEDAEXT")->SetAsCurrency(Curr("370"));
+    fixed.FieldByName("FX_SALDO")->SetAsCurrency(Curr("370"));
+    fixed.Post();
+  }
+  const auto all = [](TReportBlock& b) {
+    b.SetText(Dll_FiltroDesde, "");
+    b.SetText(Dll_FiltroHasta, "");
+    b.SetFlag(Dll_IncludeVencimiento, true);
+  };
+  TReportTable table = Select(0, all);
+  EXPECT_THAT(Texts(table, 0), ElementsAre(kFirst, kSecond));
+  EXPECT_EQ(table.Rows[0].Cells[7].Value, Curr("370"));
+  EXPECT_EQ(table.Rows[1].Cells[7].Value, Curr("0"));
+  EXPECT_TRUE(table.Summary);
+  EXPECT_EQ(ReportLines(table).back().Sums[9], Curr("370"));  // available
+
+  // Without balances no amount columns; the range keeps one account.
+  table = Select(0);
+  EXPECT_THAT(Texts(table, 0), ElementsAre(kFirst));
+  EXPECT_EQ(table.Columns.size(), 7u);
+
+  // An account in currency 2: a group of its own and no sum across both.
+  {
+    nuxtor::TNUXTORTable banks;
+    Open(banks, "Sbancos");
+    for (banks.First(); !banks.Eof(); banks.Next()) {
+      if (banks.FieldByName("FB_NOCUENTA")->AsString() != kSecond) continue;
+      banks.Edit();
+      banks.FieldByName("FB_MONEDA")->SetAsString("2");
+      banks.Post();
+    }
+  }
+  table = Select(0, all);
+  ASSERT_EQ(table.Rows.size(), 2u);
+  EXPECT_EQ(table.Rows[0].Groups[0].Key, "1");
+  EXPECT_EQ(table.Rows[1].Groups[0].Key, "2");
+  EXPECT_FALSE(table.Summary);
+  table = Select(0, [&all](TReportBlock& b) {
+    all(b);
+    b.SetInteger(Dll_FilterCodeMoneda, 2);
+    b.SetText(Dll_FilterMoneda, "Dólar");
+  });
+  EXPECT_THAT(Texts(table, 0), ElementsAre(kSecond));
+  EXPECT_THAT(sheet, ::testing::Contains("Moneda: Dólar"));
+}
+
+TEST_F(BankReportTest, TheMovementsByConcept) {
+  {
+    nuxtor::TNUXTORTable concepts;
+    Open(concepts, "Sconceptos");
+    for (const auto& [code, name, category] :
+         {std::tuple{"ALQ", "Alquiler", "GASTOS"}, std::tuple{"COM", "Comisiones", "BANCO"}}) {
+      concepts.Append();
+      concepts.FieldByName("FBC_CODIGO")->SetAsString(code);
+      concepts.FieldByName("FBC_DESCRIPCION")->SetAsString(name);
+      concepts.FieldByName("FBC_CATEGORIA")->SetAsString(category);
+      concepts.Post();
+    }
+  }
+  const auto with = [](const char* digits, const char* category = "") {
+    return [digits, category](TReportBlock& b) {
+      b.SetText(Dll_FiltroDesde, "");
+      b.SetText(Dll_FiltroHasta, "");
+      b.SetText(Dll_Precios2, digits);
+      b.SetText(Dll_Precios4, category);
+    };
+  };
+  // One row per concept, the cheque and the debit note taking from the
+  // accounts; the deposits carry no concept.
+  TReportTable table = Select(3, with("00"));
+  EXPECT_THAT(Texts(table, 0), ElementsAre("ALQ", "COM"));
+  EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("-120"));
+  EXPECT_EQ(table.Rows[1].Cells[2].Value, Curr("-10"));
+  EXPECT_EQ(ReportLines(table).back().Sums[2], Curr("-130"));
+
+  table = Select(3, with("10"));
+  EXPECT_THAT(Texts(table, 3), ElementsAre("CH-1", "ND-1"));
+  EXPECT_EQ(table.Rows[0].Groups[0].Description, "Alquiler");
+
+  // By category: BANCO (COM) before GASTOS (ALQ); a category alone.
+  table = Select(3, with("01"));
+  EXPECT_THAT(Texts(table, 0), ElementsAre("COM", "ALQ"));
+  EXPECT_EQ(table.Rows[0].Groups[0].Key, "BANCO");
+  table = Select(3, with("00", "GASTOS"));
+  EXPECT_THAT(Texts(table, 0), ElementsAre("ALQ"));
+  EXPECT_THAT(sheet, ::testing::Contains("Categoría: GASTOS"));
+}
