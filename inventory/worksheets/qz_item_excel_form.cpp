@@ -1,5 +1,6 @@
 #include "inventory/worksheets/qz_item_excel_form.h"
 
+#include <QActionGroup>
 #include <QHeaderView>
 #include <QLocale>
 #include <QLabel>
@@ -12,7 +13,11 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
+#include "inventory/worksheets/report_excel_form.h"
 #include "inventory/worksheets/spreadsheet_price_apply.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/printer_catalogue.h"
+#include "printing/report/text_measurer.h"
 
 namespace {
 
@@ -43,6 +48,21 @@ TqzItemExcelForm::TqzItemExcelForm(TKelvoDataModules& modules, QWidget* parent) 
   ActualizarPreciosAction = operations->addAction(QStringLiteral("Actualizar Precios"));
   connect(ActualizarPreciosAction, &QAction::triggered, this, [this] { ActualizarPrecios(); });
   connect(operations->addAction(QStringLiteral("Salir")), &QAction::triggered, this, [this] { accept(); });
+  QMenu* printing = bar->addMenu(QStringLiteral("Impresión"));
+  const char* const lists[] = {"Lista de productos y precios existentes", "Lista de productos y precios no existentes",
+                               "Ambas listas"};
+  for (int i = 0; i < 3; ++i)
+    connect(printing->addAction(QString::fromUtf8(lists[i])), &QAction::triggered, this, [this, i] { ImprimirLista(i); });
+  printing->addSeparator();
+  auto* outputs = new QActionGroup(this);
+  Pantalla = printing->addAction(QStringLiteral("Pantalla"));
+  Impresora = printing->addAction(QStringLiteral("Impresora"));
+  for (QAction* a : {Pantalla, Impresora}) {
+    a->setCheckable(true);
+    outputs->addAction(a);
+  }
+  Pantalla->setChecked(true);
+  Impresora->setEnabled(Settings().AllowPrinter);
   top->setMenuBar(bar);
   top->addWidget(new QLabel(QStringLiteral("Lista de productos y precios encontrados"), this));
   List_PEncontrados = List(this, "List_PEncontrados");
@@ -110,4 +130,34 @@ void TqzItemExcelForm::UpdatePreciosVenta() {
   TSpreadsheetPriceApply apply(modules_);
   apply.UpdateDolares = UpdateDolares;
   apply.Run(rows_.Encontrados);
+}
+
+std::vector<const TImportExcel*> TqzItemExcelForm::ItemsOf(int list) const {
+  std::vector<const TImportExcel*> items;
+  if (list != 1)
+    for (const TImportExcel& row : rows_.Encontrados) items.push_back(&row);
+  if (list != 0)
+    for (const TImportExcel& row : rows_.NoEncontrados) items.push_back(&row);
+  return items;
+}
+
+void TqzItemExcelForm::ImprimirLista(int list) {
+  FontTextMeasurer measurer;
+  TKelvoReportExcelForm report(measurer);
+  report.Items = ItemsOf(list);
+  report.NameCodigo = NameCodigo;
+  report.RFilterLote = ActiveLote;
+  const QString title = windowTitle();
+  try {
+    const PreparedPages pages = report.Prepare();
+    auto print = [&report, title] { TPrinterCatalogue::Shared().PrintPages(report.Prepare(), QString(), title, 1, 0, 0); };
+    if (!Impresora->isChecked()) {
+      ShowPreview(pages, title, true, print);
+      return;
+    }
+    TPrinterCatalogue::Shared().PrintPages(pages, QString(), title, 1, 0, 0);
+    if (Settings().ForcePreview) ShowPreview(pages, title, true, print);
+  } catch (...) {
+    AppOnException(std::current_exception());
+  }
 }

@@ -37,6 +37,14 @@ class TqzItemExcelForm : public TEForm {
   QLabel* LRegistrosEncontrados = nullptr;
   QLabel* LRegistrosNoEncontrados = nullptr;
   QAction* ActualizarPreciosAction = nullptr;
+  QAction* Pantalla = nullptr;
+  QAction* Impresora = nullptr;
+
+  // Prints the found list (0), the not-found list (1) or both (2), on the
+  // screen or, with "Impresora" marked, on the printer.
+  void ImprimirLista(int list);
+  // The rows printed for `list`, the found ones first.
+  std::vector<const TImportExcel*> ItemsOf(int list) const;
 
  private:
   void FillList(QTableWidget* list, QLabel* count, const std::vector<TImportExcel>& rows);
