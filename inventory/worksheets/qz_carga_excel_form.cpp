@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/data/data_modules.h"
+#include "core/kelvo_library.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
@@ -108,7 +109,7 @@ void TqzCargaExcelForm::BuildControls() {
   grid->addWidget(LComboCod, 1, 3);
   int line = 2;
   for (int i = 0; i < kImportPriceLevels; ++i) {
-    auto* caption = new QLabel(Q(s.PreciosInv[size_t(i)]), PanelCeldas);
+    auto* caption = new QLabel(Q(SinPuntos(s.PreciosInv[size_t(i)])) + QStringLiteral(" :"), PanelCeldas);
     ComboPreC[size_t(i)] = Combo(PanelCeldas, QStringLiteral("ComboPre%1C").arg(i + 1));
     LComboPre[size_t(i)] = Reference(PanelCeldas, QStringLiteral("LComboPre%1").arg(i + 1));
     grid->addWidget(caption, line, 0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "tests/inventory_worksheets/worksheet_fixture.h"
 
 namespace {
@@ -69,6 +71,44 @@ TEST_F(SpreadsheetTablesTest, LookUpsOnTheCompanyTables) {
   const SpreadsheetRows read = ReadSpreadsheetRows(sheet, layout, {1}, tables);
   ASSERT_EQ(read.NoEncontrados.size(), 1u);
   EXPECT_EQ(read.NoEncontrados[0].DescProd, LoteNoExiste());
+}
+
+}  // namespace
+
+namespace {
+
+// The kept .xls with its string table broken: a string claiming more
+// characters than its record holds, and a count of strings past the table.
+TEST(SpreadsheetWorkbookTest, ABrokenXlsStringTableIsRefusedWhole) {
+  QFile kept(QStringLiteral(KELVO_WORKSHEET_FIXTURES "/precios.xls"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  const QByteArray bytes = kept.readAll();
+  const qsizetype sst = bytes.indexOf(QByteArray("\xFC\x00", 2));
+  ASSERT_GT(sst, 0);
+  const std::string dir = std::filesystem::temp_directory_path() / "kelvo_sst_XXXXXX";
+  std::string pattern = dir;
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  // Record header (4 bytes), total and unique counts (8), the first string.
+  struct Case {
+    const char* name;
+    qsizetype offset;
+    QByteArray patch;
+  } cases[] = {
+      {"largo.xls", sst + 12, QByteArray("\xFF\x7F", 2)},
+      {"cuenta.xls", sst + 8, QByteArray("\xFF\xFF\xFF\x00", 4)},
+  };
+  for (const Case& c : cases) {
+    QByteArray broken = bytes;
+    broken.replace(c.offset, c.patch.size(), c.patch);
+    const std::string path = pattern + "/" + c.name;
+    std::ofstream(path, std::ios::binary).write(broken.constData(), broken.size());
+    WorkbookSheet sheet;
+    QString error;
+    EXPECT_FALSE(TWorkbookReader::Read(QString::fromStdString(path), sheet, error)) << c.name;
+    EXPECT_EQ(error, QString("El archivo ") + c.name + " no es un libro .xls o .xlsx válido.");
+    EXPECT_EQ(sheet.Count(), 0u) << c.name;
+  }
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
