@@ -26,6 +26,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inventory/worksheets/price_sheet_apply.h"
+#include "inventory/worksheets/qz_carga_excel_form.h"
 #include "inventory/worksheets/price_sheet_fill.h"
 #include "inventory/worksheets/reporte_ajuste_fisico_form.h"
 #include "inventory/worksheets/reporte_ajuste_precios_form.h"
@@ -109,6 +110,10 @@ void TKelvoAjustesPreciosForm::BuildPriceControls() {
   CheckImpuestos->setChecked(s.Impuesto1 || s.Impuesto2);
   row->addWidget(CheckImpuestos);
   row->addStretch();
+  B_Excel = new QPushButton(QStringLiteral("Importar Excel"), this);
+  B_Excel->setObjectName(QStringLiteral("B_Excel"));
+  row->addWidget(B_Excel);
+  connect(B_Excel, &QPushButton::clicked, this, [this] { B_ExcelClick(); });
   auto* money = new QHBoxLayout;
   auto* money_label = new QLabel(QStringLiteral("Moneda :"), this);
   Combo_Moneda = new QComboBox(this);
@@ -419,6 +424,12 @@ void TKelvoAjustesPreciosForm::B_PreliminarPrecios() {
     AppOnException(std::current_exception());
   }
   setEnabled(true);
+}
+
+void TKelvoAjustesPreciosForm::B_ExcelClick() {
+  TqzCargaExcelForm form(Modules(), this);
+  form.InitMonedas();
+  form.exec();
 }
 
 void RegisterAjustesPreciosForm(TKelvoDataModules& modules) {

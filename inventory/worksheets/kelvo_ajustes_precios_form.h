@@ -27,6 +27,7 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
 
   QComboBox* ListAjustesDisponibles = nullptr;
   QPushButton* B_Incrementos026 = nullptr;  // "Fijar Ajustes"
+  QPushButton* B_Excel = nullptr;           // "Importar Excel"
   QCheckBox* CheckImpuestos = nullptr;      // "Mostrar  precio con impuesto incluido"
   QComboBox* Combo_Moneda = nullptr;        // "Moneda :", shown with currencies
   TKelvoNumberEdit* Edit_FactorCambio = nullptr;
@@ -75,6 +76,9 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   TKelvoCostosForm* KelvoWorkPrecios = nullptr;
   // "Preliminar": the sheet's report previewed with its progress window.
   void B_PreliminarPrecios();
+  // "Importar Excel": the spreadsheet import, modal; the sheet reads
+  // nothing back from it.
+  void B_ExcelClick();
 
  protected:
   std::unique_ptr<TWorksheetFill> CreateFill() override;

@@ -16,24 +16,32 @@ void CancelOpenEdits(const std::vector<nuxtor::TNUXTORTable*>& tables) {
   }
 }
 
-void ApplySheetRows(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet,
-                    const std::vector<nuxtor::TNUXTORTable*>& tables, const std::function<void()>& progress,
-                    const std::function<void()>& row, bool every_row) {
+void ApplyInTransaction(TKelvoDataModules& modules, const std::vector<nuxtor::TNUXTORTable*>& tables,
+                        const std::function<void()>& body) {
   if (Settings().InTraining) return;
   // What other stations wrote, read before each row is edited under its lock.
   for (nuxtor::TNUXTORTable* table : tables) table->Refresh();
-  TTableStateGuard sheet_guard(sheet);
   try {
     TDataTransaction transaction(modules.SistemaFiles.qzDataBaseI, tables);
-    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
-      if (progress) progress();
-      if (every_row || sheet.FieldByName("FA_HASUPDATE")->AsBoolean()) row();
-    }
+    body();
     transaction.Commit();
   } catch (...) {
     CancelOpenEdits(tables);
     throw;
   }
+}
+
+void ApplySheetRows(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet,
+                    const std::vector<nuxtor::TNUXTORTable*>& tables, const std::function<void()>& progress,
+                    const std::function<void()>& row, bool every_row) {
+  if (Settings().InTraining) return;
+  TTableStateGuard sheet_guard(sheet);
+  ApplyInTransaction(modules, tables, [&] {
+    for (sheet.First(); !sheet.Eof(); sheet.Next()) {
+      if (progress) progress();
+      if (every_row || sheet.FieldByName("FA_HASUPDATE")->AsBoolean()) row();
+    }
+  });
 }
 
 TChangeLog::TChangeLog(TSistemaFiles& files) : files_(files) { files_.ActivarManager = files_.OpenDataManager(0); }

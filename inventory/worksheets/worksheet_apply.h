@@ -16,6 +16,12 @@ class TNUXTORTable;
 // one); never raises.
 void CancelOpenEdits(const std::vector<nuxtor::TNUXTORTable*>& tables);
 
+// Runs `body` inside one transaction over `tables`, committed after it;
+// the tables are refreshed first. A failure cancels the edits left open and
+// raises with the transaction rolled back. Nothing in training mode.
+void ApplyInTransaction(TKelvoDataModules& modules, const std::vector<nuxtor::TNUXTORTable*>& tables,
+                        const std::function<void()>& body);
+
 // Calls `row` with the sheet on each row marked FA_HASUPDATE (every row
 // with `every_row`; `progress`, when set, on every row walked), inside one transaction over `tables`,
 // committed after the last row; the tables are refreshed first. A failure cancels the edits left open and

@@ -1,0 +1,77 @@
+// The import's report: "Ambas listas" with an empty not-found list prints
+// the found rows only, the lot column only when lots were read, and the
+// launchers' margins file sets the page when it is there.
+#include "inventory/worksheets/report_excel_form.h"
+
+#include <QProcess>
+
+#include <fstream>
+
+#include "inventory/worksheets/qz_item_excel_form.h"
+#include "printing/report/page_painter.h"
+#include "printing/report/text_measurer.h"
+#include "reports/runner/report_margins.h"
+#include "tests/inventory_worksheets/worksheet_fixture.h"
+
+namespace {
+
+TImportExcel Row(const char* code, const char* description, const char* price, const char* lot = "") {
+  TImportExcel row;
+  row.CodeProd = code;
+  row.DescProd = description;
+  row.LoteCode = lot;
+  row.Precio[0] = Currency::Parse(price);
+  row.PrecioLeido[0] = true;
+  return row;
+}
+
+class ReportExcelTest : public WorksheetTest {
+ protected:
+  FontTextMeasurer measurer_;
+};
+
+TEST_F(ReportExcelTest, BothListsWithNoMissingRowsPrintTheFoundRowsOnly) {
+  TqzItemExcelForm review(*modules);
+  review.NameCodigo = "Código";
+  SpreadsheetRows rows;
+  rows.Encontrados = {Row("P0001", "Harina", "100.10"), Row("P0006", "Jarabe", "20", "B200")};
+  review.SetLists(std::move(rows));
+  EXPECT_FALSE(review.List_PNEncontrados->isEnabled());
+  EXPECT_EQ(review.LRegistrosNoEncontrados->text(), "Registros : 0");
+  TKelvoReportExcelForm report(measurer_);
+  report.Items = review.ItemsOf(2);
+  const PreparedPages pages = report.Prepare();
+  EXPECT_EQ(report.TotalRegistros, 2);
+  EXPECT_FALSE(report.Layout().FindComponent("EditField2")->Visible) << "no lots read";
+
+  const QString pdf = QString::fromStdString(folder + "/importar.pdf");
+  ASSERT_TRUE(PagePainter::WritePdf(pages, pdf));
+  QProcess tool;
+  tool.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("P0001") && text.contains("P0006")) << text.toStdString();
+  EXPECT_TRUE(text.contains("100.10") && text.contains("20.00")) << text.toStdString();
+  EXPECT_FALSE(text.contains("B200")) << "the lot column is not printed";
+  EXPECT_FALSE(text.contains("NO DISPONIBLE"));
+}
+
+TEST_F(ReportExcelTest, TheMarginsFileSetsThePageOnlyWhenPresent) {
+  const std::vector<TImportExcel> rows{Row("P0001", "Harina", "1")};
+  TKelvoReportExcelForm own(measurer_);
+  own.Items = {&rows[0]};
+  own.Prepare();
+  EXPECT_DOUBLE_EQ(own.Layout().Page.LeftMargin, 37.8) << "no file: the report's own";
+  std::filesystem::create_directories(ReportMetricsFolder());
+  TReportMargins m;
+  m.LeftMargin = 0.5;
+  m.FontSize = 7;
+  ASSERT_EQ(WriteReportMargins(ReportMetricsFolder(), 1, m), "");
+  TKelvoReportExcelForm kept(measurer_);
+  kept.Items = {&rows[0]};
+  kept.Prepare();
+  EXPECT_DOUBLE_EQ(kept.Layout().Page.LeftMargin, 48);
+  EXPECT_DOUBLE_EQ(kept.Layout().FindComponent("EditField0")->Font.Size, 7);
+}
+
+}  // namespace
