@@ -26,16 +26,16 @@
 #include "printing/report/printer_catalogue.h"
 #include "reports/bank_choosers.h"
 #include "reports/inventory_filter_context.h"
+#include "reports/plain_caption.h"
 #include "reports/report_lookups.h"
 #include "reports/select_reportes_ventas_form.h"
 
 namespace {
 
+// A menu entry's caption as it is live, else as designed.
 std::string MenuCaption(const char* item, const char* design) {
   const std::optional<TLiveMenuItem> live = LiveMenuItem(item);
-  std::string caption = SinAmpersand(live && !live->Caption.empty() ? live->Caption : std::string(design), false);
-  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
-  return caption;
+  return PlainCaption(live && !live->Caption.empty() ? live->Caption : std::string(design));
 }
 
 struct TOptionEntry {
