@@ -86,34 +86,6 @@ constexpr TKindSpec kKinds[] = {{K::Quotes, "Menu_Presupuestos", "&Presupuestos"
                                 {K::Orders, "Menu_Pedidos", "&Pedidos", _Pedidos},
                                 {K::Returns, "Menu_Devoluciones", "&Devoluciones", _DevVentas}};
 
-// Records of a table file of the company, read through a cursor of its own;
-// -1 when the file is not there (nothing is reported for it).
-int64_t Records(TKelvoDataModules& modules, const std::string& name, const std::string& folder,
-                nuxtor::TNUXTORDatabase& database) {
-  if (!FileExists(folder + name)) return -1;
-  try {
-    nuxtor::TNUXTORTable table;
-    modules.SistemaFiles.Openfiles(table, name, folder, &database, true);
-    const int64_t count = table.RecordCount();
-    table.Close();
-    return count;
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
-
-int Counter(nuxtor::TNUXTORTable& settings, const char* field) {
-  try {
-    if (!settings.Active()) return 1;
-    settings.First();
-    if (settings.Eof()) return 1;
-    nuxtor::TField* f = settings.FindField(field);
-    return f == nullptr ? 1 : f->AsInteger();
-  } catch (const std::exception&) {
-    return 1;
-  }
-}
-
 bool TaxOnSalesFreight(nuxtor::TNUXTORTable& settings) {
   try {
     if (!settings.Active()) return false;
@@ -136,23 +108,51 @@ bool UserRowShown() {
 
 }  // namespace
 
+// Records of a table file of the company, read through a cursor of its own;
+// -1 when the file is not there (nothing is reported for it).
+int64_t CompanyTableRecords(TKelvoDataModules& modules, const std::string& name, const std::string& folder,
+                nuxtor::TNUXTORDatabase& database) {
+  if (!FileExists(folder + name)) return -1;
+  try {
+    nuxtor::TNUXTORTable table;
+    modules.SistemaFiles.Openfiles(table, name, folder, &database, true);
+    const int64_t count = table.RecordCount();
+    table.Close();
+    return count;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+int SistemaCounter(nuxtor::TNUXTORTable& settings, const char* field) {
+  try {
+    if (!settings.Active()) return 1;
+    settings.First();
+    if (settings.Eof()) return 1;
+    nuxtor::TField* f = settings.FindField(field);
+    return f == nullptr ? 1 : f->AsInteger();
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
 TSalesLauncherContext ReadSalesLauncherContext(TKelvoDataModules& modules, int mode) {
   const TKelvoSettings& s = Settings();
   TSalesLauncherContext c;
   c.Mode = mode;
   nuxtor::TNUXTORTable& sistema = modules.SistemaFiles.F_CONFIGINIT;
-  c.NoPresupuesto = Counter(sistema, "NO_PRESUPUESTO");
-  c.NoFacturaLote = Counter(sistema, "NO_FACTURALOTE");
-  c.NoNotaEntrega = Counter(sistema, "NO_NOTAENTREGA");
-  c.NoPedido = Counter(sistema, "NO_PEDIDO");
-  c.NoApartado = Counter(sistema, "NO_APARTADO");
+  c.NoPresupuesto = SistemaCounter(sistema, "NO_PRESUPUESTO");
+  c.NoFacturaLote = SistemaCounter(sistema, "NO_FACTURALOTE");
+  c.NoNotaEntrega = SistemaCounter(sistema, "NO_NOTAENTREGA");
+  c.NoPedido = SistemaCounter(sistema, "NO_PEDIDO");
+  c.NoApartado = SistemaCounter(sistema, "NO_APARTADO");
   c.FreightTaxed = TaxOnSalesFreight(sistema);
   const std::string data = s.DATABASEPATH + s.DATAPATH;
   nuxtor::TNUXTORDatabase& db = modules.SistemaFiles.qzDataBaseI;
-  c.HasSerials = Records(modules, "Sseriales" + s.PREFIJOINV + s.EXTDATOS, data, db) > 0;
-  c.HasComposites = Records(modules, "Scompuesto" + s.EXTDATOS, data, db) > 0;
-  c.HasPaymentForms = Records(modules, "SFormasPago" + s.EXTDATOS, data, db) > 0;
-  c.CortesZ = (mode == 4 || mode == 7) && Records(modules, "SCierresCaja" + s.EXTDATOS, data, db) > 0;
+  c.HasSerials = CompanyTableRecords(modules, "Sseriales" + s.PREFIJOINV + s.EXTDATOS, data, db) > 0;
+  c.HasComposites = CompanyTableRecords(modules, "Scompuesto" + s.EXTDATOS, data, db) > 0;
+  c.HasPaymentForms = CompanyTableRecords(modules, "SFormasPago" + s.EXTDATOS, data, db) > 0;
+  c.CortesZ = (mode == 4 || mode == 7) && CompanyTableRecords(modules, "SCierresCaja" + s.EXTDATOS, data, db) > 0;
   c.NameExistencia = s.NameExistencia;
   c.NameFleteVenta = s.NameFleteVenta;
   c.Clientes = MenuOr("Menu_Clientes", "C&lientes");
@@ -504,7 +504,7 @@ void TKelvoSelectReportesVentasForm::InicializarForma() {
                         model_->KindShown(K::DeliveryNotes) || model_->KindShown(K::Orders));
   Status[1]->setChecked(true);
   GroupTipoCategoria->setVisible(mode == 1);
-  TipoCategoria[2]->setVisible(Records(modules_, "Scompuesto" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+  TipoCategoria[2]->setVisible(CompanyTableRecords(modules_, "Scompuesto" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
                                        modules_.SistemaFiles.qzDataBaseI) > 0);
 
   PanelDocumento->setVisible(mode == 0 || mode == 1 || mode == 3);
@@ -787,9 +787,9 @@ bool TKelvoSelectReportesVentasForm::PreChecks() {
   const int mode = SourceReporte;
   if (mode == 2 || mode == 4 || mode == 7) return true;
   const TKelvoSettings& s = Settings();
-  const int64_t products = Records(modules_, "Sinventario" + s.PREFIJOINV + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+  const int64_t products = CompanyTableRecords(modules_, "Sinventario" + s.PREFIJOINV + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
                                    modules_.SistemaFiles.qzDataBaseI);
-  const int64_t documents = Records(modules_, s.PREFIXHISTORICO + "SOperacionInv" + s.EXTDATOS,
+  const int64_t documents = CompanyTableRecords(modules_, s.PREFIXHISTORICO + "SOperacionInv" + s.EXTDATOS,
                                     s.DATABASEPATH + s.HISTORIADATAPATH, modules_.SistemaFiles.qzDataBaseIII);
   if (products <= 0 || documents <= 0) {
     UsersMessage(9);

@@ -25,6 +25,10 @@ class QCheckBox;
 class QComboBox;
 class QRadioButton;
 class TKelvoDataModules;
+namespace nuxtor {
+class TNUXTORDatabase;
+class TNUXTORTable;
+}  // namespace nuxtor
 class TKelvoFiltroVentasForm;
 class TPrintJob;
 class TReportLookups;
@@ -33,6 +37,12 @@ struct TSalesFilterContext;
 // What the launcher reads before its model exists: the mode's context and
 // the filter's, from the company's tables and settings.
 TSalesLauncherContext ReadSalesLauncherContext(TKelvoDataModules& modules, int mode);
+// Records of a company table file through a cursor of its own; -1 when
+// the file is not there.
+int64_t CompanyTableRecords(TKelvoDataModules& modules, const std::string& name, const std::string& folder,
+                            nuxtor::TNUXTORDatabase& database);
+// A document counter of the system record (1 when it cannot be read).
+int SistemaCounter(nuxtor::TNUXTORTable& settings, const char* field);
 TSalesFilterContext ReadSalesFilterContext(TKelvoDataModules& modules, bool compras, int mode);
 
 class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {

@@ -9,6 +9,7 @@
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/sales_reports.h"
+#include "reports/runner/seller_reports.h"
 #include "reports/runner/operaciones_reports.h"
 #include "reports/runner/report_layout.h"
 #include "reports/runner/report_library_runner.h"
@@ -49,6 +50,7 @@ void RegisterReportLibraries() {
   RegisterBankReports();
   RegisterSalesReports();
   RegisterOperacionesReports();
+  RegisterSellerReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });

@@ -191,6 +191,9 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
     if (convert) d.Balance = d.Balance * d.Factor;
     d.Cost = amount("FTI_TOTALCOSTOREAL");
     d.Change = amount("FTI_VUELTO");
+    d.Origin = Trimmed(field("FTI_DOCUMENTOORIGEN")->AsString());
+    d.Batch = !Trimmed(field("FTI_FACTURASLOTERANDOM")->AsString()).empty();
+    d.CollectionCommission = amount("FTI_COMISIONCOBROS");
     d.Tax1Percent = field("FTI_IMPUESTO1PORCENT")->AsCurrency();
     d.Tax2Percent = field("FTI_IMPUESTO2PORCENT")->AsCurrency();
     d.Discount1Percent = field("FTI_DESCUENTO1PORCENT")->AsCurrency();
@@ -309,6 +312,8 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
                (table.FieldByName("FDI_MONTOIMPUESTO1")->AsCurrency() +
                 table.FieldByName("FDI_MONTOIMPUESTO2")->AsCurrency()) *
                factor;
+    line.Commission = table.FieldByName("FDI_MONTOCOMISION")->AsCurrency() * factor;
+    line.CommissionPaid = table.FieldByName("FDI_COMISIONYAPAGADA")->AsBoolean();
     Lines.push_back(std::move(line));
   }
   return true;

@@ -32,6 +32,9 @@ struct TSalesDocument {
   Currency Tax1Percent, Tax2Percent, Discount1Percent, Discount2Percent;
   AFormadePago Payments{};
   Currency Change;
+  std::string Origin;         // a return's invoice number
+  bool Batch = false;         // an invoice of a batch
+  Currency CollectionCommission;
 
   int Sign() const { return Kind == 12 ? -1 : 1; }
 };
@@ -40,6 +43,8 @@ struct TSalesLine {
   std::size_t Document = 0;  // index into the source's documents
   std::string Product;
   Currency Quantity, Price, Amount, Cost, Tax;  // amounts: quantity × unit, in the document's currency basis
+  Currency Commission;  // the line's sales commission
+  bool CommissionPaid = false;
 };
 
 // Kinds in the order of Dll_Operaciones' digits.

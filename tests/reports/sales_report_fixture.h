@@ -30,13 +30,14 @@ namespace reports_test {
 
 class SalesReportFixture : public ReportFixture {
  protected:
-  SalesReportFixture() {
+  // Without `seed` the company has none of the March documents below.
+  explicit SalesReportFixture(bool seed = true) {
     const std::filesystem::path company = kelvo_test::SharedInstalledCompany(true);
     std::filesystem::copy(company, dir_.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     UseCompany(dir_.path());
     Settings().EXECPATH = dir_.path() + "/";
-    Seed();
+    if (seed) Seed();
     RegisterSalesReports();
   }
   ~SalesReportFixture() override {
@@ -60,6 +61,8 @@ class SalesReportFixture : public ReportFixture {
     const char* Price;
     const char* Cost;
     const char* UnitTax;
+    const char* Commission = "0";
+    bool CommissionPaid = false;
   };
   struct TDocSpec {
     int Kind = 11, Status = 1;
@@ -67,6 +70,7 @@ class SalesReportFixture : public ReportFixture {
     TDateTime When = 0;
     const char* Customer = "", *Seller = "", *Station = "", *Machine = "", *Zone = "", *Serie = "", *Centre = "";
     int Warehouse = 1, User = 1, Authorised = 0, Class = 0, Moneda = 1;
+    const char* Origin = "", *Batch = "", *Collection = "0";
     const char* Factor = "1";
     const char* Base = "0", *Tax = "0", *Total = "0", *Balance = "0", *Cost = "0";
     const char* Cash = nullptr, *Card = nullptr, *Change = "0";
@@ -91,6 +95,9 @@ class SalesReportFixture : public ReportFixture {
     f("FTI_ZONAVENTA")->SetAsString(d.Zone);
     f("FTI_SERIE")->SetAsString(d.Serie);
     f("FTI_CTOCOSTO")->SetAsString(d.Centre);
+    f("FTI_DOCUMENTOORIGEN")->SetAsString(d.Origin);
+    f("FTI_FACTURASLOTERANDOM")->SetAsString(d.Batch);
+    f("FTI_COMISIONCOBROS")->SetAsCurrency(Curr(d.Collection));
     f("FTI_DEPOSITOSOURCE")->SetAsInteger(d.Warehouse);
     f("FTI_USER")->SetAsInteger(d.User);
     f("FTI_AUTORIZADOS")->SetAsInteger(d.Authorised);
@@ -133,6 +140,8 @@ class SalesReportFixture : public ReportFixture {
       g("FDI_MONEDA")->SetAsInteger(d.Moneda);
       g("FDI_FACTORCAMBIO")->SetAsCurrency(Curr(d.Factor));
       g("FDI_FECHAOPERACION")->SetAsDateTime(std::floor(d.When));
+      g("FDI_MONTOCOMISION")->SetAsCurrency(Curr(l.Commission));
+      g("FDI_COMISIONYAPAGADA")->SetAsBoolean(l.CommissionPaid);
       lines.Post();
     }
     return key;
