@@ -35,6 +35,24 @@ struct TSalesFilterContext;
 TSalesLauncherContext ReadSalesLauncherContext(TKelvoDataModules& modules, int mode);
 TSalesFilterContext ReadSalesFilterContext(TKelvoDataModules& modules, bool compras, int mode);
 
+// What the sales and purchase launchers read alike: a table file's records
+// (-1 when it is not there), a settings counter (1 when absent), a menu
+// entry's caption or the shipped one, the currency list (false when the
+// group is not offered) and the shared filter's snapshot.
+namespace nuxtor {
+class TNUXTORDatabase;
+class TNUXTORTable;
+}  // namespace nuxtor
+int64_t LauncherRecords(TKelvoDataModules& modules, const std::string& name, const std::string& folder,
+                        nuxtor::TNUXTORDatabase& database);
+int LauncherCounter(nuxtor::TNUXTORTable& settings, const char* field);
+std::string LauncherMenuCaption(const char* name, const char* fallback);
+bool FillCurrencyCombo(TKelvoDataModules& modules, QComboBox* combo);
+TSalesFilterSnapshot ReadFilterSnapshot(const TKelvoFiltroVentasForm& filtro);
+// A field of the settings table's first record as text, and as a flag.
+std::string LauncherSettingsText(nuxtor::TNUXTORTable& settings, const char* name);
+bool LauncherSettingsFlag(nuxtor::TNUXTORTable& settings, const char* name);
+
 class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   Q_OBJECT
 
