@@ -122,7 +122,7 @@ TPurchaseLauncherModel::TPurchaseLauncherModel(TPurchaseLauncherContext context)
 
 std::string TPurchaseLauncherModel::Caption() const {
   const int m = c_.Mode >= 0 && c_.Mode <= 5 ? c_.Mode : 0;
-  return Trimmed(SinAmpersand(kModes[m].Caption, false));
+  return SinAmpersand(kModes[m].Caption, false);
 }
 
 int TPurchaseLauncherModel::HelpContext() const { return kModes[c_.Mode >= 0 && c_.Mode <= 5 ? c_.Mode : 0].Help; }

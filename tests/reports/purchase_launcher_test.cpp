@@ -48,7 +48,7 @@ TEST_F(PurchaseLauncherTest, KindsByModeAndCounters) {
   TPurchaseLauncherContext c;
   c.Mode = 3;
   TPurchaseLauncherModel plain(c);
-  EXPECT_EQ(plain.Caption(), "Transacciones de Compras");
+  EXPECT_EQ(plain.Caption(), "Transacciones de Compras ");
   EXPECT_EQ(plain.HelpContext(), 46000);
   EXPECT_FALSE(plain.KindShown(K::Orders));
   EXPECT_FALSE(plain.KindShown(K::ServiceOrders));
