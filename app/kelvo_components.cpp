@@ -94,6 +94,7 @@
 #include "reports/operaciones_inventario_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
+#include "reports/select_reportes_compras_form.h"
 #include "reports/runner/report_content.h"
 #include "reports/runner/report_queries.h"
 
@@ -217,6 +218,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterFilterInventario(*data_);
     RegisterSelectReportesBancosForm(*data_);
     RegisterSelectReportesVentasForm(*data_);
+    RegisterSelectReportesComprasForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

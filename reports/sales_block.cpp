@@ -15,6 +15,29 @@ char Bit(bool on) { return on ? '1' : '0'; }
 
 }  // namespace
 
+void WriteUserRestriction(TReportBlock& b, bool daily, const TLauncherUserBox& box, const TSalesFilterSnapshot& f) {
+  const TKelvoSettings& s = Settings();
+  const auto caption = [&b](std::size_t field, bool visible, const std::string& text) {
+    b.SetText(field, visible ? text : std::string());
+  };
+  b.SetText(Dll_FilterCodeMarca, "");
+  const bool logged_in = !s.ActiveUser.empty();
+  const TSalesFilterSnapshot::TRow& user = f.Row(R::Usuario);
+  if (logged_in && !(daily ? box.Visible : user.Visible)) {
+    b.SetText(Dll_TitleActivo, box.Label);
+    b.SetText(Dll_FiltroActivo, s.ActiveUserName);
+    b.SetText(Dll_FilterCodeMarca, s.ActiveUser);
+  } else if (daily) {
+    caption(Dll_TitleActivo, box.Visible, box.Label);
+    b.SetText(Dll_FilterCodeMarca, box.ActualKeyUsuario);
+    b.SetText(Dll_FiltroActivo, box.Text);
+  } else {
+    if (!user.Text.empty()) b.SetText(Dll_FilterCodeMarca, f.KeyUsuario);
+    caption(Dll_TitleActivo, user.Visible, user.Label);
+    b.SetText(Dll_FiltroActivo, user.Text);
+  }
+}
+
 TCommonFields SalesCommonFields(const std::string& title) {
   TCommonFields fields;
   fields.Title = title;
@@ -63,35 +86,13 @@ std::pair<std::string, std::string> FillSalesBlock(TReportBlock& b, const TSales
 
   // The user filter, and the daily close's dates.
   std::string desde = l.Desde, hasta = l.Hasta;
-  b.SetText(Dll_FilterCodeMarca, "");
-  const bool logged_in = !s.ActiveUser.empty();
-  const auto own_user = [&] {
-    b.SetText(Dll_TitleActivo, l.UserLabel);
-    b.SetText(Dll_FiltroActivo, s.ActiveUserName);
-    b.SetText(Dll_FilterCodeMarca, s.ActiveUser);
-  };
+  WriteUserRestriction(b, l.Mode == 2, {l.UserBoxVisible, l.UserLabel, l.UserText, l.ActualKeyUsuario}, f);
   if (l.Mode == 2) {
-    if (logged_in && !l.UserBoxVisible) {
-      own_user();
-    } else {
-      caption(Dll_TitleActivo, l.UserBoxVisible, l.UserLabel);
-      b.SetText(Dll_FilterCodeMarca, l.ActualKeyUsuario);
-      b.SetText(Dll_FiltroActivo, l.UserText);
-    }
     if (desde.empty()) desde = s.FechaInitPeriodo;
     if (!on(O::Fiscal)) {
       hasta = desde;
     } else if (hasta.empty()) {
       hasta = s.FechaFinPeriodo;
-    }
-  } else {
-    const TSalesFilterSnapshot::TRow& user = f.Row(R::Usuario);
-    if (logged_in && !user.Visible) {
-      own_user();
-    } else {
-      if (!user.Text.empty()) b.SetText(Dll_FilterCodeMarca, f.KeyUsuario);
-      caption(Dll_TitleActivo, user.Visible, user.Label);
-      b.SetText(Dll_FiltroActivo, user.Text);
     }
   }
   b.SetText(Dll_FiltroDesde, desde);

@@ -76,6 +76,17 @@ struct TSalesLauncherSnapshot {
   const TSalesOptionState& Option(TSalesOption option) const { return Options[static_cast<std::size_t>(option)]; }
 };
 
+// The launcher's own user box (the daily report's).
+struct TLauncherUserBox {
+  bool Visible = false;
+  std::string Label = "Usuario :", Text, ActualKeyUsuario;
+};
+// The user restriction both the sales and the purchase launcher write:
+// in the daily report from the launcher's user box, else from the
+// filter's; a logged-in user whose box is hidden restricts to himself.
+void WriteUserRestriction(TReportBlock& block, bool daily, const TLauncherUserBox& box,
+                          const TSalesFilterSnapshot& filter);
+
 // The sales set of the common part (fiscal captions, special taxpayer,
 // price names, cost kind).
 TCommonFields SalesCommonFields(const std::string& title);

@@ -134,6 +134,60 @@ int SistemaCounter(nuxtor::TNUXTORTable& settings, const char* field) {
   } catch (const std::exception&) {
     return 1;
   }
+std::string LauncherMenuCaption(const char* name, const char* fallback) { return MenuOr(name, fallback); }
+
+bool FillCurrencyCombo(TKelvoDataModules& modules, QComboBox* combo) {
+  const TKelvoSettings& s = Settings();
+  if (!s.ManageMonedas || s.CodigoMonedaLocal.empty()) return false;
+  try {
+    // Shown by description, the order of the table's description index.
+    const TMonedasAbiertas open(modules.BancosFiles);
+    nuxtor::TNUXTORTable& table = modules.BancosFiles.FM_MONEDAS;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (table.First(); !table.Eof(); table.Next()) {
+      entries.emplace_back(table.FieldByName("FM_DESCRIPCION")->AsString(), table.FieldByName("FM_CODE")->AsString());
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [description, code] : entries) combo->addItem(Q(description), Q(code));
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (combo->count() == 0) {
+    combo->addItem(QStringLiteral("Archivo sin información"));
+    combo->setEnabled(false);
+  }
+  return true;
+}
+
+TSalesFilterSnapshot ReadFilterSnapshot(const TKelvoFiltroVentasForm& filtro) {
+  TSalesFilterSnapshot f;
+  for (int i = 0; i < kSalesFilterRows; ++i) {
+    const auto row = static_cast<TSalesFilterRow>(i);
+    TSalesFilterSnapshot::TRow& out = f.Row(row);
+    out.Visible = filtro.Model().RowVisible(row);
+    if (const QLabel* label = filtro.Label(row)) out.Label = label->text().toStdString();
+    if (const QLineEdit* edit = filtro.Edit(row)) out.Text = edit->text().trimmed().toStdString();
+  }
+  f.KeyAutorizado = filtro.KeyAutorizado;
+  f.KeyDeposito = filtro.KeyDeposito;
+  f.KeyUsuario = filtro.KeyUsuario;
+  f.KeyTarjetas = filtro.KeyTarjetas;
+  f.KeyCentro = filtro.KeyCentro;
+  // The grouping counts only while its group shows (a consulting branch
+  // hides it with the warehouse ticked, which still counts).
+  f.Group = filtro.Agrupacion();
+  f.GroupCaption = filtro.Model().GroupCaption(f.Group);
+  f.SubtotalsChecked = filtro.CheckSubtotales->isChecked();
+  f.SubtotalsEnabled = filtro.CheckSubtotales->isEnabled();
+  f.Criterion = filtro.ComboCriterio->currentIndex();
+  f.SeriesVisible = filtro.Model().RowVisible(TSalesFilterRow::Serie);
+  f.SeriesEnabled = filtro.EditSerie->isEnabled();
+  f.SeriesIndex = filtro.EditSerie->currentIndex();
+  f.SeriesText = filtro.EditSerie->currentText().toStdString();
+  f.ClasificacionActive = filtro.CheckClasificacion->isChecked();
+  f.ClasificacionText = filtro.ComboOperacion->currentText().toStdString();
+  f.ClasificacionCode = filtro.ComboOperacion->currentData().toInt();
+  return f;
 }
 
 TSalesLauncherContext ReadSalesLauncherContext(TKelvoDataModules& modules, int mode) {
@@ -536,28 +590,7 @@ void TKelvoSelectReportesVentasForm::InicializarForma() {
   InicializarPanelIva();
 
   // The currency group: currencies managed, a local one set, a usable list.
-  bool currencies = false;
-  if (s.ManageMonedas && !s.CodigoMonedaLocal.empty()) {
-    try {
-      // Shown by description, the order of the table's description index.
-      const TMonedasAbiertas open(modules_.BancosFiles);
-      nuxtor::TNUXTORTable& table = modules_.BancosFiles.FM_MONEDAS;
-      std::vector<std::pair<std::string, std::string>> entries;
-      for (table.First(); !table.Eof(); table.Next()) {
-        entries.emplace_back(table.FieldByName("FM_DESCRIPCION")->AsString(), table.FieldByName("FM_CODE")->AsString());
-      }
-      std::stable_sort(entries.begin(), entries.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [description, code] : entries) ComboMonedas->addItem(Q(description), Q(code));
-      currencies = true;
-    } catch (const std::exception&) {
-      currencies = false;
-    }
-  }
-  if (currencies && ComboMonedas->count() == 0) {
-    ComboMonedas->addItem(QStringLiteral("Archivo sin información"));
-    ComboMonedas->setEnabled(false);
-  }
+  const bool currencies = FillCurrencyCombo(modules_, ComboMonedas);
   GroupMonedas->setVisible(currencies);
   CheckFactor->setVisible(mode == 0 || mode == 1 || mode == 2);
   CheckDetallarFactor->setVisible(mode == 0);
@@ -857,37 +890,7 @@ TSalesLauncherSnapshot TKelvoSelectReportesVentasForm::Snapshot() const {
   return l;
 }
 
-TSalesFilterSnapshot TKelvoSelectReportesVentasForm::FilterSnapshot() const {
-  TSalesFilterSnapshot f;
-  const TKelvoFiltroVentasForm& filtro = *filtro_;
-  for (int i = 0; i < kSalesFilterRows; ++i) {
-    const auto row = static_cast<TSalesFilterRow>(i);
-    TSalesFilterSnapshot::TRow& out = f.Row(row);
-    out.Visible = filtro.Model().RowVisible(row);
-    if (const QLabel* label = filtro.Label(row)) out.Label = label->text().toStdString();
-    if (const QLineEdit* edit = filtro.Edit(row)) out.Text = edit->text().trimmed().toStdString();
-  }
-  f.KeyAutorizado = filtro.KeyAutorizado;
-  f.KeyDeposito = filtro.KeyDeposito;
-  f.KeyUsuario = filtro.KeyUsuario;
-  f.KeyTarjetas = filtro.KeyTarjetas;
-  f.KeyCentro = filtro.KeyCentro;
-  // The grouping counts only while its group shows (a consulting branch
-  // hides it with the warehouse ticked, which still counts).
-  f.Group = filtro.Agrupacion();
-  f.GroupCaption = filtro.Model().GroupCaption(f.Group);
-  f.SubtotalsChecked = filtro.CheckSubtotales->isChecked();
-  f.SubtotalsEnabled = filtro.CheckSubtotales->isEnabled();
-  f.Criterion = filtro.ComboCriterio->currentIndex();
-  f.SeriesVisible = filtro.Model().RowVisible(TSalesFilterRow::Serie);
-  f.SeriesEnabled = filtro.EditSerie->isEnabled();
-  f.SeriesIndex = filtro.EditSerie->currentIndex();
-  f.SeriesText = filtro.EditSerie->currentText().toStdString();
-  f.ClasificacionActive = filtro.CheckClasificacion->isChecked();
-  f.ClasificacionText = filtro.ComboOperacion->currentText().toStdString();
-  f.ClasificacionCode = filtro.ComboOperacion->currentData().toInt();
-  return f;
-}
+TSalesFilterSnapshot TKelvoSelectReportesVentasForm::FilterSnapshot() const { return ReadFilterSnapshot(*filtro_); }
 
 TCommonFields TKelvoSelectReportesVentasForm::CommonFields() const {
   return SalesCommonFields(windowTitle().toStdString());

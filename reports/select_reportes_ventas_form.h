@@ -45,6 +45,17 @@ int64_t CompanyTableRecords(TKelvoDataModules& modules, const std::string& name,
 int SistemaCounter(nuxtor::TNUXTORTable& settings, const char* field);
 TSalesFilterContext ReadSalesFilterContext(TKelvoDataModules& modules, bool compras, int mode);
 
+// What the sales and purchase launchers read alike besides the records and
+// counters above: a menu entry's caption or the shipped one, the currency
+// list (false when the group is not offered) and the shared filter's
+// snapshot.
+std::string LauncherMenuCaption(const char* name, const char* fallback);
+bool FillCurrencyCombo(TKelvoDataModules& modules, QComboBox* combo);
+TSalesFilterSnapshot ReadFilterSnapshot(const TKelvoFiltroVentasForm& filtro);
+// A field of the settings table's first record as text, and as a flag.
+std::string LauncherSettingsText(nuxtor::TNUXTORTable& settings, const char* name);
+bool LauncherSettingsFlag(nuxtor::TNUXTORTable& settings, const char* name);
+
 class TKelvoSelectReportesVentasForm : public TKelvoReportLauncher {
   Q_OBJECT
 

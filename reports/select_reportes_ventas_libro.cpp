@@ -65,6 +65,11 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
+std::string LauncherSettingsText(nuxtor::TNUXTORTable& settings, const char* name) {
+  return SettingsText(settings, name);
+}
+bool LauncherSettingsFlag(nuxtor::TNUXTORTable& settings, const char* name) { return SettingsFlag(settings, name); }
+
 void TKelvoSelectReportesVentasForm::InicializarPanelIva() {
   const TKelvoSettings& s = Settings();
   const int mode = SourceReporte;

@@ -92,13 +92,102 @@ TVatBookQuery ReceivablesQuery(const std::string& prefix, const TVatBookFilters&
   return q;
 }
 
+TVatBookQuery PurchaseDocumentsQuery(const std::string& prefix, const TVatBookFilters& f) {
+  TVatBookQuery q;
+  q.Sql =
+      "SELECT FTI_TIPO,FTI_DOCUMENTO,FTI_NUMEROCONTROL,FTI_MAQUINAFISCAL,FTI_FECHAEMISION,FTI_RESPONSABLE,"
+      "FTI_DEPOSITOSOURCE,FTI_MONEDA,FTI_FACTORCAMBIO,FTI_FECHALIBRO,FTI_CLASIFICACION,FTI_USER,FTI_BASEIMPONIBLE,"
+      "FTI_BASEIMPONIBLE2,FTI_IMPUESTO1PORCENT,FTI_IMPUESTO1MONTO,FTI_IMPUESTO2PORCENT,FTI_IMPUESTO2MONTO,"
+      "FTI_TOTALNETO,FTI_RIFCLIENTE,FTI_NITCLIENTE,FTI_PERSONACONTACTO,FTI_DOCUMENTOORIGEN,FTI_VENDEDORASIGNADO,"
+      "FTI_ZONAVENTA,FTI_CTOCOSTO,FTI_SERIE,FTI_HORA,FTI_AUTOINCREMENT,FTI_TOTALBRUTO,FTI_ORDENCOMPRA,"
+      "FTI_DESCUENTO1PORCENT,FTI_DESCUENTO2PORCENT,FTI_FLETEMONEDA FROM " +
+      prefix + "SOperacionInv WHERE ((FTI_TIPO=6) OR (FTI_TIPO=7))";
+  Dates(q, "FTI_FECHALIBRO", f);
+  if (!f.Cliente.empty()) Condition(q, "FTI_RESPONSABLE", Text("Proveedor", f.Cliente));
+  if (!f.Deposito.empty()) Condition(q, "FTI_DEPOSITOSOURCE", Text("Deposito", f.Deposito));
+  if (!f.Centro.empty()) Condition(q, "FTI_CTOCOSTO", Text("Centro", f.Centro));
+  if (!f.Usuario.empty()) Condition(q, "FTI_USER", Text("Usuario", f.Usuario));
+  Condition(q, "FTI_STATUS", Integer("Status", 1));
+  q.Sql += " AND (FTI_VISIBLE=TRUE) AND (FTI_TOTALBRUTO>:Bruto) ";
+  q.Params.push_back(Integer("Bruto", 0));
+  if (f.Moneda != 0) Condition(q, "FTI_MONEDA", Integer("Moneda", f.Moneda));
+  if (f.Clasificacion != 0) Condition(q, "FTI_CLASIFICACION", Integer("Clasificacion", f.Clasificacion));
+  q.Sql += "ORDER BY FTI_FECHAEMISION";
+  return q;
+}
+
+TVatBookQuery PayablesQuery(const std::string& prefix, const TVatBookFilters& f) {
+  TVatBookQuery q;
+  q.Sql =
+      "SELECT FCP_CODIGO,FCP_TIPOTRANSACCION,FCP_FECHAEMISION,FCP_FECHALIBRO,FCP_AFECTALIBROCOMPRAS,FCP_VIENEDE,"
+      "FCP_TIPOOPERACION,FCP_USUARIO,FCP_MONEDA,FCP_HORAEMISION,FCP_CODIGOUNICO,FCP_MTOIMPUESTO1,FCP_MTOIMPUESTO2,"
+      "FCP_NUMERO,FCP_NUMERO2,FCP_CONTROL,FCP_DOCUMENTOAFECTADO,FCP_MONTODOCUMENTO,FCP_MONTOORIGINAL,"
+      "FCP_BASEIMPONIBLE,FCP_IMPUESTO1,FCP_IMPUESTO2,FCP_BASEIMPONIBLE2,FCP_CTOCOSTO,FCP_ORDENPAGO,"
+      "FCP_SINCREDITOFISCAL FROM " +
+      prefix +
+      "Scuentasxpagar WHERE ((FCP_TIPOTRANSACCION=1) OR (FCP_TIPOTRANSACCION=2) OR (FCP_TIPOTRANSACCION=5) OR "
+      "(FCP_TIPOTRANSACCION=8)) AND (FCP_AFECTALIBROCOMPRAS=TRUE) AND ((FCP_VIENEDE=1) OR (FCP_VIENEDE=4) OR "
+      "(FCP_VIENEDE=7))";
+  Dates(q, "FCP_FECHALIBRO", f);
+  if (!f.Cliente.empty()) Condition(q, "FCP_CODIGO", Text("Proveedor", f.Cliente));
+  if (!f.Usuario.empty()) Condition(q, "FCP_USUARIO", Text("Usuario", f.Usuario));
+  if (f.Clasificacion != 0) Condition(q, "FCP_TIPOOPERACION", Text("Clasificacion", std::to_string(f.Clasificacion)));
+  if (f.Moneda != 0) Condition(q, "FCP_MONEDA", Integer("Moneda", f.Moneda));
+  if (!f.Centro.empty()) Condition(q, "FCP_CTOCOSTO", Text("Centro", f.Centro));
+  q.Sql += " ORDER BY FCP_FECHAEMISION";
+  return q;
+}
+
+std::string YearMonth(TDateTime date) { return Yyyymmdd(date).substr(0, 6); }
+
 namespace {
+
+double TimeOfDay(nuxtor::TField* field) {
+  if (field->IsNull()) return 0;
+  const double t = field->AsDateTime();
+  return t - std::floor(t);
+}
+
+// A purchase voucher passes the tests of the withholding mode in use.
+bool PurchaseVoucherFits(nuxtor::TNUXTORTable& table, const TVatWithholdingQuery& q) {
+  const int tipo = table.FieldByName("FCP_TIPOTRANSACCION")->AsInteger();
+  const int viene = table.FieldByName("FCP_VIENEDE")->AsInteger();
+  if (q.ModoRetencionVenta) {
+    const TDateTime fecha = table.FieldByName("FCP_FECHAEMISION")->AsDateTime();
+    if (q.Desde != 0 && fecha < std::floor(q.Desde)) return false;
+    if (q.Hasta != 0 && fecha >= std::floor(q.Hasta) + 1) return false;
+    if (q.TipoRetencion > 0) return tipo == q.TipoRetencion && viene != 3;
+    return tipo == (q.TipoDocumento == 6 ? 1 : q.TipoDocumento);
+  }
+  if (q.TipoRetencion > 0) return tipo == q.TipoRetencion && viene != 3;
+  return viene == 3 && tipo == q.TipoDocumento;
+}
 
 // The look-up on a table already on FCC_KEYNUMERO2; leaves a range set.
 TVatWithholding FindRetencion(nuxtor::TNUXTORTable& table, const TVatWithholdingQuery& q) {
   TVatWithholding found;
   const nuxtor::TKeyValues key{nuxtor::Variant(q.Cliente), nuxtor::Variant(q.Numero)};
   table.SetRange(key, key);
+  if (q.Side == TVatBookSide::Compras) {
+    for (table.First(); !table.Eof(); table.Next()) {
+      if (!PurchaseVoucherFits(table, q)) continue;
+      if (table.FieldByName("FCP_ESRETENCION")->AsBoolean()) continue;
+      Currency monto = table.FieldByName("FCP_MONTORETENCION")->AsCurrency();
+      if (monto == Currency()) continue;
+      const Currency factor = table.FieldByName("FCP_FACTORCAMBIO")->AsCurrency();
+      if (factor > Currency()) monto = monto * factor;
+      found.Found = true;
+      found.Numero = QString::fromStdString(YearMonth(q.Prefijo) + table.FieldByName("FCP_NUMERO")->AsString());
+      found.Signo = monto < Currency() ? -1 : 1;
+      found.Monto = monto < Currency() ? -monto : monto;
+      found.Impuesto1 = table.FieldByName("FCP_MTOIMPUESTO1")->AsCurrency();
+      found.Impuesto2 = table.FieldByName("FCP_MTOIMPUESTO2")->AsCurrency();
+      found.Fecha = table.FieldByName("FCP_FECHAEMISION")->AsDateTime();
+      found.Key = table.FieldByName("FCP_CODIGOUNICO")->AsInteger();
+      break;
+    }
+    return found;
+  }
   for (table.First(); !table.Eof(); table.Next()) {
     const int tipo = table.FieldByName("FCC_TIPOTRANSACCION")->AsInteger();
     const int viene = table.FieldByName("FCC_VIENEDE")->AsInteger();
@@ -149,7 +238,7 @@ TVatWithholding GetNumeroRetencion(nuxtor::TNUXTORTable& table, const TVatWithho
       }
     }
   } put_back{table, index};
-  table.SetIndexName("FCC_KEYNUMERO2");
+  table.SetIndexName(q.Side == TVatBookSide::Compras ? "FCP_KEYNUMERO2" : "FCC_KEYNUMERO2");
   return FindRetencion(table, q);
 }
 
@@ -180,6 +269,11 @@ void SortVatBookRows(std::vector<TNodoLibro>& rows) {
   sorted.reserve(rows.size());
   for (const auto& entry : keys) sorted.push_back(std::move(rows[entry.second]));
   rows = std::move(sorted);
+}
+
+void SortPurchaseBookRows(std::vector<TNodoLibro>& rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TNodoLibro& a, const TNodoLibro& b) { return a.FechaOperacion < b.FechaOperacion; });
 }
 
 TVatBookSelection::TVatBookSelection(TReportQueries& queries)
@@ -298,10 +392,86 @@ void TVatBookSelection::AddRows(nuxtor::TNUXTORQuery& query, int origen, const T
   }
 }
 
+void TVatBookSelection::AddPurchaseRows(nuxtor::TNUXTORQuery& query, int origen, const TVatBookSelectionOptions& o) {
+  const bool compras = origen == 1;
+  const auto field = [&query, compras](const char* documents, const char* entries) {
+    return query.FieldByName(compras ? documents : entries);
+  };
+  nuxtor::TField* fecha = field("FTI_FECHAEMISION", "FCP_FECHAEMISION");
+  nuxtor::TField* hora = field("FTI_HORA", "FCP_HORAEMISION");
+  nuxtor::TField* libro = field("FTI_FECHALIBRO", "FCP_FECHALIBRO");
+  nuxtor::TField* tipo = field("FTI_TIPO", "FCP_TIPOTRANSACCION");
+  nuxtor::TField* numero = field("FTI_DOCUMENTO", "FCP_NUMERO");
+  nuxtor::TField* clave = field("FTI_AUTOINCREMENT", "FCP_CODIGOUNICO");
+  nuxtor::TField* impuesto1 = field("FTI_IMPUESTO1MONTO", "FCP_MTOIMPUESTO1");
+  nuxtor::TField* impuesto2 = field("FTI_IMPUESTO2MONTO", "FCP_MTOIMPUESTO2");
+  nuxtor::TField* codigo = field("FTI_RESPONSABLE", "FCP_CODIGO");
+  nuxtor::TField* numero2 = compras ? nullptr : query.FieldByName("FCP_NUMERO2");
+  nuxtor::TField* sin_credito = compras ? nullptr : query.FieldByName("FCP_SINCREDITOFISCAL");
+  const bool vouchers = retenciones_->RecordCount() > 0;
+  const std::string index = retenciones_->IndexName();
+  if (vouchers) retenciones_->SetIndexName("FCP_KEYNUMERO2");
+  for (query.First(); !query.Eof(); query.Next()) {
+    TNodoLibro row;
+    row.TipoNodo = 1;
+    row.OrigenFile = static_cast<uint8_t>(origen);
+    const int kind = tipo->AsInteger();
+    row.SignoCredito = sin_credito && sin_credito->AsBoolean() ? 1 : 0;
+    row.Codigo = QString::fromStdString(codigo->AsString());
+    row.DocumentoOrigen = QString::fromStdString(numero->AsString());
+    if (numero2) row.DocumentoAuxiliar = QString::fromStdString(numero2->AsString());
+    row.TipoDctoOrigen = QString::number(kind);
+    // The day plus the time of day, whatever either field carries besides.
+    row.FechaOperacion = std::floor(fecha->AsDateTime()) + TimeOfDay(hora);
+    row.FechaLibro = libro->AsDateTime();
+    row.FechaRetencion = row.FechaLibro;
+    row.AutoIncremento = clave->AsInteger();
+    row.NodoImpuesto1 = impuesto1->AsCurrency();
+    row.NodoImpuesto2 = impuesto2->AsCurrency();
+    TVatWithholding found;
+    if (vouchers) {
+      TVatWithholdingQuery w;
+      w.Side = TVatBookSide::Compras;
+      w.ModoRetencionVenta = o.ModoRetencionVenta;
+      w.Desde = o.RetencionDesde;
+      w.Hasta = o.RetencionHasta;
+      w.Prefijo = o.Filters.Desde;
+      w.TipoRetencion = compras ? -1 : kind;
+      w.TipoDocumento = compras ? kind : 0;
+      w.Cliente = row.Codigo.toStdString();
+      const bool auxiliar = o.ModoRetencionVenta ? kind == 8 : (kind == 5 || kind == 8);
+      w.Numero = compras || !auxiliar ? row.DocumentoOrigen.toStdString() : row.DocumentoAuxiliar.toStdString();
+      found = FindRetencion(*retenciones_, w);
+    }
+    if (found.Found) {
+      row.NRetencionIVA = found.Numero;
+      row.FechaRetencion = found.Fecha;
+      ListaRetencionesIn.push_back(found.Key);
+    }
+    std::tie(row.MontoRetencion15, row.MontoRetencion08) = SplitRetencion(found, o.BaseReducida);
+    Rows.push_back(std::move(row));
+  }
+  if (vouchers) {
+    retenciones_->CancelRange();
+    retenciones_->SetIndexName(index);
+  }
+}
+
 bool TVatBookSelection::Run(const TVatBookSelectionOptions& options) {
   Rows.clear();
   ListaRetencionesIn.clear();
-  if (!retenciones_->Active()) queries_.OpenHistory(*retenciones_, options.Prefix + "SRetencioncliente");
+  const bool compras = options.Side == TVatBookSide::Compras;
+  if (!retenciones_->Active()) {
+    queries_.OpenHistory(*retenciones_, options.Prefix + (compras ? "SRetencionProveedor" : "SRetencioncliente"));
+  }
+  if (compras) {
+    if (!Open(*ventas_, PurchaseDocumentsQuery(options.Prefix, options.Filters), options)) return false;
+    if (!Open(*cxc_, PayablesQuery(options.Prefix, options.Filters), options)) return false;
+    AddPurchaseRows(*ventas_, 1, options);
+    AddPurchaseRows(*cxc_, 2, options);
+    SortPurchaseBookRows(Rows);
+    return true;
+  }
   if (!Open(*ventas_, SalesDocumentsQuery(options.Prefix, options.Filters), options)) return false;
   if (!Open(*cxc_, ReceivablesQuery(options.Prefix, options.Filters), options)) return false;
   AddRows(*ventas_, 1, options);

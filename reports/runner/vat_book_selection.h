@@ -53,6 +53,14 @@ struct TVatBookQuery {
 };
 TVatBookQuery SalesDocumentsQuery(const std::string& prefix, const TVatBookFilters& filters);
 TVatBookQuery ReceivablesQuery(const std::string& prefix, const TVatBookFilters& filters);
+// The purchase book's: purchases and returns by book date, then the
+// payable entries that count in the book (`Cliente` holds the supplier).
+TVatBookQuery PurchaseDocumentsQuery(const std::string& prefix, const TVatBookFilters& filters);
+TVatBookQuery PayablesQuery(const std::string& prefix, const TVatBookFilters& filters);
+
+// Which book: sales read the customer tables (FCC_), purchases the
+// supplier ones (FCP_).
+enum class TVatBookSide { Ventas, Compras };
 
 // A customer's withholding voucher for one document or entry.
 struct TVatWithholding {
@@ -68,11 +76,14 @@ struct TVatWithholdingQuery {
   int TipoRetencion = -1;  // -1 documents, else the entry's kind
   int TipoDocumento = 0;   // FTI_TIPO, or 0
   std::string Serie, Cliente, Numero;
-  bool ModoRetencionVenta = false;  // "MODORETENCIONVENTA"
+  bool ModoRetencionVenta = false;  // "MODORETENCIONVENTA", or "MODORETENCIONCOMPRA"
   TDateTime Desde = 0, Hasta = 0;   // bound only when not 0
+  TVatBookSide Side = TVatBookSide::Ventas;
+  // Purchases: the voucher number is yyyymm of this date + FCP_NUMERO.
+  TDateTime Prefijo = 0;
 };
 // The first voucher of (customer, number) in `table` (SRetencioncliente,
-// open) that passes the tests; the table's index and range are put back.
+// or SRetencionProveedor on purchases; open) that passes the tests; the table's index and range are put back.
 TVatWithholding GetNumeroRetencion(nuxtor::TNUXTORTable& table, const TVatWithholdingQuery& query);
 
 // The withheld amount split over the two taxes: with `base_reducida`,
@@ -82,6 +93,11 @@ std::pair<Currency, Currency> SplitRetencion(const TVatWithholding& withholding,
 // Book order: the series first when ordered by series, then yyyymmdd, the
 // kind and the number; equal keys keep their order.
 void SortVatBookRows(std::vector<TNodoLibro>& rows);
+// The purchase book's order: date and time of the operation, stable.
+void SortPurchaseBookRows(std::vector<TNodoLibro>& rows);
+
+// "yyyymm" of a date: the purchase vouchers' prefix.
+std::string YearMonth(TDateTime date);
 
 struct TVatBookSelectionOptions {
   std::string Prefix;  // PREFIXHISTORICO
@@ -89,7 +105,11 @@ struct TVatBookSelectionOptions {
   bool OrderSerie = false;          // "Ordenar el Libro x Serie "
   bool IgualarCorrelativo = false;  // "IGUALARCORRELATIVO"
   bool BaseReducida = false;        // "MODO_IVA" "1" or "2"
-  bool ModoRetencionVenta = false;
+  bool ModoRetencionVenta = false;  // on purchases "MODORETENCIONCOMPRA"
+  TVatBookSide Side = TVatBookSide::Ventas;
+  // Purchases matched by date: the "Fecha Desde" and "Fecha Hasta" boxes,
+  // 0 when empty (then that end is open).
+  TDateTime RetencionDesde = 0, RetencionHasta = 0;
   // Progress in percent; false stops the selection (the user confirmed).
   std::function<bool(int)> Progress;
 };
@@ -110,6 +130,8 @@ class TVatBookSelection {
 
   std::vector<TNodoLibro> Rows;
   std::vector<int32_t> ListaRetencionesIn;  // the vouchers used
+  // The document and the entry selections (purchases and payables on the
+  // purchase side).
   nuxtor::TNUXTORQuery& Ventas() { return *ventas_; }
   nuxtor::TNUXTORQuery& CxC() { return *cxc_; }
   nuxtor::TNUXTORTable& Retenciones() { return *retenciones_; }
@@ -117,6 +139,7 @@ class TVatBookSelection {
  private:
   bool Open(nuxtor::TNUXTORQuery& query, const TVatBookQuery& text, const TVatBookSelectionOptions& options);
   void AddRows(nuxtor::TNUXTORQuery& query, int origen, const TVatBookSelectionOptions& options);
+  void AddPurchaseRows(nuxtor::TNUXTORQuery& query, int origen, const TVatBookSelectionOptions& options);
 
   std::unique_ptr<TReportQueries> owned_;
   TReportQueries& queries_;
