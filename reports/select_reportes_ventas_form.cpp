@@ -134,6 +134,8 @@ int SistemaCounter(nuxtor::TNUXTORTable& settings, const char* field) {
   } catch (const std::exception&) {
     return 1;
   }
+}
+
 std::string LauncherMenuCaption(const char* name, const char* fallback) { return MenuOr(name, fallback); }
 
 bool FillCurrencyCombo(TKelvoDataModules& modules, QComboBox* combo) {
