@@ -1,23 +1,13 @@
 #include "documents/batch/batch_lines.h"
 
-#include <charconv>
-#include <cstdlib>
 
 #include "core/kelvo_library.h"
 #include "core/settings.h"
+#include "documents/batch/charge_lines.h"
 
 namespace {
 
 Currency Round(Currency value) { return TruncDecimalAllow(true, value, 0, true); }
-
-// The whole number a text holds, when it holds only one.
-std::optional<int32_t> AsNumber(const std::string& text) {
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
 
 TDateTime AddMonths(TDateTime date, int months) {
   int y = 0, m = 0, d = 0;
@@ -83,7 +73,7 @@ bool TBatchLineBuilder::IsDueForBilling() {
 }
 
 void TBatchLineBuilder::ChooseCurrency() {
-  moneda_venta_ = AsNumber(Settings().CodigoMonedaLocal).value_or(0);
+  moneda_venta_ = WholeNumberOf(Settings().CodigoMonedaLocal).value_or(0);
   factor_ = 1;
   importado_lote_ = customer_.MonedaCargosFijo && !options_.DesactivarCargos;
   importado_convenio_ = customer_.MonedaConvenio;
@@ -91,7 +81,7 @@ void TBatchLineBuilder::ChooseCurrency() {
   if (options_.Shown && options_.DesactivarCargos) importado_lote_ = options_.Extranjera;
   if (!importado_lote_) return;
   show_currency_ = true;
-  std::optional<int32_t> code = AsNumber(customer_.Moneda);
+  std::optional<int32_t> code = WholeNumberOf(customer_.Moneda);
   moneda_venta_ = code.value_or(0);
   if (!code) return;
   if (std::optional<double> factor = tables_.CurrencyFactor(*code)) factor_ = *factor;
@@ -128,7 +118,7 @@ bool TBatchLineBuilder::AddChargeLines() {
     if (cuota && charge.CuotasAplicadas >= charge.Cuotas) continue;
     std::optional<TBatchProduct> product = tables_.Product(charge.Producto);
     if (!product || !product->Status) continue;
-    std::optional<int32_t> person = AsNumber(charge.Autorizado);
+    std::optional<int32_t> person = WholeNumberOf(charge.Autorizado);
     if (person && !PersonAllows(*person, false)) continue;
     AddLine(*product, customer_.Codigo, charge.Cantidad, person.value_or(0), charge.Precio, charge.Descuento, nullptr,
             charge.AutoIncrement, cuota);
@@ -220,7 +210,7 @@ void TBatchLineBuilder::AddLine(const TBatchProduct& product, const std::string&
   line.IVA2PORCENT = c.PorcentImp2;
   line.CostoPrecio = price;
   line.PrecioSinDescuento = price;
-  if (std::optional<int32_t> local = AsNumber(s.CodigoMonedaLocal)) {
+  if (std::optional<int32_t> local = WholeNumberOf(s.CodigoMonedaLocal)) {
     line.MonedaOriginalProd = *local;
     line.MonedaTransaccion = *local;
   }
