@@ -295,6 +295,8 @@ TSchemaTable CargosFijos() {
   t.Indexes = {
       {"FCF_KEYLOAD", "FCF_TIPO;FCF_CLIENTE;FCF_LINEA"},
       {"FCF_KEYPRODUCTO", "FCF_TIPO;FCF_CODIGOPRODUCTO"},
+      // One charge: what a batch run finds again to count an instalment.
+      {"FCF_KEYCARGO", "FCF_TIPO;FCF_CLIENTE;FCF_CODIGOPRODUCTO;BASE_AUTOINCREMENT"},
   };
   return t;
 }

@@ -337,7 +337,7 @@ TSchemaTable Fixed() {
       {"FX_COSTODETALLADO", ftCurrency},
       {"FX_DIASENTREGA", ftInteger},
       {"FX_ESTADISTICA", ftBlob},
-      {"FX_COMPRASANO", ftInteger},
+      {"FX_COMPRASANO", ftFloat},  // a product's purchases of the year; a customer's last batch net
       {"FX_COSTOS", ftBlob},
       {"BASE_AUTOINCREMENT", ftAutoInc},
   };

@@ -96,6 +96,12 @@ bool BecomesAutoInc(const TFieldDefinition& have, const TFieldDefinition& want) 
          want.DataType == nuxtor::kFieldTypeInteger && want.SubType == nuxtor::kAutoIncSubType;
 }
 
+// An integer field the registry made a float: every integer fits a float
+// exactly, so the engine's alteration converts the values.
+bool BecomesFloat(const TFieldDefinition& have, const TFieldDefinition& want) {
+  return have.DataType == nuxtor::kFieldTypeInteger && have.SubType == 0 && want.DataType == nuxtor::kFieldTypeFloat;
+}
+
 int FindIndex(const TTableCreateParams& params, std::string_view name) {
   for (int32_t slot = 1; slot <= params.NumberOfIndexes; ++slot)
     if (AnsiSameText(params.IndexDefinitions[static_cast<std::size_t>(slot)].IndexName, name)) return slot;
@@ -117,6 +123,8 @@ std::vector<TTableChange> Compare(const TTableCreateParams& have, const TTableCr
     const TFieldDefinition& present = have.FieldDefinitions[static_cast<std::size_t>(found)];
     if (BecomesAutoInc(present, field)) {
       changes.push_back({TChangeKind::AutoIncField, name, "numerar automáticamente el campo " + name});
+    } else if (BecomesFloat(present, field)) {
+      changes.push_back({TChangeKind::FloatField, name, "dar decimales al campo " + name});
     } else if (!SameType(present, field)) {
       changes.push_back({TChangeKind::KeepRetyped, name,
                          "el campo " + name + " queda como está: el programa le da otro tipo"});
@@ -185,6 +193,10 @@ TTableCreateParams AlterParams(const TTableCreateParams& have, const TTableCreat
         nuxtor::UpdateFieldSize(definition);
       } else if (BecomesAutoInc(definition, field)) {
         definition.SubType = field.SubType;
+      } else if (BecomesFloat(definition, field)) {
+        const uint16_t number = definition.FieldNum;
+        definition = field;
+        definition.FieldNum = number;
       }
     } else {
       definition.FieldNum = ++next;

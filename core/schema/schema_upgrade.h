@@ -63,6 +63,7 @@ enum class TChangeKind : uint8_t {
   AddField,
   WidenField,
   AutoIncField,  // an integer field made the auto-increment
+  FloatField,    // an integer field given decimals (every value kept)
   AddIndex,
   RedefineIndex,
   KeepNarrower,  // reported only

@@ -150,6 +150,40 @@ TEST_F(SchemaUpgradeTest, BringsEveryTableToTheRegistryKeepingEveryRow) {
   EXPECT_THAT(Upgrade().Plan(company_).Lines(), ::testing::Contains("La estructura de datos de Prueba está al día."));
 }
 
+// An integer field given decimals keeps every value, as a float.
+TEST_F(SchemaUpgradeTest, IntegerFieldMadeFloatKeepsItsValues) {
+  kelvo_test::TempDir dir{kelvo_test::TempDir::Place::Memory};
+  const TUpgradeCompany company = Company(dir.path());
+  fs::create_directories(company.Data);
+  fs::create_directories(company.Config);
+  const std::vector<TSchemaTable> before = {
+      Table("Tsumas", TSchemaFolder::Data, {{"CODIGO", ftString, 10}, {"SUMA", ftInteger}}, "CODIGO")};
+  const std::vector<TSchemaTable> after = {
+      Table("Tsumas", TSchemaFolder::Data, {{"CODIGO", ftString, 10}, {"SUMA", ftFloat}}, "CODIGO")};
+  {
+    TUpgradeSession session;
+    TTableCreateParams params = SchemaCreateParams(before[0]);
+    CreateEngineTable(session.Folder(company.Data), "Tsumas", params);
+    TTableWriter w(session.Folder(company.Data), "Tsumas");
+    w.New().Text("CODIGO", "A").Integer("SUMA", 116).Append();
+    w.New().Text("CODIGO", "B").Integer("SUMA", -2147483647).Append();
+  }
+  RecordSchemaVersion(company.Data, SchemaVersion(before));
+  TSchemaUpgrade upgrade(after, SchemaVersion(after));
+  upgrade.Stamp = kStamp;
+  EXPECT_THAT(upgrade.Plan(company).Lines(), ::testing::Contains("Empre001\\Data\\Tsumas: dar decimales al campo SUMA"));
+  EXPECT_EQ(upgrade.Run(company).Reported, 0);
+  std::vector<double> values;
+  for (const Row& row : Rows(company.Data, "Tsumas")) {
+    double value = 0;
+    ASSERT_EQ(row.at("SUMA").size(), sizeof value);
+    std::memcpy(&value, row.at("SUMA").data(), sizeof value);
+    values.push_back(value);
+  }
+  EXPECT_EQ(values, (std::vector<double>{116, -2147483647}));
+  EXPECT_EQ(upgrade.Run(company).Tables, 0);
+}
+
 // --- Kills ---
 
 int kill_at = 0;
