@@ -1,5 +1,6 @@
 #include "reports/reporte_estadistica.h"
 
+#include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
@@ -35,7 +36,9 @@ LayoutComponent Rule(const QString& name, double top, double width) {
   return rule;
 }
 
-std::string Amount(Currency value) { return Format("%15.2N", {value}); }
+// Right-aligned labels: the padding of the format is not kept, so the
+// data-only lines carry the bare figures.
+std::string Amount(Currency value) { return TrimI(Format("%15.2N", {value}), false, '\0'); }
 
 }  // namespace
 
