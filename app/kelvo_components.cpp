@@ -90,6 +90,7 @@
 #include "reports/select_reportes_clientes_form.h"
 #include "reports/select_reportes_inv_form.h"
 #include "reports/ensamble_form.h"
+#include "reports/estadistica_form.h"
 #include "reports/operaciones_inventario_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
@@ -210,6 +211,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesInvForm(*data_);
     RegisterSelectReportesOpInventarioForm(*data_);
     RegisterSelectReportesEnsambleForm(*data_);
+    RegisterEstadisticaForm(*data_);
     RegisterFilterInventario(*data_);
     RegisterSelectReportesBancosForm(*data_);
     RegisterSelectReportesVentasForm(*data_);

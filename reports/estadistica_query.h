@@ -69,6 +69,7 @@ class TStatisticsQuery {
   explicit TStatisticsQuery(TStatisticsSelection selection);
 
   const std::string& Sql() const { return sql_; }
+  int Type() const { return selection_.Type; }
   const std::vector<TStatisticsParam>& Params() const { return params_; }
   // Sets the text and the parameters on `query`.
   void Apply(nuxtor::TNUXTORQuery& query) const;
