@@ -16,6 +16,7 @@
 #include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
 #include "core/live_menu.h"
+#include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
@@ -26,6 +27,7 @@
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/text_measurer.h"
 #include "reports/estadistica_data.h"
+#include "reports/filtro_clientes_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/report_lookups.h"
 #include "reports/reportes_filter_inventario_form.h"
@@ -186,7 +188,7 @@ void TqzEstadisticaForm::TipoEstadisticaChange(int index) {
   ReporteHasta->clear();
   ValorImprimir->setCurrentIndex(-1);
   ValorImprimir->setCurrentIndex(0);
-  B_Filtrar->setEnabled(index == kStatisticsProducts);
+  B_Filtrar->setEnabled(index == kStatisticsProducts || index == kStatisticsCustomers);
   const bool numeric = StatisticsNumericCode(index);
   CheckCodigo->setEnabled(!numeric);
   CheckCodigo->setChecked(!numeric);
@@ -260,10 +262,34 @@ TStatisticsSelection TqzEstadisticaForm::Selection() const {
     f.Unidad = Trimmed(filter_->Edit_Unidad->text().toStdString());
     f.Vendedor = Trimmed(filter_->Edit_Vendedor->text().toStdString());
   }
+  if (selection.Type == kStatisticsCustomers && customer_filter_) {
+    TStatisticsCustomerFilter& f = selection.Clientes;
+    f.Vendedor = Trimmed(customer_filter_->EditVendedor->text().toStdString());
+    f.Cobrador = Trimmed(customer_filter_->EditCobrador->text().toStdString());
+    f.Zona = Trimmed(customer_filter_->EditZonas->text().toStdString());
+    TDateTime date = 0;
+    const std::string text = Trimmed(customer_filter_->EditFecha->text().toStdString());
+    if (!text.empty() && TryStrToDate(text, date)) f.Fecha = date;
+  }
   return selection;
 }
 
 void TqzEstadisticaForm::FiltrarClick() {
+  if (TipoEstadistica->currentIndex() == kStatisticsCustomers) {
+    if (!customer_filter_) {
+      TCustomerFilterContext context;
+      context.Mode = 0;
+      customer_filter_ = std::make_unique<TKelvoFiltroClientesForm>(
+          std::move(context),
+          [this](TLookupKind kind, const std::string& customer) {
+            return lookups_->Choose(kind, customer_filter_.get(), customer);
+          },
+          [] { return std::vector<std::pair<std::string, std::string>>(); }, this);
+      customer_filter_->CheckMeses->hide();
+    }
+    customer_filter_->exec();
+    return;
+  }
   if (TipoEstadistica->currentIndex() != kStatisticsProducts) return;
   if (!filter_) {
     filter_ = std::make_unique<TKelvoReportesFilterInventarioForm>(

@@ -4,7 +4,8 @@
 // and the order; the master records are selected with TStatisticsQuery and
 // printed by TqzReporteEstadisticaForm to the preview, the printer or a
 // file (then mailed when an address is given). Products can be narrowed
-// further with the inventory report filter ("&Filtrar").
+// further with the inventory report filter, customers with the customer
+// filter ("&Filtrar").
 #pragma once
 
 #include <array>
@@ -20,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TKelvoDataModules;
+class TKelvoFiltroClientesForm;
 class TKelvoReportesFilterInventarioForm;
 class TReportLookups;
 
@@ -69,6 +71,7 @@ class TqzEstadisticaForm : public TKelvoReportLauncher {
   TKelvoDataModules& modules_;
   std::unique_ptr<TReportLookups> lookups_;
   std::unique_ptr<TKelvoReportesFilterInventarioForm> filter_;
+  std::unique_ptr<TKelvoFiltroClientesForm> customer_filter_;
 };
 
 void RegisterEstadisticaForm(TKelvoDataModules& modules);
