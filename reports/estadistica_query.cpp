@@ -67,8 +67,10 @@ TStatisticsQuery::TStatisticsQuery(TStatisticsSelection selection) : selection_(
   const TStatisticsType& type = StatisticsType(selection_.Type);
   const std::string p = type.Prefix;
   const std::string code = p + type.CodeField;
+  // The product table carries the company's inventory suffix, as SFixed does.
+  const std::string table = selection_.Type == kStatisticsProducts ? type.Table + Settings().PREFIJOINV : type.Table;
   sql_ = " SELECT " + code + ", UPPER(" + p + "DESCRIPCION) as " + p + "DESCRIPCION, " + p + "STATUS " + " FROM " +
-         type.Table + " ";
+         table + " ";
   const std::string range = selection_.Orden == 1 ? p + "DESCRIPCION" : code;
   const bool desde = !selection_.Desde.empty(), hasta = !selection_.Hasta.empty();
   std::string where;
