@@ -135,4 +135,37 @@ TEST_F(EstadisticaFormTest, ExportsThePdfAndTheDataLines) {
   EXPECT_THAT(messages.back(), HasSubstr("El archivo ha sido creado en el directorio "));
 }
 
+class TRecordingMailer : public TReportMailer {
+ public:
+  bool LoadList(int, QComboBox&) override { return true; }
+  void SaveList(int list, QComboBox&) override { saved_list = list; }
+  bool ListExists(int) override { return true; }
+  void Send(const QString& path, const QString& caption, const QComboBox& box) override {
+    sent.push_back({path, caption, box.currentText()});
+  }
+  struct TSent {
+    QString Path, Caption, Address;
+  };
+  std::vector<TSent> sent;
+  int saved_list = -1;
+};
+
+TEST_F(EstadisticaFormTest, AnExportWithAnAddressIsMailedWithItsFile) {
+  TRecordingMailer mailer;
+  TReportMailer* previous = TReportMailer::Installed();
+  TReportMailer::Install(&mailer);
+  Products();
+  form->ComboEmail->addItem("gerencia@empresa.com");
+  form->ComboEmail->setCurrentIndex(1);
+  form->ExportClick();
+  form->AsciiSel->setCurrentIndex(4);
+  form->AceptarExport();
+  TReportMailer::Install(previous);
+  ASSERT_EQ(mailer.sent.size(), 1u) << ::testing::PrintToString(messages);
+  EXPECT_EQ(mailer.sent[0].Path.toStdString(), Disk(Settings().REPORTPATH, "RepEstad.Pdf"));
+  EXPECT_EQ(mailer.sent[0].Caption, "Reporte General de Estadística");
+  EXPECT_EQ(mailer.sent[0].Address, "gerencia@empresa.com");
+  EXPECT_EQ(mailer.saved_list, 1);
+}
+
 }  // namespace estadistica_form_tests
