@@ -1,9 +1,13 @@
 #include "reports/estadistica_data.h"
 
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
+#include "core/cost_record.h"
 #include "core/data/data_modules.h"
+#include "core/kelvo_library.h"
+#include "core/text_codec.h"
 #include "core/settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_query.h"
@@ -38,6 +42,53 @@ std::vector<TStatisticsMaster> TStatisticsData::Select(const TStatisticsQuery& q
   }
   if (rows.empty()) throw std::runtime_error(kStatisticsNoRows);
   return rows;
+}
+
+std::vector<TStatisticsMaster> TStatisticsData::FilterProducts(const std::vector<TStatisticsMaster>& rows,
+                                                               const TStatisticsProductPass& pass) {
+  if (!pass.Any()) return rows;
+  const TKelvoSettings& s = Settings();
+  TSistemaFiles& files = modules_.SistemaFiles;
+  const std::string folder = s.DATABASEPATH + s.DATAPATH;
+  const std::string puesto = AnsiUpperCase(TrimI(pass.Puesto, false, '\0'));
+  // Each product's stock rows of the warehouse (all without one): whether
+  // it has any, and whether one is at the location.
+  std::map<std::string, bool> placed;
+  if (!pass.Puesto.empty() || !pass.Deposito.empty()) {
+    nuxtor::TNUXTORTable stock;
+    files.Openfiles(stock, "SinvDep" + s.PREFIJOINV + s.EXTDATOS, folder, &files.qzDataBaseI, true);
+    const int32_t warehouse = pass.Deposito.empty() ? 0 : std::atoi(pass.Deposito.c_str());
+    for (stock.First(); !stock.Eof(); stock.Next()) {
+      if (!pass.Deposito.empty() && stock.FieldByName("FT_CODIGODEPOSITO")->AsInteger() != warehouse) continue;
+      const std::string code = stock.FieldByName("FT_CODIGOPRODUCTO")->AsString();
+      const bool at = puesto.empty() || AnsiUpperCase(TrimI(stock.FieldByName("FT_PUESTO")->AsString(), false, '\0')) == puesto;
+      placed[code] = placed[code] || at;
+    }
+    stock.Close();
+  }
+  nuxtor::TNUXTORTable fixed;
+  files.Openfiles(fixed, "SFixed" + s.PREFIJOINV + s.EXTDATOS, folder, &files.qzDataBaseI, true);
+  fixed.SetIndexName("");
+  std::vector<TStatisticsMaster> kept;
+  for (const TStatisticsMaster& row : rows) {
+    if (!fixed.FindKey({nuxtor::Variant(std::string("B")), nuxtor::Variant(row.Codigo)})) {
+      kept.push_back(row);
+      continue;
+    }
+    if (pass.Impuestos != 2) {
+      nuxtor::TField* image = fixed.FieldByName("FX_COSTOS");
+      const RegCostos costs = CostosFromImage(image->IsNull() ? std::vector<uint8_t>() : image->AsBytes());
+      const bool exempt = pass.Impuestos == 0;
+      if (!((s.Impuesto1 && costs.Excento1 == exempt) || (s.Impuesto2 && costs.Excento2 == exempt))) continue;
+    }
+    if (!pass.Puesto.empty() || !pass.Deposito.empty()) {
+      const auto found = placed.find(row.Codigo);
+      if (found == placed.end() || !found->second) continue;
+    }
+    kept.push_back(row);
+  }
+  fixed.Close();
+  return kept;
 }
 
 std::map<std::string, TStatisticsRecord> TStatisticsData::Records(int type,

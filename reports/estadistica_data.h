@@ -14,6 +14,15 @@
 
 class TKelvoDataModules;
 
+// The product filter's record conditions: the tax option (0 exempt, 1
+// taxable, 2 both), a location and a warehouse code.
+struct TStatisticsProductPass {
+  int Impuestos = 2;
+  std::string Puesto;
+  std::string Deposito;
+  bool Any() const { return Impuestos != 2 || !Puesto.empty() || !Deposito.empty(); }
+};
+
 class TStatisticsData {
  public:
   explicit TStatisticsData(TKelvoDataModules& modules) : modules_(modules) {}
@@ -21,6 +30,10 @@ class TStatisticsData {
   // The selected records; kStatisticsNoRows as a runtime_error when there
   // are none or the query fails.
   std::vector<TStatisticsMaster> Select(const TStatisticsQuery& query);
+  // The products of `rows` that pass: one without a statistics row always;
+  // else by its cost record's exemptions and its stock rows.
+  std::vector<TStatisticsMaster> FilterProducts(const std::vector<TStatisticsMaster>& rows,
+                                                const TStatisticsProductPass& pass);
   // The records of `rows` of type `type`, read ahead (departments summed).
   std::map<std::string, TStatisticsRecord> Records(int type, const std::vector<TStatisticsMaster>& rows);
 

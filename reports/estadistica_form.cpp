@@ -321,6 +321,18 @@ bool TqzEstadisticaForm::RunsItself(int output) {
     MessageDlg(e.what(), mtError, mbOK);
     return true;
   }
+  if (selection.Type == kStatisticsProducts && filter_) {
+    TStatisticsProductPass pass;
+    for (std::size_t i = 0; i < filter_->Impuestos.size(); ++i)
+      if (filter_->Impuestos[i]->isChecked()) pass.Impuestos = static_cast<int>(i);
+    pass.Puesto = filter_->Edit_Puesto->text().toStdString();
+    if (!filter_->Edit_Depositos->text().trimmed().isEmpty()) pass.Deposito = filter_->Filter_Deposito;
+    rows = data.FilterProducts(rows, pass);
+    if (rows.empty()) {
+      MessageDlg(kStatisticsNoRows, mtError, mbOK);
+      return true;
+    }
+  }
   std::map<std::string, TStatisticsRecord> records = data.Records(selection.Type, rows);
 
   FontTextMeasurer measurer;

@@ -101,6 +101,14 @@ TEST_F(EstadisticaFormTest, PreviewListsEveryProductAndTheQuotedFilterFindsNone)
   EXPECT_THAT(details.join('|').toStdString(), HasSubstr("P0001-"));
   EXPECT_THAT(previews[0].TextsOf(0, "BandaTitulo"), Contains("Estadisticas de Venta"));
 
+  // The record filter: a location no stock row has keeps none.
+  TStatisticsData filter(*modules);
+  const std::vector<TStatisticsMaster> all = filter.Select(TStatisticsQuery(form->Selection()));
+  EXPECT_EQ(filter.FilterProducts(all, TStatisticsProductPass{}).size(), all.size());
+  TStatisticsProductPass nowhere;
+  nowhere.Puesto = "ZZ-99";
+  EXPECT_TRUE(filter.FilterProducts(all, nowhere).empty());
+
   TStatisticsSelection selection = form->Selection();
   selection.Productos.Categoria = "D'Mayor";
   TStatisticsData data(*modules);
