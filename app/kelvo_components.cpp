@@ -91,6 +91,7 @@
 #include "reports/select_reportes_inv_form.h"
 #include "reports/ensamble_form.h"
 #include "reports/vendedores_form.h"
+#include "reports/estadistica_form.h"
 #include "reports/operaciones_inventario_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
@@ -215,6 +216,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesOpInventarioForm(*data_);
     RegisterSelectReportesEnsambleForm(*data_);
     RegisterSelectReportesVendedoresForm(*data_);
+    RegisterEstadisticaForm(*data_);
     RegisterFilterInventario(*data_);
     RegisterSelectReportesBancosForm(*data_);
     RegisterSelectReportesVentasForm(*data_);

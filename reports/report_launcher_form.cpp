@@ -244,7 +244,9 @@ std::optional<int16_t> TKelvoReportLauncher::Run(int output) {
   }
   if (!PanelBack->isEnabled()) return std::nullopt;
   if (!PreChecks()) return std::nullopt;
-  if (RunsItself(output)) return std::nullopt;
+  // A launcher that prints itself sets LastResult when its file is written.
+  LastResult.reset();
+  if (RunsItself(output)) return LastResult;
   TLauncherRunUi ui(*this);
   TReportRunSequence sequence(ui);
   try {

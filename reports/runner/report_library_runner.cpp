@@ -79,6 +79,18 @@ QString ReportExportExtension(int output) {
   }
 }
 
+QByteArray ExportBytes(const PreparedPages& pages, int output) {
+  switch (output) {
+    case 2: return ExportTextGrid(pages);
+    case 3: return ExportRtf(pages);
+    case 4: return ExportSpreadsheet(pages);
+    case 5: return ExportHtml(pages);
+    case 6: return PagePainter::PdfBytes(pages);
+    case 7: return pages.ToJson();
+    default: return {};
+  }
+}
+
 QString ReportExportPath(std::string_view database_path, std::string_view report_path, std::string_view name,
                          int output) {
   QString file = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
@@ -173,15 +185,10 @@ int16_t TReportLibraryRunner::Run(std::string_view library, const TReportBlock& 
     }
     if (is_file) {
       const QString path = ReportOutputPath(block, output);
-      switch (output) {
-        case 2: WriteOrFail(path, ExportTextGrid(pages)); break;
-        case 3: WriteOrFail(path, ExportRtf(pages)); break;
-        case 4: WriteOrFail(path, ExportSpreadsheet(pages)); break;
-        case 5: WriteOrFail(path, ExportHtml(pages)); break;
-        case 6: WriteOrFail(path, PagePainter::PdfBytes(pages)); break;
-        case 7: WriteOrFail(path, pages.ToJson()); break;
-        case 8: WriteOrFail(path, ReportDataLines(table, sheet)); break;
-        default: break;
+      if (output == 8) {
+        WriteOrFail(path, ReportDataLines(table, sheet));
+      } else if (output >= 2 && output <= 7) {
+        WriteOrFail(path, ExportBytes(pages, output));
       }
     }
     return kReportDone;

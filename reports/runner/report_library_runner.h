@@ -19,6 +19,7 @@
 // versión: " + Dll_TitleReport and writes nothing (result 3).
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "core/shell/module_registry.h"
+#include "printing/report/prepared_pages.h"
 #include "reports/runner/report_block.h"
 #include "reports/runner/report_content.h"
 
@@ -64,6 +66,8 @@ QString ReportExportExtension(int output);
 QString ReportExportPath(std::string_view database_path, std::string_view report_path, std::string_view name,
                          int output);
 QString ReportOutputPath(const TReportBlock& block, int output);
+// The file of outputs 2-7 written from prepared pages (empty for others).
+QByteArray ExportBytes(const PreparedPages& pages, int output);
 
 class TReportLibraryRunner : public TBuiltInReportLibrary {
  public:
