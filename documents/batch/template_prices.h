@@ -41,25 +41,25 @@ struct TTemplateTaxRules {
 // A sale presentation of an average-cost product (SInvOferta).
 struct TTemplatePresentation {
   int32_t Code = 0;
-  std::string Descripcion;
-  Currency Unidades;  // units per presentation, already divided by the capacity
-  Currency PrecioDesc, MtoImpuesto1, MtoImpuesto2;
+  std::string Descripcion{};
+  Currency Unidades{};  // units per presentation, already divided by the capacity
+  Currency PrecioDesc{}, MtoImpuesto1{}, MtoImpuesto2{};
 };
 
 // A lot of a product (Sinvlote).
 struct TTemplateLot {
-  std::string Lote;
+  std::string Lote{};
   int32_t Random = 0;
-  Currency Costo, PrecioSinImpuesto, MtoImpuesto1, MtoImpuesto2, PrecioImportado;
+  Currency Costo{}, PrecioSinImpuesto{}, MtoImpuesto1{}, MtoImpuesto2{}, PrecioImportado{};
 };
 
 // A product as the template prices read it.
 struct TTemplateProduct {
-  std::string Codigo, Descripcion;
+  std::string Codigo{}, Descripcion{};
   int32_t Manejo = 0;  // FI_MANEJOINVENTARIO: 0 average cost, 1 lots, 2 size and colour
   bool Decimales = false;
-  Currency Capacidad;
-  RegCostos Costos;  // the current cost record
+  Currency Capacidad{};
+  RegCostos Costos{};  // the current cost record
 };
 
 // One line of a template being edited.
@@ -76,9 +76,9 @@ struct TTemplateLine {
 
 // A stored line (SPlantillaVentasDetalle) as the price reads need it.
 struct TStoredTemplateLine {
-  std::string Producto;
-  Currency Cantidad;
-  std::string CodePresenta;
+  std::string Producto{};
+  Currency Cantidad{};
+  std::string CodePresenta{};
   int32_t OrigenAuto = 0;
   TPriceSet Costos{};
   int32_t Auto = 0;

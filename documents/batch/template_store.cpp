@@ -234,8 +234,24 @@ void TTemplateStore::WriteHeader(const TTemplateHeader& h) {
   SetCostos(t, "FPV_COSTOS", h.Costos);
 }
 
+void TTemplateStore::CancelEdits() {
+  // A failed post leaves its row in edit; the rollback has undone the rest.
+  detalle_.Cancel();
+  plantilla_.Cancel();
+}
+
 std::string TTemplateStore::Save(const TTemplateHeader& header, const std::vector<TTemplateLine>& lines,
                                  bool is_new) {
+  try {
+    return SaveWork(header, lines, is_new);
+  } catch (...) {
+    CancelEdits();
+    throw;
+  }
+}
+
+std::string TTemplateStore::SaveWork(const TTemplateHeader& header, const std::vector<TTemplateLine>& lines,
+                                     bool is_new) {
   const bool exists = Exists(header.Codigo);
   if (is_new && exists) return "El código " + header.Codigo + " ya existe.";
   // The stored rows, noted before the transaction: what a kept line had.
@@ -279,6 +295,15 @@ std::string TTemplateStore::Save(const TTemplateHeader& header, const std::vecto
 }
 
 void TTemplateStore::Delete(const std::vector<std::string>& codes) {
+  try {
+    DeleteWork(codes);
+  } catch (...) {
+    CancelEdits();
+    throw;
+  }
+}
+
+void TTemplateStore::DeleteWork(const std::vector<std::string>& codes) {
   for (const std::string& code : codes) {
     if (!Exists(code)) continue;
     TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {&plantilla_, &detalle_});
@@ -295,6 +320,17 @@ void TTemplateStore::Delete(const std::vector<std::string>& codes) {
 int32_t TTemplateStore::Recalculate(const std::vector<std::string>& codes, const TTemplatePrices& prices,
                                     ITemplatePriceSource& source) {
   int32_t rewritten = 0;
+  try {
+    RecalculateWork(codes, prices, source, rewritten);
+  } catch (...) {
+    CancelEdits();
+    throw;
+  }
+  return rewritten;
+}
+
+void TTemplateStore::RecalculateWork(const std::vector<std::string>& codes, const TTemplatePrices& prices,
+                                     ITemplatePriceSource& source, int32_t& rewritten) {
   for (const std::string& code : codes) {
     const auto header = Header(code);
     if (!header || header->TipoUpdate != 1) continue;
@@ -322,5 +358,4 @@ int32_t TTemplateStore::Recalculate(const std::vector<std::string>& codes, const
     transaction.Commit();
     ++rewritten;
   }
-  return rewritten;
 }

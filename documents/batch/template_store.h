@@ -81,6 +81,11 @@ class TTemplateStore {
   nuxtor::TNUXTORTable& Detalle() { return detalle_; }
 
  private:
+  std::string SaveWork(const TTemplateHeader& header, const std::vector<TTemplateLine>& lines, bool is_new);
+  void DeleteWork(const std::vector<std::string>& codes);
+  void RecalculateWork(const std::vector<std::string>& codes, const TTemplatePrices& prices,
+                       ITemplatePriceSource& source, int32_t& rewritten);
+  void CancelEdits();
   void WriteHeader(const TTemplateHeader& header);
   void RangeOn(const std::string& code);
 
