@@ -142,6 +142,28 @@ void TTemplatePrices::SetLot(TTemplateLine& line, const TTemplateLot& lot, bool 
   }
 }
 
+TTemplateLine TTemplatePrices::ReloadLine(const TTemplateProduct& product, const TStoredTemplateLine& row,
+                                          const TTemplatePresentation* presentation, const TTemplateLot* lot,
+                                          bool manual) const {
+  TTemplateLine line = NewLine(product, row.Cantidad);
+  line.Cantidad = row.Cantidad;
+  line.OldNodo = row.Auto;
+  line.CodePresenta = row.CodePresenta;
+  line.OrigenAutoInc = row.OrigenAuto;
+  if (presentation != nullptr) SetPresentation(line, *presentation, true);
+  if (lot != nullptr) SetLot(line, *lot, true);
+  line.CodePresenta = row.CodePresenta;
+  for (int L = 0; L < kPriceLevels; ++L) {
+    RegUnPrecio& p = line.CostoProducto.Precios[L];
+    const RegUnPrecio& from = manual ? row.Costos[L] : line.CostoOrigen.Precios[L];
+    p.SinImpuesto = from.SinImpuesto;
+    p.MtoImpuesto1 = from.MtoImpuesto1;
+    p.MtoImpuesto2 = from.MtoImpuesto2;
+    p.TotalPrecio = p.SinImpuesto + p.MtoImpuesto1 + p.MtoImpuesto2;
+  }
+  return line;
+}
+
 TPriceSet TTemplatePrices::UpgradePrecioPlantilla(const std::vector<TTemplateLine>& lines) const {
   TPriceSet set{};
   for (int L = 0; L < kPriceLevels; ++L) {

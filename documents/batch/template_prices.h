@@ -128,6 +128,11 @@ class TTemplatePrices {
   // factor); a new line gets them in both records, a reloaded one in its
   // reference record only.
   void SetLot(TTemplateLine& line, const TTemplateLot& lot, bool reloaded) const;
+  // A stored line loaded for a modification: the reference record from
+  // current data (the presentation or lot when found), the working record
+  // the stored set in manual price mode, else the reference prices.
+  TTemplateLine ReloadLine(const TTemplateProduct& product, const TStoredTemplateLine& row,
+                           const TTemplatePresentation* presentation, const TTemplateLot* lot, bool manual) const;
   // Price and taxes of a lot for a product of `costs` (the foreign price
   // times FactorAplicar when both are above 0).
   RegUnPrecio LotLevel(const RegCostos& costs, const TTemplateLot& lot) const;
