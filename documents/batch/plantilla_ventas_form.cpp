@@ -169,6 +169,7 @@ void TqzPlantillaVentasForm::BuildControls() {
     product_.reset();
   });
   connect(ListaPartes, &QTreeWidget::itemClicked, this, [this] { keys_.Clear(); });
+  ListaPartes->header()->setSectionsClickable(true);
   connect(ListaPartes->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (column != 3) return;
     ActivePrice = NextNamedLevel(ActivePrice);
@@ -234,6 +235,7 @@ void TqzPlantillaVentasForm::BuildControls() {
     LabelMargen->setText(Percent(margin));
   });
   connect(TabPrecio, &QTabBar::currentChanged, this, [this] { RefreshPricePage(); });
+  ListaPrecios->header()->setSectionsClickable(true);
   connect(ListaPrecios->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (column >= 1 && column - 1 < TabPrecio->count()) TabPrecio->setCurrentIndex(column - 1);
   });
@@ -274,6 +276,8 @@ void TqzPlantillaVentasForm::BuildControls() {
   for (int i = 0; i < 14; ++i) {
     Botones[i] = new QPushButton(kButtonCaptions[i]);
     Botones[i]->setObjectName(QString("Boton%1").arg(i));
+    // Return in a field ends the field; it never presses a button.
+    Botones[i]->setAutoDefault(false);
     bottom->addWidget(Botones[i]);
     connect(Botones[i], &QPushButton::clicked, this, [this, i] { ButtonClick(i); });
   }
