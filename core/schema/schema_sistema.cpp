@@ -447,12 +447,44 @@ TSchemaTable MensajeriaMov() {
   return t;
 }
 
+// Sales templates: a named set of products with quantities and six prices
+// of its own, taken over by a sale in one step. The price sets are six
+// 320-byte price-level images, level 1 first.
+TSchemaTable PlantillaVentas() {
+  TSchemaTable t{.Name = "SPlantillaVentas", .Module = kModuleSistema};
+  t.Primary = "FPV_CODIGO";
+  t.Fields = {{"FPV_CODIGO", ftString, 30, true},
+              {"FPV_DESCRIPCION", ftString, 60},
+              {"FPV_DESCRIPCIONDETALLADA", ftMemo},
+              {"FPV_STATUS", ftBoolean},
+              {"FPV_FECHAINICIO", ftDate},
+              {"FPV_FECHAFINAL", ftDate},
+              {"FPV_COMISION", ftBCD, 4},
+              {"FPV_COMISIONPORCENT", ftBoolean},
+              {"FPV_TIPOUPDATE", ftInteger},
+              {"FPV_COSTOS", ftBlob}};
+  return t;
+}
+
+// The lines of a sales template; FPD_AUTO is the row identity a
+// modification matches its lines by.
+TSchemaTable PlantillaVentasDetalle() {
+  TSchemaTable t{.Name = "SPlantillaVentasDetalle", .Module = kModuleSistema};
+  t.Primary = "FPD_CODIGO;FPD_AUTO";
+  t.Fields = {{"FPD_CODIGO", ftString, 30, true},  {"FDP_CODEPRODUCTO", ftString, 30},
+              {"FDP_CANTIDAD", ftBCD, 4},          {"FDP_CODEPRESENTA", ftString, 60},
+              {"FDP_ORIGENAUTO", ftInteger},       {"FDP_FACTORPRESENTA", ftBCD, 4},
+              {"FDP_COSTOS", ftBlob},              {"FPD_AUTO", ftAutoInc}};
+  t.Indexes = {{"FDP_KEYPRODUCTO", "FDP_CODEPRODUCTO;FPD_CODIGO;FPD_AUTO"}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
-          EmpresasContables(), MensajeriaMov()};
+          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle()};
 }
 
 }  // namespace schema
