@@ -81,7 +81,7 @@ void RegisterPlantillaVentasForm(TKelvoDataModules& modules) {
 }
 
 TqzPlantillaVentasForm::TqzPlantillaVentasForm(TKelvoDataModules& modules, QWidget* parent)
-    : QDialog(parent), modules_(modules), source_(modules), prices_(TTemplateTaxRules::FromSettings(false)) {
+    : TEForm(parent), modules_(modules), source_(modules), prices_(TTemplateTaxRules::FromSettings(false)) {
   setObjectName("qzPlantillaVentasForm");
   setWindowTitle("Plantilla de Ventas");
   BuildControls();
@@ -289,7 +289,7 @@ void TqzPlantillaVentasForm::BuildControls() {
 }
 
 void TqzPlantillaVentasForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  TEForm::showEvent(event);
   if (store_) return;
   actual_caption_ = windowTitle();
   // The invoice's item flag, as the sales window copies it.
@@ -532,11 +532,11 @@ void TqzPlantillaVentasForm::DisplayTotales() {
   TotalConImpuesto->setText(Amount(level.SinImpuesto + level.MtoImpuesto1 + level.MtoImpuesto2));
 }
 
-bool TqzPlantillaVentasForm::eventFilter(QObject* watched, QEvent* event) {
+bool TqzPlantillaVentasForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (watched == ListaPartes && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int row = ListaPartes->currentIndex().row();
-    if (row < 0 || row >= static_cast<int>(lines_.size())) return QDialog::eventFilter(watched, event);
+    if (row < 0 || row >= static_cast<int>(lines_.size())) return TEForm::FormEventFilter(watched, event);
     const QString text = key->text();
     std::optional<TQuantityKeys::TKey> k;
     char digit = 0;
@@ -552,12 +552,12 @@ bool TqzPlantillaVentasForm::eventFilter(QObject* watched, QEvent* event) {
     } else if (text == "." || text == ",") {
       return true;
     }
-    if (!k) return QDialog::eventFilter(watched, event);
+    if (!k) return TEForm::FormEventFilter(watched, event);
     lines_[row].Cantidad = keys_.Press(*k, digit, lines_[row].Cantidad);
     RefreshLines();
     return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TEForm::FormEventFilter(watched, event);
 }
 
 void TqzPlantillaVentasForm::ShowPricePage() {

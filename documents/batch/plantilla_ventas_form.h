@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
 
+#include "core/widgets/eform.h"
 #include "documents/batch/template_levels.h"
 #include "documents/batch/template_prices.h"
 #include "documents/batch/template_store.h"
@@ -30,7 +30,7 @@ class TKelvoDataModules;
 
 void RegisterPlantillaVentasForm(TKelvoDataModules& modules);
 
-class TqzPlantillaVentasForm : public QDialog {
+class TqzPlantillaVentasForm : public TEForm {
   Q_OBJECT
 
  public:
@@ -81,7 +81,7 @@ class TqzPlantillaVentasForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();

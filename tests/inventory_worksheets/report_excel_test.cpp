@@ -12,6 +12,7 @@
 #include "printing/report/text_measurer.h"
 #include "reports/runner/report_margins.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ TEST_F(ReportExcelTest, BothListsWithNoMissingRowsPrintTheFoundRowsOnly) {
 }
 
 TEST_F(ReportExcelTest, TheMarginsFileSetsThePageOnlyWhenPresent) {
+  // The margins file lies in the program's folder: this test's own, so that
+  // no other test's file counts and this one is left for none.
+  kelvo_test::TempDir program;
+  struct TRestore {
+    std::string saved = Settings().EXECPATH;
+    ~TRestore() { Settings().EXECPATH = saved; }
+  } restore;
+  Settings().EXECPATH = program.path() + "/";
   const std::vector<TImportExcel> rows{Row("P0001", "Harina", "1")};
   TKelvoReportExcelForm own(measurer_);
   own.Items = {&rows[0]};
