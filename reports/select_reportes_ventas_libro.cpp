@@ -41,8 +41,15 @@
 
 namespace {
 
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 // A field of the settings table's first record, as text ("" when absent).
-std::string SettingsText(nuxtor::TNUXTORTable& settings, const char* name) {
+std::string LauncherSettingsText(nuxtor::TNUXTORTable& settings, const char* name) {
   try {
     if (!settings.Active()) return {};
     settings.First();
@@ -53,30 +60,18 @@ std::string SettingsText(nuxtor::TNUXTORTable& settings, const char* name) {
   }
 }
 
-bool SettingsFlag(nuxtor::TNUXTORTable& settings, const char* name) {
-  const std::string text = SettingsText(settings, name);
+bool LauncherSettingsFlag(nuxtor::TNUXTORTable& settings, const char* name) {
+  const std::string text = LauncherSettingsText(settings, name);
   return !text.empty() && text != "0" && text != "False" && text != "false";
 }
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-}  // namespace
-
-std::string LauncherSettingsText(nuxtor::TNUXTORTable& settings, const char* name) {
-  return SettingsText(settings, name);
-}
-bool LauncherSettingsFlag(nuxtor::TNUXTORTable& settings, const char* name) { return SettingsFlag(settings, name); }
 
 void TKelvoSelectReportesVentasForm::InicializarPanelIva() {
   const TKelvoSettings& s = Settings();
   const int mode = SourceReporte;
   nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;
-  const std::string modo_iva = SettingsText(sistema, "MODO_IVA");
+  const std::string modo_iva = LauncherSettingsText(sistema, "MODO_IVA");
   IncluirBaseReducida = modo_iva == "1" || modo_iva == "2";
-  IncludeRetOutRange = SettingsFlag(sistema, "MODORETENCIONVENTA");
+  IncludeRetOutRange = LauncherSettingsFlag(sistema, "MODORETENCIONVENTA");
 
   // "Identificacion Fiscal": the customers' dictionary titles of FC_NIT and
   // FC_RIF; the second preset.
@@ -166,7 +161,7 @@ void TKelvoSelectReportesVentasForm::ImprimirFormatosIVA(int output) {
   nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;
   options.Prefix = s.PREFIXHISTORICO;
   options.OrderSerie = CheckOrdenSerie->isChecked();
-  options.IgualarCorrelativo = SettingsFlag(sistema, "IGUALARCORRELATIVO");
+  options.IgualarCorrelativo = LauncherSettingsFlag(sistema, "IGUALARCORRELATIVO");
   options.BaseReducida = IncluirBaseReducida;
   options.ModoRetencionVenta = IncludeRetOutRange;
   std::unique_ptr<TReportProgress> progress = ReportRunnerUi().StartProgress(windowTitle().toStdString());
@@ -202,9 +197,9 @@ void TKelvoSelectReportesVentasForm::ImprimirFormatosIVA(int output) {
     request.LoadRetenciones = IncludeRetOutRange;
     request.Desde = f.Desde;
     request.Hasta = f.Hasta;
-    request.Settings.ModoIva = SettingsText(sistema, "MODO_IVA");
+    request.Settings.ModoIva = LauncherSettingsText(sistema, "MODO_IVA");
     request.Settings.IgualarCorrelativo = options.IgualarCorrelativo;
-    request.Settings.PorcentEspecial = QString::fromStdString(SettingsText(sistema, "PORCENT_ESPECIAL"));
+    request.Settings.PorcentEspecial = QString::fromStdString(LauncherSettingsText(sistema, "PORCENT_ESPECIAL"));
     request.Settings.AbreNC = QString::fromStdString(s.AbreNCClientes);
     request.Settings.AbreND = QString::fromStdString(s.AbreNDClientes);
     request.Preview = output == 0;
