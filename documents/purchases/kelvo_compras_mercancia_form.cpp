@@ -210,7 +210,9 @@ void TKelvoComprasMercanciaForm::closeEvent(QCloseEvent* event) {
 
 void TKelvoComprasMercanciaForm::ActiveBotones() {
   TKelvoComprasForm::ActiveBotones();
-  Label_Descripcion->setText(QString::fromStdString(MenuEntryCaption("Menu_Compras")));
+  // The return shares this window: its title names the return, not the purchase.
+  Label_Descripcion->setText(
+      QString::fromStdString(MenuEntryCaption(EsDevolucion() ? "Menu_Devolucion_Compras" : "Menu_Compras")));
 }
 
 void TKelvoComprasMercanciaForm::LoadIconosFromResource() {

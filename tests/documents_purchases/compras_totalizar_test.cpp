@@ -564,6 +564,7 @@ TEST_F(DevolucionTest, AReturnGoesBackToItsSupplierWithItsOwnCounter) {
     const std::size_t returns = Returns().size();
     ASSERT_TRUE(OpenDevolucion([&](TDevolucionFlujo& w) {
       EXPECT_EQ(w.windowTitle().toStdString(), "Devoluciones de Compras");
+      EXPECT_EQ(w.Label_Descripcion->text().toStdString(), "Devolución en compras");
       EXPECT_EQ(w.PrxDocumento, counter);
       // Each pass returns another purchase: the second would be a document
       // returned already.
