@@ -103,9 +103,9 @@ int32_t CompareCells(uint8_t type, const uint8_t* a, const uint8_t* b, uint32_t 
   }
 }
 
-size_t CellWidth(uint8_t type, const uint8_t* value) {
+// The width of a cell of a fixed-size type (a string's is its value's).
+size_t FixedCellWidth(uint8_t type) {
   switch (type) {
-    case dtString: return std::strlen(reinterpret_cast<const char*>(value)) + 1;
     case dtSmallInt:
     case dtWord:
     case dtBoolean: return 2;
@@ -115,6 +115,10 @@ size_t CellWidth(uint8_t type, const uint8_t* value) {
     case dtBCD: return kBCDSize;
     default: return 8;
   }
+}
+
+size_t CellWidth(uint8_t type, const uint8_t* value) {
+  return type == dtString ? std::strlen(reinterpret_cast<const char*>(value)) + 1 : FixedCellWidth(type);
 }
 
 // One folding step: `g` takes the calculation of itself and `v`.
@@ -183,7 +187,7 @@ bool StoresAsIs(const TFieldDefinition& to, uint8_t type) {
     case dtTime:
     case dtFloat:
     case dtLargeInt:
-    case dtTimestamp: return static_cast<size_t>(to.DataSize) == CellWidth(type, nullptr);
+    case dtTimestamp: return static_cast<size_t>(to.DataSize) == FixedCellWidth(type);
     default: return false;
   }
 }
