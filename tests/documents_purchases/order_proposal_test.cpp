@@ -7,10 +7,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "core/settings.h"
 #include "documents/posting/posting_run.h"
 #include "documents/purchases/order_proposal.h"
 #include "documents/purchases/print_solicitud_form.h"
+#include "printing/report/page_painter.h"
+#include "printing/report/text_measurer.h"
 #include "tests/printing_report/fake_measurer.h"
 #include "tests/documents_purchases/requisition_fixture.h"
 #include "tests/support/scenario.h"
@@ -362,6 +367,29 @@ TEST_F(OrderProposalTest, ThePreliminaryPrintOfTheOrders) {
   EXPECT_TRUE(pages.TextsOf(last, "BandaContinua").isEmpty());
   EXPECT_TRUE(pages.TextsOf(last, "BandaTotal").contains("114.00"))  // 12 × 4.50 + 60 × 1
       << pages.TextsOf(last, "BandaTotal").join("|").toStdString() << " / " << last;
+}
+
+TEST_F(OrderProposalTest, ThePreliminaryPdfReadsTheTitleAndTheTotal) {
+  Settings().DecimalAllowCtd = 2;
+  Settings().DecimalAllowMto = 2;
+  AddPending(30, "R-1", {{"P0004", 12, 12}});
+  RequisitionProcessing p(*modules, 30);
+  p.InsertNodoOperaciones(Offer("R-1", 1001, "P0004", "PR002", "12", 2, "4.50"));
+  OrderProposal o(*modules, p);
+  ASSERT_TRUE(o.PreliminarDeOrden(4, Marked(p)));
+  ASSERT_TRUE(o.ActiveResumen());
+  FontTextMeasurer measurer;
+  TPrintSolicitudForm report(o, measurer);
+  const PreparedPages pages = report.Prepare();
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("ordenes.pdf");
+  ASSERT_TRUE(PagePainter::WritePdf(pages, pdf));
+  QProcess tool;
+  tool.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("Reporte preliminar de Ordenes de compra")) << text.toStdString();
+  EXPECT_TRUE(text.contains("54.00")) << text.toStdString();  // 12 × 4.50
 }
 
 }  // namespace
