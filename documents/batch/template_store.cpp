@@ -186,6 +186,20 @@ std::vector<TTemplateHeader> TTemplateStore::List() {
   return out;
 }
 
+bool OfferedOn(const TTemplateHeader& h, TDateTime date) {
+  const TDateTime day = DateOf(date);
+  return h.Status && (h.FechaInicio == 0 || DateOf(h.FechaInicio) <= day) &&
+         (h.FechaFinal == 0 || DateOf(h.FechaFinal) >= day);
+}
+
+bool TTemplateStore::AnyOfferedOn(TDateTime date) {
+  plantilla_.SetIndexName("");
+  plantilla_.Refresh();
+  for (plantilla_.First(); !plantilla_.Eof(); plantilla_.Next())
+    if (OfferedOn(ReadHeader(plantilla_), date)) return true;
+  return false;
+}
+
 std::optional<TTemplateHeader> TTemplateStore::Header(const std::string& code) {
   if (!Exists(code)) return std::nullopt;
   return ReadHeader(plantilla_);

@@ -35,6 +35,10 @@ struct TTemplateHeader {
   TPriceSet Costos{};
 };
 
+// Active, and valid on `date` (0 limits mean none): offered to the sales
+// window.
+bool OfferedOn(const TTemplateHeader& header, TDateTime date);
+
 // Current product data read from the company's tables.
 class TTemplateTables final : public ITemplatePriceSource {
  public:
@@ -64,6 +68,8 @@ class TTemplateStore {
   std::vector<TTemplateHeader> List();
   std::optional<TTemplateHeader> Header(const std::string& code);
   std::vector<TStoredTemplateLine> Lines(const std::string& code);
+  // Some template is offered on `date` (OkPlantillasDeVenta).
+  bool AnyOfferedOn(TDateTime date);
 
   // Saves `header` with `lines`: new (refused with "El código <code> ya
   // existe." when the code is taken) or a modification of the stored one.
