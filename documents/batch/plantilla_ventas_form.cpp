@@ -150,16 +150,23 @@ void TqzPlantillaVentasForm::BuildControls() {
   ListaPartes->installEventFilter(this);
   productos->addWidget(ListaPartes, 1);
   auto* totals = new QFormLayout;
-  TotalPrecio = new QLabel;
-  TotalImpuesto1 = new QLabel;
-  TotalImpuesto2 = new QLabel;
-  TotalConImpuesto = new QLabel;
+  // Owned by the page also when the company does not use that tax.
+  TotalPrecio = new QLabel(TabProductos);
+  TotalImpuesto1 = new QLabel(TabProductos);
+  TotalImpuesto2 = new QLabel(TabProductos);
+  TotalConImpuesto = new QLabel(TabProductos);
   for (QLabel* l : {TotalPrecio, TotalImpuesto1, TotalImpuesto2, TotalConImpuesto})
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const TKelvoSettings& s = Settings();
   totals->addRow("Precio :", TotalPrecio);
-  if (s.Impuesto1) totals->addRow(Q(s.TituloImpuesto1) + " :", TotalImpuesto1);
-  if (s.Impuesto2) totals->addRow(Q(s.TituloImpuesto2) + " :", TotalImpuesto2);
+  if (s.Impuesto1)
+    totals->addRow(Q(s.TituloImpuesto1) + " :", TotalImpuesto1);
+  else
+    TotalImpuesto1->hide();
+  if (s.Impuesto2)
+    totals->addRow(Q(s.TituloImpuesto2) + " :", TotalImpuesto2);
+  else
+    TotalImpuesto2->hide();
   totals->addRow("Precio con Impuesto :", TotalConImpuesto);
   productos->addLayout(totals);
   MainPage->addWidget(TabProductos);

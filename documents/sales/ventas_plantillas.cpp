@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
+#include "core/widgets/kelvo_list.h"
 #include "core/widgets/kelvo_lookup_combo.h"
 #include "documents/sales/customer_context.h"
 #include "documents/sales/kelvo_ventas_form.h"
@@ -163,6 +164,8 @@ class TSalesTemplateWindow final : public ISalesTemplateWindow {
     if (inserted_) {
       form_.RefreshLines();
       form_.RefreshStatus();
+      form_.CheckStatusBotones(true, true);
+      if (form_.MasterItems != nullptr) form_.MasterItems->setFocus();
     }
     form_.UpdateStatusCosto();
   }
