@@ -27,8 +27,9 @@
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
 #include "documents/batch/batch_tables.h"
+#include "documents/batch/templates_report.h"
+#include "printing/report/text_measurer.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/plantilla_ventas_seam.h"
 #include "documents/sales/sales_policy.h"
@@ -264,6 +265,22 @@ void TqzPlantillaVentasForm::BuildControls() {
   LabelItems->setObjectName("LabelItems");
   LabelItems->hide();
   seleccion->addWidget(LabelItems);
+  auto* print_options = new QHBoxLayout;
+  CheckDetalle = new QCheckBox("Incluir detalle de productos");
+  CheckDetalle->setObjectName("CheckDetalle");
+  CheckPagina = new QCheckBox("Imprimir una por página");
+  CheckPagina->setObjectName("CheckPagina");
+  print_options->addWidget(CheckDetalle);
+  print_options->addWidget(CheckPagina);
+  print_options->addStretch(1);
+  seleccion->addLayout(print_options);
+  CheckDetalle->hide();
+  CheckPagina->hide();
+  // One per page only makes sense with the lines.
+  connect(CheckDetalle, &QCheckBox::toggled, this, [this](bool on) {
+    CheckPagina->setVisible(on && mode_ == ModoImprimir);
+    if (!on) CheckPagina->setChecked(false);
+  });
   connect(ListaSeleccion, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
     if (column == 0) RefreshItemsLabel();
   });
@@ -363,6 +380,8 @@ int TqzPlantillaVentasForm::PageIndex() const { return MainPage->currentIndex();
 
 void TqzPlantillaVentasForm::Idle() {
   ActiveOp = 0;
+  CheckDetalle->hide();
+  CheckPagina->hide();
   setWindowTitle(actual_caption_);
   MainPage->setCurrentWidget(TabBasico);
   TabBasico->setEnabled(false);
@@ -467,7 +486,7 @@ void TqzPlantillaVentasForm::ButtonClick(int tag) {
     case bAjustar:
       return OpenAdjust();
     case bImprimir:
-      SeleccionarPlantilla(false, ModoImprimir, actual_caption_ + " -  Imprimir");
+      SeleccionarPlantilla(false, ModoImprimir, actual_caption_ + " -  Impresión");
       return;
     case bAceptar:
       return AcceptList();
@@ -686,6 +705,8 @@ bool TqzPlantillaVentasForm::SeleccionarPlantilla(bool manual_only, int mode, co
   MainPage->setCurrentWidget(TabSeleccion);
   ActiveOp = mode == ModoModificar ? 2 : 0;
   ShowListButtons();
+  CheckDetalle->setVisible(mode_ == ModoImprimir);
+  CheckPagina->setVisible(mode_ == ModoImprimir && CheckDetalle->isChecked());
   StatusBar->setText(QString::number(listed_.size()) + " Registro(s)");
   return true;
 }
@@ -721,9 +742,23 @@ void TqzPlantillaVentasForm::AcceptList() {
       }
       Idle();
       return;
-    case ModoImprimir:
-      OpcionEnConstruccion(19);
+    case ModoImprimir: {
+      if (codes.empty()) return;
+      FontTextMeasurer measurer;
+      TqzPlantillaVentasReportForm report(measurer);
+      report.ReportTitle = S(windowTitle());
+      report.CheckDetalle = CheckDetalle->isChecked();
+      report.CheckPagina = report.CheckDetalle && CheckPagina->isChecked();
+      try {
+        report.Entries = TemplateReportEntries(*store_, codes, prices_, source_);
+        PreviewTemplatesReport(report);
+      } catch (const std::exception& error) {
+        MessageDlg(error.what(), mtError, mbOK);
+        return;
+      }
+      Idle();
       return;
+    }
     case ModoSeleccion:
       if (codes.empty()) return;
       OkLoad = true;
@@ -978,6 +1013,8 @@ void TqzPlantillaVentasForm::PrepareCharges() {
   RefreshItemsLabel();
   MainPage->setCurrentWidget(TabSeleccion);
   ShowListButtons();
+  CheckDetalle->setVisible(mode_ == ModoImprimir);
+  CheckPagina->setVisible(mode_ == ModoImprimir && CheckDetalle->isChecked());
   StatusBar->setText(QString::number(due_periods_.size()) + " Registro(s)");
 }
 

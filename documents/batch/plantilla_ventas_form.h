@@ -103,6 +103,7 @@ class TqzPlantillaVentasForm : public TEForm {
          *LabelDiferencia = nullptr;
   QTreeWidget* ListaSeleccion = nullptr;  // templates or periods, with check boxes
   QLabel* LabelItems = nullptr;             // charges: "Items: n Monto :sum"
+  QCheckBox *CheckDetalle = nullptr, *CheckPagina = nullptr;  // print mode only
   QLabel* StatusBar = nullptr;
   std::array<QPushButton*, 14> Botones{};
 
