@@ -41,6 +41,8 @@ class VentasCargosTest : public FacturasTotalizarTest {
         offered = true;
         EXPECT_EQ(f.windowTitle(), "Cargos Automáticos");
         f.ListaSeleccion->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QApplication::processEvents();
+        f.grab().save(KELVO_SCREENSHOT_DIR "/cargos_automaticos.png");
         QTest::mouseClick(f.Botones[10], Qt::LeftButton);  // A&ceptar
       });
       QTest::mouseClick(w.B_Cargos, Qt::LeftButton);
@@ -121,6 +123,8 @@ TEST_F(VentasCargosTest, AnActiveTemplatesLinesGoInAtItsOwnPrices) {
       offered = true;
       ASSERT_EQ(f.ListaSeleccion->topLevelItemCount(), 1);
       f.ListaSeleccion->topLevelItem(0)->setCheckState(0, Qt::Checked);
+      QApplication::processEvents();
+      f.grab().save(KELVO_SCREENSHOT_DIR "/plantillas_seleccion.png");
       QTest::mouseClick(f.Botones[10], Qt::LeftButton);
     });
     QTest::mouseClick(w.B_Plantillas, Qt::LeftButton);
@@ -131,6 +135,8 @@ TEST_F(VentasCargosTest, AnActiveTemplatesLinesGoInAtItsOwnPrices) {
     EXPECT_EQ(line.PrecioConDescuento, Curr("4")) << "the template's price at the window's level";
     EXPECT_EQ(line.DocumentoOrigen.str(), "KIT");
     EXPECT_EQ(line.UltimaFechaCorte, 0);
+    QApplication::processEvents();
+    w.grab().save(KELVO_SCREENSHOT_DIR "/facturas_plantilla.png");
   });
   ASSERT_TRUE(shown);
 }
