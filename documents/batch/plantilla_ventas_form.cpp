@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
+#include "core/widgets/interrupt_probe.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/templates_report.h"
 #include "printing/report/text_measurer.h"
@@ -870,12 +872,27 @@ void TqzPlantillaVentasForm::MarcarActivas() {
 }
 
 void TqzPlantillaVentasForm::BuscarPorItem(const std::string& product) {
+  // Esc or a click while the lines are read asks whether to stop; the
+  // window does not close meanwhile.
+  TInterruptProbe probe(this);
+  searching_ = true;
+  const std::vector<std::string> found = store_->WithProduct(product, [&] {
+    if (!probe.Interrupted()) return true;
+    const bool asked = probe.MsgMouse || probe.MsgChar == Qt::Key_Escape;
+    probe.Reset();
+    return !asked || MessageDlg("Cancelar operación ? ", mtConfirmation, mbYes | mbNo) != mrYes;
+  });
+  searching_ = false;
+  const std::set<std::string> codes(found.begin(), found.end());
   for (int i = 0; i < ListaSeleccion->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListaSeleccion->topLevelItem(i);
-    bool found = false;
-    for (const TStoredTemplateLine& row : store_->Lines(S(item->text(0)))) found = found || row.Producto == product;
-    item->setCheckState(0, found ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(0, codes.contains(S(item->text(0))) ? Qt::Checked : Qt::Unchecked);
   }
+}
+
+void TqzPlantillaVentasForm::reject() {
+  if (searching_) return;
+  TEForm::reject();
 }
 
 // ---- The sales window's two modes.

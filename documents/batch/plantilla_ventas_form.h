@@ -117,6 +117,10 @@ class TqzPlantillaVentasForm : public TEForm {
   void MarcarActivas();
   void BuscarPorItem(const std::string& product);
 
+ public slots:
+  // Refused while a search by item runs.
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool FormEventFilter(QObject* watched, QEvent* event) override;
@@ -159,7 +163,7 @@ class TqzPlantillaVentasForm : public TEForm {
   TQuantityKeys keys_;
   QString actual_caption_;
   int mode_ = 0;
-  bool shown_ = false, detail_ = false;
+  bool shown_ = false, detail_ = false, searching_ = false;
   std::vector<TDuePeriod> due_periods_;
   std::vector<TDueLine> due_lines_;
   std::vector<int> line_levels_;  // charges detail: each line's own level

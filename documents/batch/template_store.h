@@ -11,6 +11,7 @@
 //  3. Every price set written has its totals recomputed (PriceSetImage).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ class TTemplateStore {
   std::vector<TTemplateHeader> List();
   std::optional<TTemplateHeader> Header(const std::string& code);
   std::vector<TStoredTemplateLine> Lines(const std::string& code);
+  // The codes of the templates with a line of `product` (index
+  // FDP_KEYPRODUCTO); `go_on` is asked after every row read and false
+  // stops the search (what was found so far is given).
+  std::vector<std::string> WithProduct(const std::string& product, const std::function<bool()>& go_on);
   // Some template is offered on `date` (OkPlantillasDeVenta).
   bool AnyOfferedOn(TDateTime date);
 
