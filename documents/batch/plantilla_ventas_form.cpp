@@ -283,8 +283,12 @@ void TqzPlantillaVentasForm::BuildControls() {
     CheckPagina->setVisible(on && mode_ == ModoImprimir);
     if (!on) CheckPagina->setChecked(false);
   });
-  connect(ListaSeleccion, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
-    if (column == 0) RefreshItemsLabel();
+  connect(ListaSeleccion, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (column != 0) return;
+    RefreshItemsLabel();
+    // Modify mode has no "A&ceptar": ticking a template loads it.
+    if (mode_ == ModoModificar && MainPage->currentWidget() == TabSeleccion && item->checkState(0) == Qt::Checked)
+      LoadTemplate(S(item->text(0)));
   });
   connect(ListaSeleccion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (mode_ == ModoModificar) return;
@@ -725,13 +729,6 @@ std::vector<std::string> TqzPlantillaVentasForm::Ticked() const {
 void TqzPlantillaVentasForm::AcceptList() {
   const std::vector<std::string> codes = Ticked();
   switch (mode_) {
-    case ModoModificar: {
-      std::string code = codes.empty() && ListaSeleccion->currentItem() != nullptr
-                             ? S(ListaSeleccion->currentItem()->text(0))
-                             : (codes.empty() ? std::string() : codes.front());
-      if (!code.empty()) LoadTemplate(code);
-      return;
-    }
     case ModoEliminar:
       if (codes.empty()) return;
       if (MessageDlg("Eliminar las plantillas marcadas.\nConfirme su selección ?", mtConfirmation, mbYes | mbNo) !=
@@ -1050,8 +1047,7 @@ void TqzPlantillaVentasForm::RefreshItemsLabel() {
 
 void TqzPlantillaVentasForm::ShowListButtons() {
   if (mode_ >= ModoSeleccion) return ShowButtons("00000000001011");
-  // Modify loads the ticked template with "A&ceptar" as well.
-  ShowButtons(std::string("0010000000") + "1" + "000");
+  ShowButtons(std::string("0010000000") + (mode_ == ModoModificar ? "0" : "1") + "000");
 }
 
 void TqzPlantillaVentasForm::ShowDetail() {

@@ -157,8 +157,9 @@ TEST_F(PlantillaVentasFormTest, AManualTemplateByKeysIsSavedAndReadBackEqual) {
   // Reloaded for modification: the same lines and prices.
   Click(3);  // &Modificar
   ASSERT_EQ(form_->MainPage->currentWidget(), form_->TabSeleccion);
+  EXPECT_EQ(form_->ButtonPattern(), "00100000000000") << "no A&ceptar: ticking loads";
   form_->ListaSeleccion->topLevelItem(0)->setCheckState(0, Qt::Checked);
-  Click(10);  // A&ceptar
+  ASSERT_EQ(form_->MainPage->currentWidget(), form_->TabBasico);
   ASSERT_EQ(form_->Lineas().size(), 3u);
   EXPECT_EQ(form_->LocalPrecios[0].SinImpuesto, C("20"));
   for (size_t i = 0; i < rows.size(); ++i)
