@@ -8,6 +8,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
+#include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/system_messages.h"
@@ -130,25 +131,33 @@ class TSalesTemplateWindow final : public ISalesTemplateWindow {
     inserted_ = true;
   }
   bool PuedeIncluirElProducto(const RegItemsProducto& line) override {
+    const std::string code = line.RealCode.str();
     TInclusionInput in;
     in.PorDeposito = line.UsaDepositos;
     in.WarehouseFieldVisible = form_.DepositoSource != nullptr && !form_.DepositoSource->isHidden();
     in.ProductosSinDeposito = form_.ProductosSinDeposito;
-    in.StatusP = false;  // the loader takes only products it found
+    in.StatusP = form_.StatusP;
+    in.Active = ProductActive(code);
     in.Kind = line.TipoProducto;
     in.AllowNegative = form_.AllowNegative;
-    const std::string code = line.RealCode.str();
     const int32_t warehouse = line.DepositoUpdateS;
+    // A lot or size-and-colour line is counted by its own variant.
+    const int32_t variant = line._SourceItem == 1 || line._SourceItem == 2 ? line.DetalleItem : -1;
     Currency in_warehouse;
     form_.Stock().FindTotalExistencia(form_.IncluirExistPedidos, form_.IncluirExistApartada, in_warehouse, warehouse,
                                       true, code, line.NloteMatriz.str());
     in.Available = in_warehouse;
-    in.InList = TSalesStock::InsideTheList(form_.Lines, code, -1, 0, warehouse) +
+    in.InList = TSalesStock::InsideTheList(form_.Lines, code, variant, 0, warehouse) +
                 TSalesStock::InsideCompuesto(form_.ItemsCompuesto, form_.Lines, code, warehouse);
     in.Quantity = line.Cantidad;
     in.CantDescarga = line.CantDescarga;
     in.Capacity = line.Capacity;
-    return TSalesStock::PuedeIncluirElProducto(in);
+    if (TSalesStock::PuedeIncluirElProducto(in)) return true;
+    MessageDlg(ItemSinExistenciaText(Settings().NameExistencia), mtWarning, mbOK);
+    if (!form_.AllowPassWord) return false;
+    return form_.MasterPassWordTransaction(
+        "El producto <" + Format("%15s", {line.Descripcion.str()}) + "> no cumple las políticas establecidas.",
+        false);
   }
   void CalcularDescuentosDeProductos(RegItemsProducto& line) override {
     form_.LineDiscounts().CalcularDescuentosDeProductos(line);
@@ -174,6 +183,14 @@ class TSalesTemplateWindow final : public ISalesTemplateWindow {
   void OpcionNoDisponible() override { OpcionEnConstruccion(19); }
 
  private:
+  bool ProductActive(const std::string& code) {
+    TNUXTORTable& p = form_.Modules().InventarioFiles.FI_INVENTARIOS;
+    if (!p.Active()) return true;
+    TTableStateGuard guard(p);
+    p.SetIndexName("");
+    return !p.FindKey({Variant(code)}) || Flag(p, "FI_STATUS");
+  }
+
   TKelvoVentasForm& form_;
   TOfferRows& offers_;
   bool inserted_ = false;

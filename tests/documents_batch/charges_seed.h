@@ -19,10 +19,10 @@ inline void Open(TKelvoDataModules& modules, nuxtor::TNUXTORTable& t, const std:
                                  true);
 }
 
-// Charge `product` × 1 of `customer` at level 1 with `cuotas` instalments
-// (0 unlimited) of which `aplicadas` were billed.
+// Charge `product` × `quantity` of `customer` at level 1 with `cuotas`
+// instalments (0 unlimited) of which `aplicadas` were billed.
 inline void Charge(TKelvoDataModules& modules, const std::string& customer, const std::string& product, int cuotas,
-                   int aplicadas) {
+                   int aplicadas, int quantity = 1) {
   nuxtor::TNUXTORTable t;
   Open(modules, t, "Scargosfijos");
   t.Append();
@@ -32,7 +32,7 @@ inline void Charge(TKelvoDataModules& modules, const std::string& customer, cons
   w.S("FCF_CODIGOPRODUCTO", product);
   w.B("FCF_VISIBLE", true);
   w.B("FCF_STATUS", true);
-  w.C("FCF_CANTIDAD", Currency::FromInteger(1));
+  w.C("FCF_CANTIDAD", Currency::FromInteger(quantity));
   w.I("FCF_PRECIO", 0);
   w.I("FCF_CUOTAS", cuotas);
   w.I("FCF_CUOTASAPLICADAS", aplicadas);

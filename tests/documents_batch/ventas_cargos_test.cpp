@@ -97,6 +97,27 @@ TEST_F(VentasCargosTest, ALimitedChargeCountsOneInstalmentMore) {
   EXPECT_EQ(charges_seed::Applied(*modules, "C0003", "P0004"), 2);
 }
 
+TEST_F(VentasCargosTest, AChargeBeyondTheStockIsRefused) {
+  charges_seed::Charge(*modules, "C0002", "P0004", 0, 0, 100000);
+  charges_seed::Billing(*modules, "C0002", today_ - 10, kMensual);
+  const bool shown = OpenFacturas([&](TKelvoVentasFacturasForm& w) {
+    Choose(w.DepositoSource, "Alm");
+    Choose(w.DepositoTarget, "Bod");
+    bool offered = false;
+    WhenModal<TqzPlantillaVentasForm>([&](TqzPlantillaVentasForm& f) {
+      offered = true;
+      f.ListaSeleccion->topLevelItem(0)->setCheckState(0, Qt::Checked);
+      QTest::mouseClick(f.Botones[10], Qt::LeftButton);
+    });
+    w.AllowPassWord = false;  // no supervisor's key to lift the refusal
+    QTest::mouseClick(w.B_Cargos, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered; }, 5000));
+    EXPECT_TRUE(Prompted("Item sin Existencia. Transacción no autorizada."));
+    EXPECT_EQ(w.Lines.Count(), 1) << "the line stays out";
+  });
+  ASSERT_TRUE(shown);
+}
+
 TEST_F(VentasCargosTest, AnActiveTemplatesLinesGoInAtItsOwnPrices) {
   {
     modules->SistemaFiles.SistemaOpenFiles();
