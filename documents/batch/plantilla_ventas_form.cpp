@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,8 +28,12 @@
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
+#include "core/widgets/interrupt_probe.h"
+#include "documents/batch/batch_tables.h"
+#include "documents/batch/templates_report.h"
+#include "printing/report/text_measurer.h"
 #include "documents/posting/posting_support.h"
+#include "documents/sales/plantilla_ventas_seam.h"
 #include "documents/sales/sales_policy.h"
 
 namespace {
@@ -78,6 +83,7 @@ void RegisterPlantillaVentasForm(TKelvoDataModules& modules) {
     return new TqzPlantillaVentasForm(modules, request.Owner);
   };
   RegisterWindowClass("TqzPlantillaVentasForm", std::move(window_class));
+  SetPlantillaVentasMaker(PlantillaVentasForSale);
 }
 
 TqzPlantillaVentasForm::TqzPlantillaVentasForm(TKelvoDataModules& modules, QWidget* parent)
@@ -147,16 +153,23 @@ void TqzPlantillaVentasForm::BuildControls() {
   ListaPartes->installEventFilter(this);
   productos->addWidget(ListaPartes, 1);
   auto* totals = new QFormLayout;
-  TotalPrecio = new QLabel;
-  TotalImpuesto1 = new QLabel;
-  TotalImpuesto2 = new QLabel;
-  TotalConImpuesto = new QLabel;
+  // Owned by the page also when the company does not use that tax.
+  TotalPrecio = new QLabel(TabProductos);
+  TotalImpuesto1 = new QLabel(TabProductos);
+  TotalImpuesto2 = new QLabel(TabProductos);
+  TotalConImpuesto = new QLabel(TabProductos);
   for (QLabel* l : {TotalPrecio, TotalImpuesto1, TotalImpuesto2, TotalConImpuesto})
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const TKelvoSettings& s = Settings();
   totals->addRow("Precio :", TotalPrecio);
-  if (s.Impuesto1) totals->addRow(Q(s.TituloImpuesto1) + " :", TotalImpuesto1);
-  if (s.Impuesto2) totals->addRow(Q(s.TituloImpuesto2) + " :", TotalImpuesto2);
+  if (s.Impuesto1)
+    totals->addRow(Q(s.TituloImpuesto1) + " :", TotalImpuesto1);
+  else
+    TotalImpuesto1->hide();
+  if (s.Impuesto2)
+    totals->addRow(Q(s.TituloImpuesto2) + " :", TotalImpuesto2);
+  else
+    TotalImpuesto2->hide();
   totals->addRow("Precio con Impuesto :", TotalConImpuesto);
   productos->addLayout(totals);
   MainPage->addWidget(TabProductos);
@@ -171,7 +184,7 @@ void TqzPlantillaVentasForm::BuildControls() {
   connect(ListaPartes, &QTreeWidget::itemClicked, this, [this] { keys_.Clear(); });
   ListaPartes->header()->setSectionsClickable(true);
   connect(ListaPartes->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-    if (column != 3) return;
+    if (column != 3 || FromCargosAut) return;
     ActivePrice = NextNamedLevel(ActivePrice);
     RefreshLines();
   });
@@ -250,6 +263,33 @@ void TqzPlantillaVentasForm::BuildControls() {
   ListaSeleccion->setSortingEnabled(true);
   ListaSeleccion->setContextMenuPolicy(Qt::CustomContextMenu);
   seleccion->addWidget(ListaSeleccion, 1);
+  LabelItems = new QLabel;
+  LabelItems->setObjectName("LabelItems");
+  LabelItems->hide();
+  seleccion->addWidget(LabelItems);
+  auto* print_options = new QHBoxLayout;
+  CheckDetalle = new QCheckBox("Incluir detalle de productos");
+  CheckDetalle->setObjectName("CheckDetalle");
+  CheckPagina = new QCheckBox("Imprimir una por página");
+  CheckPagina->setObjectName("CheckPagina");
+  print_options->addWidget(CheckDetalle);
+  print_options->addWidget(CheckPagina);
+  print_options->addStretch(1);
+  seleccion->addLayout(print_options);
+  CheckDetalle->hide();
+  CheckPagina->hide();
+  // One per page only makes sense with the lines.
+  connect(CheckDetalle, &QCheckBox::toggled, this, [this](bool on) {
+    CheckPagina->setVisible(on && mode_ == ModoImprimir);
+    if (!on) CheckPagina->setChecked(false);
+  });
+  connect(ListaSeleccion, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (column != 0) return;
+    RefreshItemsLabel();
+    // Modify mode has no "A&ceptar": ticking a template loads it.
+    if (mode_ == ModoModificar && MainPage->currentWidget() == TabSeleccion && item->checkState(0) == Qt::Checked)
+      LoadTemplate(S(item->text(0)));
+  });
   connect(ListaSeleccion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (mode_ == ModoModificar) return;
     QMenu menu;
@@ -262,13 +302,16 @@ void TqzPlantillaVentasForm::BuildControls() {
     menu.addAction("Marcar Todas", [mark] { mark([](QTreeWidgetItem*) { return true; }); });
     menu.addAction("Desmarcar Todas", [mark] { mark([](QTreeWidgetItem*) { return false; }); });
     menu.addAction("Invertir Selección", [mark] { mark([](QTreeWidgetItem* i) { return i->checkState(0) != Qt::Checked; }); });
-    menu.addAction("Marcar Vencidas", [this] { MarcarVencidas(); });
-    menu.addAction("Marcar Activas", [this] { MarcarActivas(); });
-    menu.addAction("Buscar x Item", [this] {
-      std::string code;
-      if (InputQuery("Búsqueda x Item", "Item :", code)) BuscarPorItem(code);
-    });
+    if (mode_ < ModoSeleccion) {
+      menu.addAction("Marcar Vencidas", [this] { MarcarVencidas(); });
+      menu.addAction("Marcar Activas", [this] { MarcarActivas(); });
+      menu.addAction("Buscar x Item", [this] {
+        std::string code;
+        if (InputQuery("Búsqueda x Item", "Item :", code)) BuscarPorItem(code);
+      });
+    }
     menu.exec(ListaSeleccion->viewport()->mapToGlobal(at));
+    RefreshItemsLabel();
   });
   MainPage->addWidget(TabSeleccion);
 
@@ -290,12 +333,15 @@ void TqzPlantillaVentasForm::BuildControls() {
 
 void TqzPlantillaVentasForm::showEvent(QShowEvent* event) {
   TEForm::showEvent(event);
-  if (store_) return;
+  if (shown_) return;
+  shown_ = true;
   actual_caption_ = windowTitle();
+  OkLoad = false;
   // The invoice's item flag, as the sales window copies it.
   ImpuestoSBaseImponible = TSalesPolicy::FromUserOptions(_Ventas).ImpuestoSBaseImponible;
   prices_ = TTemplatePrices(TTemplateTaxRules::FromSettings(ImpuestoSBaseImponible));
-  ActivePrice = 0;
+  if (FromCargosAut) return PrepareCharges();
+  if (!SelectPlantilla) ActivePrice = 0;
   ListaPartes->headerItem()->setText(3, Q(PriceLevelName(ActivePrice)));
   QStringList columns{"Descripción"};
   for (int level : NamedPriceLevels()) {
@@ -304,6 +350,14 @@ void TqzPlantillaVentasForm::showEvent(QShowEvent* event) {
     columns << Q(PriceLevelName(level));
   }
   ListaPrecios->setHeaderLabels(columns);
+  if (SelectPlantilla) {
+    // The sales window keeps its data areas open; the tables came with
+    // OkPlantillasDeVenta.
+    if (!store_) store_ = std::make_unique<TTemplateStore>(modules_);
+    Idle();
+    if (!SeleccionarPlantilla(false, ModoSeleccion, actual_caption_ + " -  Selección")) reject();
+    return;
+  }
   modules_.SistemaFiles.SistemaOpenFiles();
   modules_.InventarioFiles.InventarioOpenFiles();
   store_ = std::make_unique<TTemplateStore>(modules_);
@@ -332,6 +386,8 @@ int TqzPlantillaVentasForm::PageIndex() const { return MainPage->currentIndex();
 
 void TqzPlantillaVentasForm::Idle() {
   ActiveOp = 0;
+  CheckDetalle->hide();
+  CheckPagina->hide();
   setWindowTitle(actual_caption_);
   MainPage->setCurrentWidget(TabBasico);
   TabBasico->setEnabled(false);
@@ -386,6 +442,7 @@ void TqzPlantillaVentasForm::ButtonClick(int tag) {
       }
       return;
     case bAtras:
+      if (detail_) return BackFromDetail();
       if (page == TabProductos) {
         MainPage->setCurrentWidget(TabBasico);
         ShowButtons("01000100000000");
@@ -435,13 +492,15 @@ void TqzPlantillaVentasForm::ButtonClick(int tag) {
     case bAjustar:
       return OpenAdjust();
     case bImprimir:
-      SeleccionarPlantilla(false, ModoImprimir, actual_caption_ + " -  Imprimir");
+      SeleccionarPlantilla(false, ModoImprimir, actual_caption_ + " -  Impresión");
       return;
     case bAceptar:
       return AcceptList();
     case bRecalcular:
       SeleccionarPlantilla(true, ModoRecalcular, actual_caption_ + " -  Recalcular");
       return;
+    case bDetalle:
+      return ShowDetail();
     case bSalir:
       reject();
       return;
@@ -515,16 +574,30 @@ void TqzPlantillaVentasForm::RefreshLines() {
     item->setText(0, Q(line.Codigo));
     item->setText(1, Q(line.Descripcion + (line.CodePresenta.empty() ? "" : " (" + line.CodePresenta + ")")));
     item->setText(2, Q(line.Cantidad.ToFixedString(Settings().DecimalAllowCtd)));
-    item->setText(3, Amount(line.CostoProducto.Precios[ActivePrice].SinImpuesto));
+    const size_t at = static_cast<size_t>(ListaPartes->indexOfTopLevelItem(item));
+    const int level = FromCargosAut && at < line_levels_.size() ? line_levels_[at] : ActivePrice;
+    item->setText(3, Amount(line.CostoProducto.Precios[level].SinImpuesto));
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
   }
   if (current >= 0 && current < ListaPartes->topLevelItemCount())
     ListaPartes->setCurrentItem(ListaPartes->topLevelItem(current));
   ListaPartes->setEnabled(!lines_.empty());
-  LocalPrecios = prices_.UpgradePrecioPlantilla(lines_);
+  if (!FromCargosAut) LocalPrecios = prices_.UpgradePrecioPlantilla(lines_);
   DisplayTotales();
 }
 
 void TqzPlantillaVentasForm::DisplayTotales() {
+  if (FromCargosAut) {
+    // Each charge line at its own level.
+    RegUnPrecio sum;
+    for (size_t i = 0; i < lines_.size() && i < line_levels_.size(); ++i) {
+      const RegUnPrecio& own = lines_[i].CostoProducto.Precios[line_levels_[i]];
+      sum.SinImpuesto += lines_[i].Cantidad * own.SinImpuesto;
+      sum.MtoImpuesto1 += lines_[i].Cantidad * own.MtoImpuesto1;
+      sum.MtoImpuesto2 += lines_[i].Cantidad * own.MtoImpuesto2;
+    }
+    LocalPrecios[ActivePrice] = sum;
+  }
   const RegUnPrecio& level = LocalPrecios[ActivePrice];
   TotalPrecio->setText(Amount(level.SinImpuesto));
   TotalImpuesto1->setText(Amount(level.MtoImpuesto1));
@@ -533,7 +606,7 @@ void TqzPlantillaVentasForm::DisplayTotales() {
 }
 
 bool TqzPlantillaVentasForm::FormEventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListaPartes && event->type() == QEvent::KeyPress) {
+  if (watched == ListaPartes && event->type() == QEvent::KeyPress && !detail_) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int row = ListaPartes->currentIndex().row();
     if (row < 0 || row >= static_cast<int>(lines_.size())) return TEForm::FormEventFilter(watched, event);
@@ -612,8 +685,10 @@ bool TqzPlantillaVentasForm::SeleccionarPlantilla(bool manual_only, int mode, co
   listed_.clear();
   ListaSeleccion->clear();
   ListaSeleccion->setSortingEnabled(false);
+  const TDateTime today = posting::FechaSistemaDate();
   for (const TTemplateHeader& h : store_->List()) {
     if (manual_only && h.TipoUpdate != 1) continue;
+    if (mode == ModoSeleccion && !OfferedOn(h, today)) continue;
     listed_.push_back(h);
     auto* item = new QTreeWidgetItem(ListaSeleccion);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -635,7 +710,9 @@ bool TqzPlantillaVentasForm::SeleccionarPlantilla(bool manual_only, int mode, co
   mode_ = mode;
   MainPage->setCurrentWidget(TabSeleccion);
   ActiveOp = mode == ModoModificar ? 2 : 0;
-  ShowButtons(std::string("0010000000") + "1" + "000");
+  ShowListButtons();
+  CheckDetalle->setVisible(mode_ == ModoImprimir);
+  CheckPagina->setVisible(mode_ == ModoImprimir && CheckDetalle->isChecked());
   StatusBar->setText(QString::number(listed_.size()) + " Registro(s)");
   return true;
 }
@@ -652,13 +729,6 @@ std::vector<std::string> TqzPlantillaVentasForm::Ticked() const {
 void TqzPlantillaVentasForm::AcceptList() {
   const std::vector<std::string> codes = Ticked();
   switch (mode_) {
-    case ModoModificar: {
-      std::string code = codes.empty() && ListaSeleccion->currentItem() != nullptr
-                             ? S(ListaSeleccion->currentItem()->text(0))
-                             : (codes.empty() ? std::string() : codes.front());
-      if (!code.empty()) LoadTemplate(code);
-      return;
-    }
     case ModoEliminar:
       if (codes.empty()) return;
       if (MessageDlg("Eliminar las plantillas marcadas.\nConfirme su selección ?", mtConfirmation, mbYes | mbNo) !=
@@ -671,8 +741,32 @@ void TqzPlantillaVentasForm::AcceptList() {
       }
       Idle();
       return;
-    case ModoImprimir:
-      OpcionEnConstruccion(19);
+    case ModoImprimir: {
+      if (codes.empty()) return;
+      FontTextMeasurer measurer;
+      TqzPlantillaVentasReportForm report(measurer);
+      report.ReportTitle = S(windowTitle());
+      report.CheckDetalle = CheckDetalle->isChecked();
+      report.CheckPagina = report.CheckDetalle && CheckPagina->isChecked();
+      try {
+        report.Entries = TemplateReportEntries(*store_, codes, prices_, source_);
+        PreviewTemplatesReport(report);
+      } catch (const std::exception& error) {
+        MessageDlg(error.what(), mtError, mbOK);
+        return;
+      }
+      Idle();
+      return;
+    }
+    case ModoSeleccion:
+      if (codes.empty()) return;
+      OkLoad = true;
+      accept();
+      return;
+    case ModoCargos:
+      if (!OkCargosMarcados()) return;
+      OkLoad = true;
+      accept();
       return;
     case ModoRecalcular:
       if (codes.empty()) return;
@@ -707,6 +801,18 @@ void TqzPlantillaVentasForm::LoadTemplate(const std::string& code) {
   EditComision->setText(Q(header->Comision.ToFixedString(2)) + (header->ComisionPorcent ? "%" : ""));
   DbCalcPrecios->setCurrentIndex(header->TipoUpdate == 1 ? 1 : 0);
   const bool manual = header->TipoUpdate == 1;
+  LoadLines(code, manual);
+  editing_existing_ = true;
+  LocalPrecios = manual ? header->Costos : prices_.UpgradePrecioPlantilla(lines_);
+  ActiveOp = 2;
+  MainPage->setCurrentWidget(TabBasico);
+  TabBasico->setEnabled(true);
+  ShowButtons("01000100000000");
+  EditDescripcion->setFocus();
+}
+
+void TqzPlantillaVentasForm::LoadLines(const std::string& code, bool manual) {
+  lines_.clear();
   for (const TStoredTemplateLine& row : store_->Lines(code)) {
     const auto product = source_.Product(row.Producto);
     if (!product) continue;
@@ -717,13 +823,6 @@ void TqzPlantillaVentasForm::LoadTemplate(const std::string& code) {
     lines_.push_back(prices_.ReloadLine(*product, row, presentation ? &*presentation : nullptr, lot ? &*lot : nullptr,
                                         manual));
   }
-  editing_existing_ = true;
-  LocalPrecios = manual ? header->Costos : prices_.UpgradePrecioPlantilla(lines_);
-  ActiveOp = 2;
-  MainPage->setCurrentWidget(TabBasico);
-  TabBasico->setEnabled(true);
-  ShowButtons("01000100000000");
-  EditDescripcion->setFocus();
 }
 
 void TqzPlantillaVentasForm::Save() {
@@ -770,10 +869,252 @@ void TqzPlantillaVentasForm::MarcarActivas() {
 }
 
 void TqzPlantillaVentasForm::BuscarPorItem(const std::string& product) {
+  // Esc or a click while the lines are read asks whether to stop; the
+  // window does not close meanwhile.
+  TInterruptProbe probe(this);
+  searching_ = true;
+  const std::vector<std::string> found = store_->WithProduct(product, [&] {
+    if (!probe.Interrupted()) return true;
+    const bool asked = probe.MsgMouse || probe.MsgChar == Qt::Key_Escape;
+    probe.Reset();
+    return !asked || MessageDlg("Cancelar operación ? ", mtConfirmation, mbYes | mbNo) != mrYes;
+  });
+  searching_ = false;
+  const std::set<std::string> codes(found.begin(), found.end());
   for (int i = 0; i < ListaSeleccion->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListaSeleccion->topLevelItem(i);
-    bool found = false;
-    for (const TStoredTemplateLine& row : store_->Lines(S(item->text(0)))) found = found || row.Producto == product;
-    item->setCheckState(0, found ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(0, codes.contains(S(item->text(0))) ? Qt::Checked : Qt::Unchecked);
   }
+}
+
+void TqzPlantillaVentasForm::reject() {
+  if (searching_) return;
+  TEForm::reject();
+}
+
+// ---- The sales window's two modes.
+
+bool TqzPlantillaVentasForm::OkPlantillasDeVenta() {
+  if (!store_) store_ = std::make_unique<TTemplateStore>(modules_);
+  return store_->AnyOfferedOn(posting::FechaSistemaDate());
+}
+
+bool TqzPlantillaVentasForm::OkCargosAutomaticos(const std::string& customer) {
+  // Handles of its own on the company's tables: the sales window's cursors
+  // stay where they are.
+  const TKelvoSettings& s = Settings();
+  const std::string folder = s.DATABASEPATH + s.DATAPATH;
+  TSistemaFiles& sf = modules_.SistemaFiles;
+  nuxtor::TNUXTORTable fixed, charges, products, customers;
+  sf.Openfiles(fixed, "SFixed" + s.PREFIJOINV + s.EXTDATOS, folder, &sf.qzDataBaseI, true);
+  sf.Openfiles(charges, "Scargosfijos" + s.EXTDATOS, folder, &sf.qzDataBaseI, true);
+  sf.Openfiles(products, "Sinventario" + s.PREFIJOINV + s.EXTDATOS, folder, &sf.qzDataBaseI, true);
+  sf.Openfiles(customers, "Sclientes" + s.EXTDATOS, folder, &sf.qzDataBaseI, true);
+  due_periods_.clear();
+  due_lines_.clear();
+  bool offered = false;
+  if (fixed.Active() && charges.Active() && products.Active() && customers.Active()) {
+    customers.SetIndexName("");
+    if (customers.FindKey({nuxtor::Variant(customer)})) {
+      TBatchTables::TTables t;
+      t.Fixed = &fixed;
+      t.Charges = &charges;
+      t.Products = &products;
+      TBatchTables tables(t);
+      TDueCharges due(tables, posting::FechaSistemaDate());
+      offered = due.Build(customer, BatchCustomerOf(customers).Frecuencia);
+      due_periods_ = due.Periods();
+      due_lines_ = due.Lines();
+    }
+  }
+  for (nuxtor::TNUXTORTable* t : {&customers, &products, &charges, &fixed})
+    if (t->Active()) t->Close();
+  return offered;
+}
+
+bool TqzPlantillaVentasForm::ShowModalFor(int32_t active_price, bool select, bool charges) {
+  ActivePrice = std::clamp(active_price, 1, static_cast<int32_t>(kPriceLevels)) - 1;
+  SelectPlantilla = select;
+  FromCargosAut = charges;
+  exec();
+  return OkLoad;
+}
+
+std::vector<TNodoPartePlantilla> TqzPlantillaVentasForm::Marcados() const {
+  std::vector<TNodoPartePlantilla> out;
+  if (!OkLoad) return out;
+  for (int i = 0; i < ListaSeleccion->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListaSeleccion->topLevelItem(i);
+    if (item->checkState(0) != Qt::Checked) continue;
+    const size_t at = static_cast<size_t>(item->data(0, Qt::UserRole).toInt());
+    TNodoPartePlantilla node;
+    if (FromCargosAut) {
+      const TDuePeriod& p = due_periods_.at(at);
+      node.Texto = p.Descripcion;
+      node.Cantidad = p.Monto;
+      node.OrigenAutoInc = p.Numero;
+    } else {
+      const TTemplateHeader& h = listed_.at(at);
+      node.Codigo = h.Codigo;
+      node.Texto = h.Descripcion;
+      node.OrigenAutoInc = h.TipoUpdate;
+      node.ComisionVTA = h.ComisionPorcent ? h.Comision : -h.Comision;
+    }
+    out.push_back(std::move(node));
+  }
+  return out;
+}
+
+std::vector<TNodoPartePlantilla> TqzPlantillaVentasForm::CargosDebidos() const {
+  std::vector<TNodoPartePlantilla> out;
+  for (const TDueLine& line : due_lines_) {
+    TNodoPartePlantilla node;
+    node.Codigo = line.Codigo;
+    node.Texto = line.Descripcion;
+    node.Cantidad = line.Cantidad;
+    node.OrigenAutoInc = line.Periodo;
+    node.OldNodo = line.Nivel;
+    node.FechaCorte = line.ProximaFecha;
+    node.CostoProducto = line.Costos;
+    out.push_back(std::move(node));
+  }
+  return out;
+}
+
+std::vector<TDetallePlantilla> TqzPlantillaVentasForm::Detalle(const std::string& template_code) {
+  std::vector<TDetallePlantilla> out;
+  if (!store_) return out;
+  for (const TStoredTemplateLine& row : store_->Lines(template_code))
+    out.push_back({row.Producto, row.Cantidad, row.OrigenAuto, row.CodePresenta, PriceSetImage(row.Costos)});
+  return out;
+}
+
+bool TqzPlantillaVentasForm::OkCargosMarcados() {
+  std::vector<bool> ticked(due_periods_.size(), false);
+  for (int i = 0; i < ListaSeleccion->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListaSeleccion->topLevelItem(i);
+    const size_t at = static_cast<size_t>(item->data(0, Qt::UserRole).toInt());
+    if (at < ticked.size()) ticked[at] = item->checkState(0) == Qt::Checked;
+  }
+  if (::OkCargosMarcados(ticked)) return true;
+  MessageDlg(kMsgCargosCronologicos, mtConfirmation, mbOK);
+  return false;
+}
+
+void TqzPlantillaVentasForm::PrepareCharges() {
+  setWindowTitle("Cargos Automáticos");
+  mode_ = ModoCargos;
+  ListaSeleccion->clear();
+  ListaSeleccion->setSortingEnabled(false);
+  ListaSeleccion->setColumnCount(2);
+  ListaSeleccion->setHeaderLabels({"Descripción", "Monto"});
+  ListaSeleccion->blockSignals(true);
+  for (size_t i = 0; i < due_periods_.size(); ++i) {
+    auto* item = new QTreeWidgetItem(ListaSeleccion);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setText(0, Q(due_periods_[i].Descripcion));
+    item->setText(1, Amount(due_periods_[i].Monto));
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setData(0, Qt::UserRole, static_cast<int>(i));
+  }
+  ListaSeleccion->blockSignals(false);
+  ListaSeleccion->resizeColumnToContents(0);
+  for (QWidget* w : {static_cast<QWidget*>(EditDesde), static_cast<QWidget*>(LabelProducto),
+                     static_cast<QWidget*>(ComboPresentacion), static_cast<QWidget*>(EditCantidad)})
+    w->hide();
+  LabelItems->show();
+  RefreshItemsLabel();
+  MainPage->setCurrentWidget(TabSeleccion);
+  ShowListButtons();
+  CheckDetalle->setVisible(mode_ == ModoImprimir);
+  CheckPagina->setVisible(mode_ == ModoImprimir && CheckDetalle->isChecked());
+  StatusBar->setText(QString::number(due_periods_.size()) + " Registro(s)");
+}
+
+void TqzPlantillaVentasForm::RefreshItemsLabel() {
+  if (mode_ != ModoCargos || LabelItems == nullptr) return;
+  int count = 0;
+  Currency sum;
+  for (int i = 0; i < ListaSeleccion->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListaSeleccion->topLevelItem(i);
+    if (item->checkState(0) != Qt::Checked) continue;
+    ++count;
+    sum += due_periods_.at(static_cast<size_t>(item->data(0, Qt::UserRole).toInt())).Monto;
+  }
+  LabelItems->setText("Items: " + QString::number(count) + " Monto :" + Amount(sum));
+}
+
+void TqzPlantillaVentasForm::ShowListButtons() {
+  if (mode_ >= ModoSeleccion) return ShowButtons("00000000001011");
+  ShowButtons(std::string("0010000000") + (mode_ == ModoModificar ? "0" : "1") + "000");
+}
+
+void TqzPlantillaVentasForm::ShowDetail() {
+  QTreeWidgetItem* item = ListaSeleccion->currentItem();
+  if (item == nullptr) return;
+  const size_t at = static_cast<size_t>(item->data(0, Qt::UserRole).toInt());
+  lines_.clear();
+  line_levels_.clear();
+  if (FromCargosAut) {
+    const int32_t number = due_periods_.at(at).Numero;
+    for (const TDueLine& due : due_lines_) {
+      if (due.Periodo != number) continue;
+      TTemplateLine line;
+      line.Codigo = due.Codigo;
+      line.Descripcion = due.Descripcion;
+      line.Cantidad = due.Cantidad;
+      line.CostoProducto = line.CostoOrigen = due.Costos;
+      lines_.push_back(std::move(line));
+      line_levels_.push_back(due.Nivel - 1);
+    }
+    setWindowTitle(Q(due_periods_.at(at).Descripcion));
+  } else {
+    const TTemplateHeader& h = listed_.at(at);
+    LoadLines(h.Codigo, h.TipoUpdate == 1);
+    setWindowTitle(Q(h.Codigo + "-" + h.Descripcion));
+  }
+  detail_ = true;
+  for (QWidget* w : {static_cast<QWidget*>(EditDesde), static_cast<QWidget*>(LabelProducto),
+                     static_cast<QWidget*>(ComboPresentacion), static_cast<QWidget*>(EditCantidad)})
+    w->hide();
+  MainPage->setCurrentWidget(TabProductos);
+  RefreshLines();
+  ShowButtons("00100000000000");
+}
+
+void TqzPlantillaVentasForm::BackFromDetail() {
+  detail_ = false;
+  lines_.clear();
+  line_levels_.clear();
+  RefreshLines();
+  setWindowTitle(actual_caption_ + " -  Selección");
+  MainPage->setCurrentWidget(TabSeleccion);
+  ShowListButtons();
+}
+
+namespace {
+
+// The window behind the sales window's interface; it owns the window.
+class TPlantillaVentasForSale final : public IPlantillaVentasForm {
+ public:
+  TPlantillaVentasForSale(TKelvoDataModules& modules, QWidget* owner)
+      : form_(std::make_unique<TqzPlantillaVentasForm>(modules, owner)) {}
+  bool OkPlantillasDeVenta() override { return form_->OkPlantillasDeVenta(); }
+  bool OkCargosAutomaticos(const std::string& customer) override { return form_->OkCargosAutomaticos(customer); }
+  bool ShowModal(int32_t active_price, bool select, bool charges) override {
+    return form_->ShowModalFor(active_price, select, charges);
+  }
+  std::vector<TNodoPartePlantilla> ListaSeleccion() override { return form_->Marcados(); }
+  std::vector<TNodoPartePlantilla> ListaPrecios() override { return form_->CargosDebidos(); }
+  std::vector<TDetallePlantilla> Detalle(const std::string& code) override { return form_->Detalle(code); }
+
+ private:
+  std::unique_ptr<TqzPlantillaVentasForm> form_;
+};
+
+}  // namespace
+
+std::unique_ptr<IPlantillaVentasForm> PlantillaVentasForSale(TKelvoDataModules& modules, QWidget* owner) {
+  return std::make_unique<TPlantillaVentasForSale>(modules, owner);
 }

@@ -186,6 +186,36 @@ std::vector<TTemplateHeader> TTemplateStore::List() {
   return out;
 }
 
+bool OfferedOn(const TTemplateHeader& h, TDateTime date) {
+  const TDateTime day = DateOf(date);
+  return h.Status && (h.FechaInicio == 0 || DateOf(h.FechaInicio) <= day) &&
+         (h.FechaFinal == 0 || DateOf(h.FechaFinal) >= day);
+}
+
+std::vector<std::string> TTemplateStore::WithProduct(const std::string& product, const std::function<bool()>& go_on) {
+  std::vector<std::string> out;
+  TTableStateGuard guard(detalle_);
+  detalle_.CancelRange();
+  detalle_.SetIndexName("FDP_KEYPRODUCTO");
+  detalle_.Refresh();
+  detalle_.SetRange({Variant(product)}, {Variant(product)});
+  for (detalle_.First(); !detalle_.Eof(); detalle_.Next()) {
+    const std::string code = detalle_.FieldByName("FPD_CODIGO")->AsString();
+    if (out.empty() || out.back() != code) out.push_back(code);
+    if (go_on && !go_on()) break;
+  }
+  detalle_.CancelRange();
+  return out;
+}
+
+bool TTemplateStore::AnyOfferedOn(TDateTime date) {
+  plantilla_.SetIndexName("");
+  plantilla_.Refresh();
+  for (plantilla_.First(); !plantilla_.Eof(); plantilla_.Next())
+    if (OfferedOn(ReadHeader(plantilla_), date)) return true;
+  return false;
+}
+
 std::optional<TTemplateHeader> TTemplateStore::Header(const std::string& code) {
   if (!Exists(code)) return std::nullopt;
   return ReadHeader(plantilla_);

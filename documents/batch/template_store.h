@@ -11,6 +11,7 @@
 //  3. Every price set written has its totals recomputed (PriceSetImage).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct TTemplateHeader {
   int32_t TipoUpdate = 0;  // 0 automatic prices, 1 manual
   TPriceSet Costos{};
 };
+
+// Active, and valid on `date` (0 limits mean none): offered to the sales
+// window.
+bool OfferedOn(const TTemplateHeader& header, TDateTime date);
 
 // Current product data read from the company's tables.
 class TTemplateTables final : public ITemplatePriceSource {
@@ -64,6 +69,12 @@ class TTemplateStore {
   std::vector<TTemplateHeader> List();
   std::optional<TTemplateHeader> Header(const std::string& code);
   std::vector<TStoredTemplateLine> Lines(const std::string& code);
+  // The codes of the templates with a line of `product` (index
+  // FDP_KEYPRODUCTO); `go_on` is asked after every row read and false
+  // stops the search (what was found so far is given).
+  std::vector<std::string> WithProduct(const std::string& product, const std::function<bool()>& go_on);
+  // Some template is offered on `date` (OkPlantillasDeVenta).
+  bool AnyOfferedOn(TDateTime date);
 
   // Saves `header` with `lines`: new (refused with "El código <code> ya
   // existe." when the code is taken) or a modification of the stored one.

@@ -305,9 +305,9 @@ void TKelvoVentasForm::ConnectSalesControls() {
   connect(BotonConvert021, &QPushButton::clicked, this, [this] { ConvierteMontosTransaccion(); });
   connect(B_Ventas, &QToolButton::clicked, this, [this] { OpenWindow("TqzEstadVentasForm", 16); });
   // The template window comes with batch invoicing.
-  connect(B_Plantillas, &QToolButton::clicked, this, [this] { OpenWindow("TqzPlantillaVentasForm", 19); });
+  connect(B_Plantillas, &QToolButton::clicked, this, [this] { TemplateLines(false); });
   connect(B_HistoricoPrecios, &QToolButton::clicked, this, [this] { B_HistoricoPreciosClick(); });
-  connect(B_Cargos, &QToolButton::clicked, this, [] { OpcionEnConstruccion(19); });
+  connect(B_Cargos, &QToolButton::clicked, this, [this] { TemplateLines(true); });
   for (QToolButton* b : {B_DetalleItem, B_AbonoApartados})
     connect(b, &QToolButton::clicked, this, [] { OpcionEnConstruccion(6); });
   connect(B_Vendedores, &QToolButton::clicked, this, [this] { B_VendedoresClick(); });

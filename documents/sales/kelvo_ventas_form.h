@@ -248,6 +248,9 @@ class TKelvoVentasForm : public TKelvoTrasladosForm, public TSalesSwitches {
   // The customer to preselect (ActiveClienteOp) after the focus step.
   void ActivarFocoControl();
   void B_HistoricoPreciosClick();
+  // "Plantillas" (`charges` false) and "&Cargos": the chosen template or
+  // due charge lines into the grid (B_PlantillasClick, LoadCargosAtomaticos).
+  void TemplateLines(bool charges);
 
   // ---- Currency.
   void GroupMonedaClick();

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -156,8 +157,9 @@ TEST_F(PlantillaVentasFormTest, AManualTemplateByKeysIsSavedAndReadBackEqual) {
   // Reloaded for modification: the same lines and prices.
   Click(3);  // &Modificar
   ASSERT_EQ(form_->MainPage->currentWidget(), form_->TabSeleccion);
+  EXPECT_EQ(form_->ButtonPattern(), "00100000000000") << "no A&ceptar: ticking loads";
   form_->ListaSeleccion->topLevelItem(0)->setCheckState(0, Qt::Checked);
-  Click(10);  // A&ceptar
+  ASSERT_EQ(form_->MainPage->currentWidget(), form_->TabBasico);
   ASSERT_EQ(form_->Lineas().size(), 3u);
   EXPECT_EQ(form_->LocalPrecios[0].SinImpuesto, C("20"));
   for (size_t i = 0; i < rows.size(); ++i)
@@ -188,6 +190,38 @@ TEST_F(PlantillaVentasFormTest, MissingDataAndExpiredTemplates) {
     if (form_->ListaSeleccion->topLevelItem(i)->checkState(0) == Qt::Checked)
       marked.push_back(form_->ListaSeleccion->topLevelItem(i)->text(0).toStdString());
   EXPECT_EQ(marked, std::vector<std::string>{"A"});
+}
+
+TEST_F(PlantillaVentasFormTest, SearchByItemMarksTheTemplatesWithItAndEscStopsIt) {
+  TTemplateStore store(*modules);
+  TTemplateTables source(*modules);
+  TTemplatePrices prices(TTemplateTaxRules::FromSettings(false));
+  for (const auto& [code, product] : std::vector<std::pair<const char*, const char*>>{
+           {"A", "P0001"}, {"B", "P0003"}, {"C", "P0001"}}) {
+    TTemplateHeader h;
+    h.Codigo = h.Descripcion = code;
+    ASSERT_EQ(store.Save(h, {prices.NewLine(*source.Product(product), C("1"))}, true), "");
+  }
+  auto marked = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < form_->ListaSeleccion->topLevelItemCount(); ++i)
+      if (form_->ListaSeleccion->topLevelItem(i)->checkState(0) == Qt::Checked)
+        out.push_back(form_->ListaSeleccion->topLevelItem(i)->text(0).toStdString());
+    return out;
+  };
+  Click(0);
+  Click(5);  // back to idle, the buttons enabled by the rows now stored
+  Click(4);  // &Eliminar: the list
+  ASSERT_EQ(form_->ListaSeleccion->topLevelItemCount(), 3);
+  form_->BuscarPorItem("P0001");
+  EXPECT_EQ(marked(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_TRUE(messages_.empty());
+  // Esc while it reads: "Cancelar operación ? ", Yes stops after the first.
+  QCoreApplication::postEvent(form_.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  form_->BuscarPorItem("P0001");
+  EXPECT_EQ(messages_, std::vector<std::string>{"Cancelar operación ? "});
+  EXPECT_EQ(marked(), std::vector<std::string>{"A"});
+  EXPECT_TRUE(form_->isVisible());
 }
 
 }  // namespace
