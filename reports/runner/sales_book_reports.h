@@ -10,3 +10,6 @@
 
 std::unique_ptr<TReportContent> MakeSalesBookIslandReport();
 std::unique_ptr<TReportContent> MakeSalesBookDailyReport();
+// Code 4 of the purchase library ("Libro de Compras I.V.A."): the rows of
+// the stored-format purchase book in the shipped layout's columns.
+std::unique_ptr<TReportContent> MakePurchaseBookReport();

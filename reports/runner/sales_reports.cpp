@@ -9,7 +9,7 @@
 
 void RegisterSalesReports() {
   RegisterReportContent("QZDLL03.DLL", 0, [] { return MakeSalesDocumentsReport(false); });
-  RegisterReportContent("QZDLL03.DLL", 1, MakeSalesProductsReport);
+  RegisterReportContent("QZDLL03.DLL", 1, [] { return MakeSalesProductsReport(); });
   RegisterReportContent("QZDLL03.DLL", 3, [] { return MakeSalesDocumentsReport(true); });
   RegisterReportContent("QZDLL03.DLL", 7, MakeSalesTaxReport);
   RegisterReportContent("QZDLL03.DLL", 13, MakeSalesBookIslandReport);

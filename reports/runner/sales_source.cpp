@@ -68,6 +68,13 @@ std::vector<int> SalesKindsTicked(const TReportBlock& block) {
   return kinds;
 }
 
+std::vector<int> PurchaseKindsTicked(const TReportBlock& block) {
+  std::vector<int> kinds;
+  for (int i = 0; i < 5; ++i)
+    if (block.DigitOn(Dll_Operaciones, i + 1)) kinds.push_back(kPurchaseKindOrder[i]);
+  return kinds;
+}
+
 std::vector<int> SalesStatusesTicked(const TReportBlock& block) {
   std::vector<int> statuses;
   for (int i = 0; i < 4; ++i)
@@ -91,23 +98,28 @@ std::string SalesKindAbbreviation(int kind) {
   return THistoryRows::GetNameDocumento(kind);
 }
 
-TSalesDocumentSource::TSalesDocumentSource(const TReportBlock& block, const TReportDates& dates)
-    : block_(block), dates_(dates) {}
+TSalesDocumentSource::TSalesDocumentSource(const TReportBlock& block, const TReportDates& dates, TDocumentSide side)
+    : block_(block), dates_(dates), side_(side) {}
 
 bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
   const TReportBlock& b = block_;
+  const bool sales = !Purchases();
+  // The sales-only filters read nothing on purchases, whose block holds
+  // other values in those fields.
   const auto filter = [&b](std::size_t field) { return AnsiUpperCase(Trimmed(b.Text(field))); };
-  const std::string customer = filter(Dll_FilterCliente), seller = filter(Dll_FilterVendedor),
-                    zone = filter(Dll_FilterMarca), centre = filter(Dll_Field0), station = filter(Dll_Field1),
-                    authorised = filter(Dll_FilterCodeUnidad), warehouse = filter(Dll_FilterDepositoCode),
-                    card = filter(Dll_FilterCodeTarjetas), user = filter(Dll_FilterCodeMarca),
-                    document = filter(Dll_Documento), serie = AnsiUpperCase(Serie(b));
+  const auto sales_filter = [&](std::size_t field) { return sales ? filter(field) : std::string(); };
+  const std::string customer = filter(sales ? Dll_FilterCliente : Dll_FilterProveedor),
+                    seller = sales_filter(Dll_FilterVendedor), zone = sales_filter(Dll_FilterMarca),
+                    centre = filter(Dll_Field0), station = sales_filter(Dll_Field1),
+                    authorised = sales_filter(Dll_FilterCodeUnidad), warehouse = filter(Dll_FilterDepositoCode),
+                    card = sales_filter(Dll_FilterCodeTarjetas), user = filter(Dll_FilterCodeMarca),
+                    document = filter(Dll_Documento), serie = sales ? AnsiUpperCase(Serie(b)) : std::string();
   const bool by_class = !Trimmed(b.Text(Dll_Clasificacion)).empty() && b.Integer(Dll_CodeClasificacion) != 0;
   const int currency = b.Integer(Dll_FilterCodeMoneda);
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
   const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
   const int condition = Condition(b);
-  const auto [from_minute, to_minute] = Hours(b);
+  const auto [from_minute, to_minute] = sales ? Hours(b) : std::pair{-1, -1};
   const TDateTime from = SalesDay(dates_.Desde), to = SalesDay(dates_.Hasta) + 1;
   const auto up = [](const std::string& text) { return AnsiUpperCase(Trimmed(text)); };
 
@@ -171,6 +183,7 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
     d.Number = Trimmed(field("FTI_DOCUMENTO")->AsString());
     d.ControlNumber = Trimmed(field("FTI_NUMEROCONTROL")->AsString());
     d.DueDate = field("FTI_FECHAVENCIDO")->AsDateTime();
+    d.BookDate = field("FTI_FECHALIBRO")->AsDateTime();
     d.Factor = field("FTI_FACTORCAMBIO")->AsCurrency();
     const bool convert = in_local && d.Currency_ != local && d.Factor > Currency();
     const auto amount = [&](const char* name) {
@@ -219,7 +232,18 @@ void TSalesDocumentSource::LoadMasters() {
     for (table.First(); !table.Eof(); table.Next())
       into[Trimmed(table.FieldByName(key)->AsString())] = Trimmed(table.FieldByName(value)->AsString());
   };
-  read("Sclientes", "FC_CODIGO", "FC_DESCRIPCION", customers_);
+  if (Purchases()) {
+    nuxtor::TNUXTORTable suppliers;
+    OpenReportMaster(suppliers, block_, "Sproveedor");
+    for (suppliers.First(); !suppliers.Eof(); suppliers.Next()) {
+      const std::string code = Trimmed(suppliers.FieldByName("FP_CODIGO")->AsString());
+      customers_[code] = Trimmed(suppliers.FieldByName("FP_DESCRIPCION")->AsString());
+      identifications_[code] = {Trimmed(suppliers.FieldByName("FP_NIT")->AsString()),
+                                Trimmed(suppliers.FieldByName("FP_RIF")->AsString())};
+    }
+  } else {
+    read("Sclientes", "FC_CODIGO", "FC_DESCRIPCION", customers_);
+  }
   read("Svendedores", "FV_CODIGO", "FV_DESCRIPCION", sellers_);
   read("Scategoria" + prefix, "FD_CODIGO", "FD_DESCRIPCION", departments_);
   nuxtor::TNUXTORTable inventory;
@@ -232,7 +256,9 @@ void TSalesDocumentSource::LoadMasters() {
     p.Kind = inventory.FieldByName("FI_CLASIFICACION")->AsInteger();
     p.Found = true;
   }
-  const std::string supplier = AnsiUpperCase(Trimmed(block_.Text(Dll_FilterProveedor)));
+  // The supplier of a sales report is a product's; of a purchase, the
+  // header's.
+  const std::string supplier = Purchases() ? std::string() : AnsiUpperCase(Trimmed(block_.Text(Dll_FilterProveedor)));
   if (!supplier.empty()) {
     nuxtor::TNUXTORTable links;
     OpenReportMaster(links, block_, "Sprovinvent");
@@ -246,6 +272,13 @@ std::string TSalesDocumentSource::CustomerName(const std::string& code) {
   LoadMasters();
   const auto found = customers_.find(code);
   return found == customers_.end() ? code : found->second;
+}
+
+std::string TSalesDocumentSource::SupplierIdentification(const std::string& code, int index) {
+  LoadMasters();
+  const auto found = identifications_.find(code);
+  if (found == identifications_.end() || index < 0 || index > 1) return {};
+  return index == 1 ? found->second.second : found->second.first;
 }
 
 std::string TSalesDocumentSource::SellerName(const std::string& code) {
@@ -270,10 +303,11 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
   const TReportBlock& b = block_;
   const std::string department = AnsiUpperCase(Trimmed(b.Text(Dll_FilterCategoria)));
   const std::string product = AnsiUpperCase(Trimmed(b.Text(Dll_PreciosIncluidos)));
-  const bool by_supplier = !Trimmed(b.Text(Dll_FilterProveedor)).empty();
+  const bool sales = !Purchases();
+  const bool by_supplier = sales && !Trimmed(b.Text(Dll_FilterProveedor)).empty();
   std::set<int> kinds;
   for (const int position : {8, 9, 10, 23})
-    if (b.DigitOn(Dll_StatusOperaciones, position)) kinds.insert(position == 23 ? 3 : position - 8);
+    if (sales && b.DigitOn(Dll_StatusOperaciones, position)) kinds.insert(position == 23 ? 3 : position - 8);
   const int currency = b.Integer(Dll_FilterCodeMoneda);
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
   const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
@@ -281,7 +315,7 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
   std::map<int32_t, std::size_t> by_key;
   for (std::size_t i = 0; i < Documents.size(); ++i) by_key[Documents[i].Key] = i;
   nuxtor::TNUXTORTable table;
-  OpenReportHistory(table, b, "SDetalleVenta");
+  OpenReportHistory(table, b, sales ? "SDetalleVenta" : "SDetalleCompra");
   const int64_t total = table.RecordCount();
   int64_t done = 0;
   for (table.First(); !table.Eof(); table.Next()) {
@@ -301,19 +335,26 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
     const bool convert = in_local && d.Currency_ != local && factor_stored > Currency();
     const Currency factor = convert ? factor_stored : kUno;
     line.Quantity = Currency::FromDouble(table.FieldByName("FDI_CANTIDAD")->AsFloat());
-    // The two global discounts, one after the other.
-    Currency price = table.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency();
-    price = price - Currency::MulDiv(price, d.Discount1Percent, kCien);
-    price = price - Currency::MulDiv(price, d.Discount2Percent, kCien);
+    Currency price;
+    if (sales) {
+      // The two global discounts, one after the other.
+      price = table.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency();
+      price = price - Currency::MulDiv(price, d.Discount1Percent, kCien);
+      price = price - Currency::MulDiv(price, d.Discount2Percent, kCien);
+    } else {
+      price = table.FieldByName("FDI_COSTO")->AsCurrency();
+    }
     line.Price = price * factor;
     line.Amount = line.Quantity * price * factor;
-    line.Cost = line.Quantity * table.FieldByName("FDI_COSTODEVENTAS")->AsCurrency() * factor;
+    line.Cost = sales ? line.Quantity * table.FieldByName("FDI_COSTODEVENTAS")->AsCurrency() * factor : line.Amount;
     line.Tax = line.Quantity *
                (table.FieldByName("FDI_MONTOIMPUESTO1")->AsCurrency() +
                 table.FieldByName("FDI_MONTOIMPUESTO2")->AsCurrency()) *
                factor;
-    line.Commission = table.FieldByName("FDI_MONTOCOMISION")->AsCurrency() * factor;
-    line.CommissionPaid = table.FieldByName("FDI_COMISIONYAPAGADA")->AsBoolean();
+    if (sales) {
+      line.Commission = table.FieldByName("FDI_MONTOCOMISION")->AsCurrency() * factor;
+      line.CommissionPaid = table.FieldByName("FDI_COMISIONYAPAGADA")->AsBoolean();
+    }
     Lines.push_back(std::move(line));
   }
   return true;
@@ -329,7 +370,9 @@ Currency TSalesDocumentSource::Margin(Currency price, Currency cost) const {
   return (kCien - Currency::MulDiv(cost, kCien, price)).RoundTo(2);
 }
 
-std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b, bool ticked_statuses) {
+std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b, bool ticked_statuses,
+                                                           TDocumentSide side) {
+  const bool sales = side == TDocumentSide::Ventas;
   std::vector<std::string> lines;
   const auto add = [&lines](const std::string& caption, const std::string& value) {
     if (!Trimmed(value).empty()) lines.push_back(caption + " " + Trimmed(value));
@@ -338,7 +381,8 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
   add("Hasta:", b.Text(Dll_FiltroHasta));
   // Kinds by their captions (Dll_TitleProveedor holds them tab-separated in
   // the filter's own order: invoices, returns, layaways, quotes, orders,
-  // batch invoices, delivery notes).
+  // batch invoices, delivery notes; purchases: orders, purchases, delivery
+  // notes, returns, service orders).
   {
     std::vector<std::string> titles;
     std::string title;
@@ -354,11 +398,15 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
     constexpr int kTitleOf[] = {0, 1, 2, 3, 5, 6, 4};
     constexpr const char* kFallback[] = {"Facturas", "Devoluciones", "Apartados", "Presupuestos",
                                          "Facturas por lote", "Notas de entrega", "Pedidos"};
+    constexpr int kPurchaseTitleOf[] = {0, 3, 2, 1, 4};
+    constexpr const char* kPurchaseFallback[] = {"Ordenes de Compra", "Devoluciones", "Notas de Entrega", "Compras",
+                                                 "Ordenes de Servicio"};
     std::string kinds;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < (sales ? 7 : 5); ++i) {
       if (!b.DigitOn(Dll_Operaciones, i + 1)) continue;
-      const std::size_t t = static_cast<std::size_t>(kTitleOf[i]);
-      const std::string name = t < titles.size() && !titles[t].empty() ? titles[t] : kFallback[i];
+      const std::size_t t = static_cast<std::size_t>(sales ? kTitleOf[i] : kPurchaseTitleOf[i]);
+      const std::string name =
+          t < titles.size() && !titles[t].empty() ? titles[t] : (sales ? kFallback[i] : kPurchaseFallback[i]);
       kinds += (kinds.empty() ? "" : ", ") + name;
     }
     add("Tipos:", kinds);
@@ -370,28 +418,33 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
       if (b.DigitOn(Dll_FiltroOrden, i + 1)) statuses += (statuses.empty() ? "" : ", ") + std::string(kNames[i]);
     add("Status:", ticked_statuses ? statuses : std::string("Procesadas"));
   }
-  add(Caption(b, Dll_TitleCliente, "Cliente") + ":", b.Text(Dll_FilterCliente));
-  add(Caption(b, Dll_TitleVendedor, "Vendedor") + ":", b.Text(Dll_FilterVendedor));
-  add("Zona:", b.Text(Dll_FilterMarca));
-  add("Autorizado:", b.Text(Dll_FilterUnidad).empty() ? b.Text(Dll_FilterCodeUnidad) : b.Text(Dll_FilterUnidad));
+  if (sales) {
+    add(Caption(b, Dll_TitleCliente, "Cliente") + ":", b.Text(Dll_FilterCliente));
+    add(Caption(b, Dll_TitleVendedor, "Vendedor") + ":", b.Text(Dll_FilterVendedor));
+    add("Zona:", b.Text(Dll_FilterMarca));
+    add("Autorizado:", b.Text(Dll_FilterUnidad).empty() ? b.Text(Dll_FilterCodeUnidad) : b.Text(Dll_FilterUnidad));
+  } else {
+    add(Caption(b, Dll_FechaVencimiento, "Proveedor") + ":", b.Text(Dll_FilterProveedor));
+  }
   add(Caption(b, Dll_TitleDeposito, "Depósito") + ":",
       b.Text(Dll_FilterDepositoName).empty() ? b.Text(Dll_FilterDepositoCode) : b.Text(Dll_FilterDepositoName));
-  add(Caption(b, Dll_TitleTarjeta, "Tarjeta") + ":",
-      b.Text(Dll_FilterTarjetas).empty() ? b.Text(Dll_FilterCodeTarjetas) : b.Text(Dll_FilterTarjetas));
+  if (sales)
+    add(Caption(b, Dll_TitleTarjeta, "Tarjeta") + ":",
+        b.Text(Dll_FilterTarjetas).empty() ? b.Text(Dll_FilterCodeTarjetas) : b.Text(Dll_FilterTarjetas));
   if (!Trimmed(b.Text(Dll_FilterCodeMarca)).empty()) {
     const std::string name = Trimmed(b.Text(Dll_FiltroActivo));
     add(Caption(b, Dll_TitleActivo, "Usuario") + ":",
         (name.empty() ? b.Text(Dll_FilterCodeMarca) : name) + (b.Flag(Dll_IncludeTallas) ? " (grupo)" : ""));
   }
   add("Centro de costo:", b.Text(Dll_Puesto).empty() ? b.Text(Dll_Field0) : b.Text(Dll_Puesto));
-  add("Estación:", b.Text(Dll_Field1));
-  {
+  if (sales) {
+    add("Estación:", b.Text(Dll_Field1));
     const std::string hours = b.Text(Dll_FechaVencimiento);
     if (Hours(b).first >= 0) add("Horas:", hours.substr(1));
   }
   if (b.Integer(Dll_CodeClasificacion) != 0) add("Clasificación:", b.Text(Dll_Clasificacion));
   if (b.Integer(Dll_FilterCodeMoneda) != 0) add(Caption(b, Dll_TitleMoneda, "Moneda") + ":", b.Text(Dll_FilterMoneda));
-  add("Serie:", Serie(b));
+  if (sales) add("Serie:", Serie(b));
   add("Documento:", b.Text(Dll_DocumentoOrigen).empty() ? b.Text(Dll_Documento) : b.Text(Dll_DocumentoOrigen));
   {
     constexpr const char* kConditions[] = {"Contado", "Crédito", "", "Cortes Z"};
@@ -399,6 +452,7 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
   }
   add(Caption(b, Dll_TitleCategoria, "Departamento") + ":", b.Text(Dll_FilterCategoria));
   add(Caption(b, Dll_ConfigOferta, "Producto") + ":", b.Text(Dll_PreciosIncluidos));
+  if (!sales) return lines;
   add("Proveedor:", b.Text(Dll_FilterProveedor));
   {
     constexpr const char* kProductKinds[] = {"Productos", "Servicios", "Compuestos", "Ensamblados"};
