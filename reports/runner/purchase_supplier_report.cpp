@@ -96,8 +96,8 @@ class TPurchaseSupplierReport : public TReportContent {
         const int sign = d->Sign();
         TReportRow& row = table.AddRow({}, {{SalesDateText(d->Date), {}},
                                             {SalesKindAbbreviation(d->Kind) + " " + d->Number, {}},
-                                            {d->ControlNumber, {}},
-                                            {{}, {}},
+                                            {"", {}},
+                                            {{}, Currency::FromInteger(1)},
                                             {{}, d->Base * sign},
                                             {{}, d->Tax * sign},
                                             {{}, d->Total * sign},
