@@ -12,18 +12,13 @@
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "reports/runner/purchase_reports.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 #include "reports/runner/sales_source.h"
 
 namespace {
 
 using namespace dll_block;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
 
 constexpr const char* kDocuments = "Compras del día";
 constexpr const char* kPayments = "Pagos del día";
@@ -51,9 +46,9 @@ class TPurchaseDailyReport : public TReportContent {
     const TReportBlock& b = request.Block;
     std::vector<std::string> lines;
     lines.push_back("Fecha: " + request.Dates->DesdeText);
-    if (!Trimmed(b.Text(Dll_FilterCodeMarca)).empty()) {
-      const std::string name = Trimmed(b.Text(Dll_FiltroActivo));
-      lines.push_back("Usuario: " + (name.empty() ? Trimmed(b.Text(Dll_FilterCodeMarca)) : name));
+    if (!TrimmedText(b.Text(Dll_FilterCodeMarca)).empty()) {
+      const std::string name = TrimmedText(b.Text(Dll_FiltroActivo));
+      lines.push_back("Usuario: " + (name.empty() ? TrimmedText(b.Text(Dll_FilterCodeMarca)) : name));
     }
     std::string options;
     const auto option = [&options](bool on, const char* caption) {
@@ -122,11 +117,11 @@ class TPurchaseDailyReport : public TReportContent {
   // order of the payment kinds, configured forms after them.
   static bool ReadPayments(const TReportBlock& b, const TReportDates& day, TReportProgress& progress,
                            std::vector<TFormSum>& out) {
-    const std::string user = Trimmed(b.Text(Dll_FilterCodeMarca));
+    const std::string user = TrimmedText(b.Text(Dll_FilterCodeMarca));
     const bool cheques = b.DigitOn(Dll_StatusOperaciones, 4);
     const bool cards = b.DigitOn(Dll_StatusOperaciones, 3);
     const bool others = b.DigitOn(Dll_StatusOperaciones, 15);
-    const int local = std::atoi(Trimmed(b.Text(Dll_MonedaLocal)).c_str());
+    const int local = std::atoi(TrimmedText(b.Text(Dll_MonedaLocal)).c_str());
     const TDateTime from = SalesDay(day.Desde), to = from + 1;
     std::map<std::pair<int, std::string>, TFormSum> forms;
     nuxtor::TNUXTORTable table;
@@ -145,7 +140,7 @@ class TPurchaseDailyReport : public TReportContent {
       const AFormadePago payments = DecodeFormasdePago(blob->AsBytes());
       const Currency factor = field("FCP_FACTORCAMBIO")->AsCurrency();
       const bool convert = field("FCP_MONEDA")->AsInteger() != local && factor > Currency();
-      const std::string number = Trimmed(field("FCP_NUMERO")->AsString());
+      const std::string number = TrimmedText(field("FCP_NUMERO")->AsString());
       for (const RegFormadePago& p : payments) {
         if (p.MontoPago == Currency()) continue;
         const Currency amount = convert ? p.MontoPago * factor : p.MontoPago;
@@ -154,7 +149,7 @@ class TPurchaseDailyReport : public TReportContent {
         std::pair<int, std::string> key{configured ? 100 : p.TipoPago, ""};
         std::string name = kind < C_TipoPago.size() ? C_TipoPago[kind] : std::string("Otros");
         if (configured) {
-          name = others ? Trimmed(p.BancoTarjeta.str()) : std::string("Otras formas de pago");
+          name = others ? TrimmedText(p.BancoTarjeta.str()) : std::string("Otras formas de pago");
           if (others) key.second = name;
         }
         TFormSum& f = forms[key];
@@ -163,7 +158,7 @@ class TPurchaseDailyReport : public TReportContent {
         f.Amount += amount;
         const bool listed = (cheques && (p.TipoPago == 1 || p.TipoPago == 2)) || (cards && p.TipoPago == 3);
         if (listed && !configured)
-          f.Detail.push_back({Trimmed(p.BancoTarjeta.str() + " " + p.Detalle.str()) + " (" + number + ")", amount});
+          f.Detail.push_back({TrimmedText(p.BancoTarjeta.str() + " " + p.Detalle.str()) + " (" + number + ")", amount});
       }
     }
     for (auto& [key, form] : forms) out.push_back(std::move(form));

@@ -7,6 +7,7 @@
 #include "printing/vat_book.h"
 #include "printing/vat_book_tables.h"
 #include "reports/runner/report_queries.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 #include "reports/runner/sales_source.h"
 #include "reports/runner/vat_book_selection.h"
@@ -14,12 +15,6 @@
 namespace {
 
 using namespace dll_block;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
 
 // One row of the book, its amounts as the book computes them.
 struct TBookRow {
@@ -39,22 +34,22 @@ TVatBookSelectionOptions BookOptions(const TReportRequest& r, bool purchases) {
   TVatBookFilters& f = o.Filters;
   f.Desde = SalesDay(r.Dates->Desde);
   f.Hasta = SalesDay(r.Dates->Hasta);
-  f.Usuario = Trimmed(b.Text(Dll_FilterCodeMarca));
-  f.Deposito = Trimmed(b.Text(Dll_FilterDepositoCode));
-  f.Centro = Trimmed(b.Text(Dll_Field0));
-  if (!Trimmed(b.Text(Dll_Clasificacion)).empty()) f.Clasificacion = b.Integer(Dll_CodeClasificacion);
+  f.Usuario = TrimmedText(b.Text(Dll_FilterCodeMarca));
+  f.Deposito = TrimmedText(b.Text(Dll_FilterDepositoCode));
+  f.Centro = TrimmedText(b.Text(Dll_Field0));
+  if (!TrimmedText(b.Text(Dll_Clasificacion)).empty()) f.Clasificacion = b.Integer(Dll_CodeClasificacion);
   f.Moneda = b.Integer(Dll_FilterCodeMoneda);
   if (purchases) {
     o.Side = TVatBookSide::Compras;
-    f.Cliente = Trimmed(b.Text(Dll_FilterProveedor));
+    f.Cliente = TrimmedText(b.Text(Dll_FilterProveedor));
     o.RetencionDesde = f.Desde;
     o.RetencionHasta = f.Hasta;
     return o;
   }
-  f.Cliente = Trimmed(b.Text(Dll_FilterCliente));
-  f.Vendedor = Trimmed(b.Text(Dll_FilterVendedor));
-  f.Zona = Trimmed(b.Text(Dll_FilterMarca));
-  const std::string serie = Trimmed(b.Text(Dll_TitleField1));
+  f.Cliente = TrimmedText(b.Text(Dll_FilterCliente));
+  f.Vendedor = TrimmedText(b.Text(Dll_FilterVendedor));
+  f.Zona = TrimmedText(b.Text(Dll_FilterMarca));
+  const std::string serie = TrimmedText(b.Text(Dll_TitleField1));
   if (!serie.empty() && serie != "Todas") {
     f.Serie = TVatBookFilters::TSerie::Una;
     f.SerieText = serie;
@@ -225,7 +220,7 @@ class TDailyBook : public TSalesBookReport {
                                  {d.First, {}},
                                  {d.Last, {}},
                                  {{}, Currency::FromInteger(d.Count)},
-                                 {Trimmed(d.Customer), {}},
+                                 {TrimmedText(d.Customer), {}},
                                  {{}, d.Sum.Total},
                                  {{}, d.Sum.Exempt},
                                  {{}, d.Sum.Base},
@@ -238,11 +233,8 @@ class TDailyBook : public TSalesBookReport {
 
 // Code 4 of the purchase library: the purchase book's rows in the columns
 // of the shipped "LibroCompras" layout.
-class TPurchaseBook : public TReportContent {
+class TPurchaseBook : public TSalesBookReport {
  public:
-  std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
-    return std::pair{Dll_FiltroDesde, Dll_FiltroHasta};
-  }
   std::vector<std::string> SheetLines(const TReportRequest& request) const override {
     std::vector<std::string> lines = TSalesDocumentSource::FilterLines(request.Block, false, TDocumentSide::Compras);
     if (request.Block.DigitOn(Dll_StatusOperaciones, 13))

@@ -7,17 +7,12 @@
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/history/history_rows.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 
 namespace {
 
 using namespace dll_block;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
 
 // Minutes of the day of "hh:mmA.M." (12-hour); -1 when unreadable.
 int Minutes(const std::string& text) {
@@ -42,13 +37,13 @@ std::pair<int, int> Hours(const TReportBlock& b) {
 
 
 std::string Caption(const TReportBlock& b, std::size_t field, const char* fallback) {
-  std::string text = Trimmed(b.Text(field));
-  if (!text.empty() && text.back() == ':') text = Trimmed(text.substr(0, text.size() - 1));
+  std::string text = TrimmedText(b.Text(field));
+  if (!text.empty() && text.back() == ':') text = TrimmedText(text.substr(0, text.size() - 1));
   return text.empty() ? fallback : text;
 }
 
 std::string Serie(const TReportBlock& b) {
-  const std::string serie = Trimmed(b.Text(Dll_TitleField1));
+  const std::string serie = TrimmedText(b.Text(Dll_TitleField1));
   return serie == "Todas" ? std::string() : serie;
 }
 
@@ -106,7 +101,7 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
   const bool sales = !Purchases();
   // The sales-only filters read nothing on purchases, whose block holds
   // other values in those fields.
-  const auto filter = [&b](std::size_t field) { return AnsiUpperCase(Trimmed(b.Text(field))); };
+  const auto filter = [&b](std::size_t field) { return AnsiUpperCase(TrimmedText(b.Text(field))); };
   const auto sales_filter = [&](std::size_t field) { return sales ? filter(field) : std::string(); };
   const std::string customer = filter(sales ? Dll_FilterCliente : Dll_FilterProveedor),
                     seller = sales_filter(Dll_FilterVendedor), zone = sales_filter(Dll_FilterMarca),
@@ -114,14 +109,14 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
                     authorised = sales_filter(Dll_FilterCodeUnidad), warehouse = filter(Dll_FilterDepositoCode),
                     card = sales_filter(Dll_FilterCodeTarjetas), user = filter(Dll_FilterCodeMarca),
                     document = filter(Dll_Documento), serie = sales ? AnsiUpperCase(Serie(b)) : std::string();
-  const bool by_class = !Trimmed(b.Text(Dll_Clasificacion)).empty() && b.Integer(Dll_CodeClasificacion) != 0;
+  const bool by_class = !TrimmedText(b.Text(Dll_Clasificacion)).empty() && b.Integer(Dll_CodeClasificacion) != 0;
   const int currency = b.Integer(Dll_FilterCodeMoneda);
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
-  const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
+  const int local = IntegerOf(TrimmedText(b.Text(Dll_MonedaLocal)));
   const int condition = Condition(b);
   const auto [from_minute, to_minute] = sales ? Hours(b) : std::pair{-1, -1};
   const TDateTime from = SalesDay(dates_.Desde), to = SalesDay(dates_.Hasta) + 1;
-  const auto up = [](const std::string& text) { return AnsiUpperCase(Trimmed(text)); };
+  const auto up = [](const std::string& text) { return AnsiUpperCase(TrimmedText(text)); };
 
   nuxtor::TNUXTORTable table;
   OpenReportHistory(table, b, "SOperacionInv");
@@ -137,13 +132,13 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
     if (!Kinds.contains(d.Kind) || !Statuses.contains(d.Status)) continue;
     d.Date = field("FTI_FECHAEMISION")->AsDateTime();
     if (d.Date < from || d.Date >= to) continue;
-    d.Customer = Trimmed(field("FTI_RESPONSABLE")->AsString());
-    d.Seller = Trimmed(field("FTI_VENDEDORASIGNADO")->AsString());
-    d.Zone = Trimmed(field("FTI_ZONAVENTA")->AsString());
-    d.CostCentre = Trimmed(field("FTI_CTOCOSTO")->AsString());
-    d.Station = Trimmed(field("FTI_MACHINENAME")->AsString());
-    d.Serie = Trimmed(field("FTI_SERIE")->AsString());
-    d.Machine = Trimmed(field("FTI_MAQUINAFISCAL")->AsString());
+    d.Customer = TrimmedText(field("FTI_RESPONSABLE")->AsString());
+    d.Seller = TrimmedText(field("FTI_VENDEDORASIGNADO")->AsString());
+    d.Zone = TrimmedText(field("FTI_ZONAVENTA")->AsString());
+    d.CostCentre = TrimmedText(field("FTI_CTOCOSTO")->AsString());
+    d.Station = TrimmedText(field("FTI_MACHINENAME")->AsString());
+    d.Serie = TrimmedText(field("FTI_SERIE")->AsString());
+    d.Machine = TrimmedText(field("FTI_MAQUINAFISCAL")->AsString());
     d.Warehouse = field("FTI_DEPOSITOSOURCE")->AsInteger();
     d.User = field("FTI_USER")->AsInteger();
     d.Clasificacion = field("FTI_CLASIFICACION")->AsInteger();
@@ -180,8 +175,8 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
       });
       if (!found) continue;
     }
-    d.Number = Trimmed(field("FTI_DOCUMENTO")->AsString());
-    d.ControlNumber = Trimmed(field("FTI_NUMEROCONTROL")->AsString());
+    d.Number = TrimmedText(field("FTI_DOCUMENTO")->AsString());
+    d.ControlNumber = TrimmedText(field("FTI_NUMEROCONTROL")->AsString());
     d.DueDate = field("FTI_FECHAVENCIDO")->AsDateTime();
     d.BookDate = field("FTI_FECHALIBRO")->AsDateTime();
     d.Factor = field("FTI_FACTORCAMBIO")->AsCurrency();
@@ -204,8 +199,8 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
     if (convert) d.Balance = d.Balance * d.Factor;
     d.Cost = amount("FTI_TOTALCOSTOREAL");
     d.Change = amount("FTI_VUELTO");
-    d.Origin = Trimmed(field("FTI_DOCUMENTOORIGEN")->AsString());
-    d.Batch = !Trimmed(field("FTI_FACTURASLOTERANDOM")->AsString()).empty();
+    d.Origin = TrimmedText(field("FTI_DOCUMENTOORIGEN")->AsString());
+    d.Batch = !TrimmedText(field("FTI_FACTURASLOTERANDOM")->AsString()).empty();
     d.CollectionCommission = amount("FTI_COMISIONCOBROS");
     d.Tax1Percent = field("FTI_IMPUESTO1PORCENT")->AsCurrency();
     d.Tax2Percent = field("FTI_IMPUESTO2PORCENT")->AsCurrency();
@@ -230,16 +225,16 @@ void TSalesDocumentSource::LoadMasters() {
     nuxtor::TNUXTORTable table;
     OpenReportMaster(table, block_, name);
     for (table.First(); !table.Eof(); table.Next())
-      into[Trimmed(table.FieldByName(key)->AsString())] = Trimmed(table.FieldByName(value)->AsString());
+      into[TrimmedText(table.FieldByName(key)->AsString())] = TrimmedText(table.FieldByName(value)->AsString());
   };
   if (Purchases()) {
     nuxtor::TNUXTORTable suppliers;
     OpenReportMaster(suppliers, block_, "Sproveedor");
     for (suppliers.First(); !suppliers.Eof(); suppliers.Next()) {
-      const std::string code = Trimmed(suppliers.FieldByName("FP_CODIGO")->AsString());
-      customers_[code] = Trimmed(suppliers.FieldByName("FP_DESCRIPCION")->AsString());
-      identifications_[code] = {Trimmed(suppliers.FieldByName("FP_NIT")->AsString()),
-                                Trimmed(suppliers.FieldByName("FP_RIF")->AsString())};
+      const std::string code = TrimmedText(suppliers.FieldByName("FP_CODIGO")->AsString());
+      customers_[code] = TrimmedText(suppliers.FieldByName("FP_DESCRIPCION")->AsString());
+      identifications_[code] = {TrimmedText(suppliers.FieldByName("FP_NIT")->AsString()),
+                                TrimmedText(suppliers.FieldByName("FP_RIF")->AsString())};
     }
   } else {
     read("Sclientes", "FC_CODIGO", "FC_DESCRIPCION", customers_);
@@ -249,22 +244,22 @@ void TSalesDocumentSource::LoadMasters() {
   nuxtor::TNUXTORTable inventory;
   OpenReportMaster(inventory, block_, "Sinventario" + prefix);
   for (inventory.First(); !inventory.Eof(); inventory.Next()) {
-    TProduct& p = products_[Trimmed(inventory.FieldByName("FI_CODIGO")->AsString())];
-    p.Description = Trimmed(inventory.FieldByName("FI_DESCRIPCION")->AsString());
-    p.Unit = Trimmed(inventory.FieldByName("FI_UNIDAD")->AsString());
-    p.Department = Trimmed(inventory.FieldByName("FI_CATEGORIA")->AsString());
+    TProduct& p = products_[TrimmedText(inventory.FieldByName("FI_CODIGO")->AsString())];
+    p.Description = TrimmedText(inventory.FieldByName("FI_DESCRIPCION")->AsString());
+    p.Unit = TrimmedText(inventory.FieldByName("FI_UNIDAD")->AsString());
+    p.Department = TrimmedText(inventory.FieldByName("FI_CATEGORIA")->AsString());
     p.Kind = inventory.FieldByName("FI_CLASIFICACION")->AsInteger();
     p.Found = true;
   }
   // The supplier of a sales report is a product's; of a purchase, the
   // header's.
-  const std::string supplier = Purchases() ? std::string() : AnsiUpperCase(Trimmed(block_.Text(Dll_FilterProveedor)));
+  const std::string supplier = Purchases() ? std::string() : AnsiUpperCase(TrimmedText(block_.Text(Dll_FilterProveedor)));
   if (!supplier.empty()) {
     nuxtor::TNUXTORTable links;
     OpenReportMaster(links, block_, "Sprovinvent");
     for (links.First(); !links.Eof(); links.Next())
-      if (AnsiUpperCase(Trimmed(links.FieldByName("FTP_CODPROVEEDOR")->AsString())) == supplier)
-        supplier_products_.insert(Trimmed(links.FieldByName("FTP_CODEPRODUCTO")->AsString()));
+      if (AnsiUpperCase(TrimmedText(links.FieldByName("FTP_CODPROVEEDOR")->AsString())) == supplier)
+        supplier_products_.insert(TrimmedText(links.FieldByName("FTP_CODEPRODUCTO")->AsString()));
   }
 }
 
@@ -301,16 +296,16 @@ const TSalesDocumentSource::TProduct& TSalesDocumentSource::Product(const std::s
 bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
   LoadMasters();
   const TReportBlock& b = block_;
-  const std::string department = AnsiUpperCase(Trimmed(b.Text(Dll_FilterCategoria)));
-  const std::string product = AnsiUpperCase(Trimmed(b.Text(Dll_PreciosIncluidos)));
+  const std::string department = AnsiUpperCase(TrimmedText(b.Text(Dll_FilterCategoria)));
+  const std::string product = AnsiUpperCase(TrimmedText(b.Text(Dll_PreciosIncluidos)));
   const bool sales = !Purchases();
-  const bool by_supplier = sales && !Trimmed(b.Text(Dll_FilterProveedor)).empty();
+  const bool by_supplier = sales && !TrimmedText(b.Text(Dll_FilterProveedor)).empty();
   std::set<int> kinds;
   for (const int position : {8, 9, 10, 23})
     if (sales && b.DigitOn(Dll_StatusOperaciones, position)) kinds.insert(position == 23 ? 3 : position - 8);
   const int currency = b.Integer(Dll_FilterCodeMoneda);
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
-  const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
+  const int local = IntegerOf(TrimmedText(b.Text(Dll_MonedaLocal)));
 
   std::map<int32_t, std::size_t> by_key;
   for (std::size_t i = 0; i < Documents.size(); ++i) by_key[Documents[i].Key] = i;
@@ -325,7 +320,7 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
     const TSalesDocument& d = Documents[found->second];
     TSalesLine line;
     line.Document = found->second;
-    line.Product = Trimmed(table.FieldByName("FDI_CODIGO")->AsString());
+    line.Product = TrimmedText(table.FieldByName("FDI_CODIGO")->AsString());
     const TProduct& p = products_[line.Product];
     if (!product.empty() && AnsiUpperCase(line.Product) != product) continue;
     if (!department.empty() && AnsiUpperCase(p.Department) != department) continue;
@@ -361,7 +356,7 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
 }
 
 Currency TSalesDocumentSource::Margin(Currency price, Currency cost) const {
-  const bool over_cost = Trimmed(block_.Text(Dll_Field6)) == "1";
+  const bool over_cost = TrimmedText(block_.Text(Dll_Field6)) == "1";
   if (over_cost) {
     if (cost == Currency()) return Currency();
     return (Currency::MulDiv(price, kCien, cost) - kCien).RoundTo(2);
@@ -375,7 +370,7 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
   const bool sales = side == TDocumentSide::Ventas;
   std::vector<std::string> lines;
   const auto add = [&lines](const std::string& caption, const std::string& value) {
-    if (!Trimmed(value).empty()) lines.push_back(caption + " " + Trimmed(value));
+    if (!TrimmedText(value).empty()) lines.push_back(caption + " " + TrimmedText(value));
   };
   add("Desde:", b.Text(Dll_FiltroDesde));
   add("Hasta:", b.Text(Dll_FiltroHasta));
@@ -388,7 +383,7 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
     std::string title;
     for (const char c : b.Text(Dll_TitleProveedor)) {
       if (c == '\t') {
-        titles.push_back(Trimmed(title));
+        titles.push_back(TrimmedText(title));
         title.clear();
       } else {
         title += c;
@@ -431,8 +426,8 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
   if (sales)
     add(Caption(b, Dll_TitleTarjeta, "Tarjeta") + ":",
         b.Text(Dll_FilterTarjetas).empty() ? b.Text(Dll_FilterCodeTarjetas) : b.Text(Dll_FilterTarjetas));
-  if (!Trimmed(b.Text(Dll_FilterCodeMarca)).empty()) {
-    const std::string name = Trimmed(b.Text(Dll_FiltroActivo));
+  if (!TrimmedText(b.Text(Dll_FilterCodeMarca)).empty()) {
+    const std::string name = TrimmedText(b.Text(Dll_FiltroActivo));
     add(Caption(b, Dll_TitleActivo, "Usuario") + ":",
         (name.empty() ? b.Text(Dll_FilterCodeMarca) : name) + (b.Flag(Dll_IncludeTallas) ? " (grupo)" : ""));
   }
