@@ -9,9 +9,6 @@
 
 void RegisterPurchaseReports();
 
-// Code 2, "Compras diarias": the day's purchases and returns per kind and
-// the payments made that day by form.
-std::unique_ptr<TReportContent> MakePurchaseDailyReport();
 // Code 5, "Compras x Proveedor": one row per supplier, its documents under
 // it with the grouping "Detallar cada transacción".
 std::unique_ptr<TReportContent> MakePurchaseSupplierReport();

@@ -283,7 +283,7 @@ TEST_F(PurchaseReportsTest, TheDayAndItsPayments) {
   ASSERT_EQ(table.Rows.size(), 2u);
   EXPECT_EQ(Cells(table, table.Rows[0], {"Concepto", "Desde", "Hasta", "Cantidad", "Base imponible", "Impuesto", "Total"}),
             "COM 00000001 00000002 2.00 82.00 13.12 95.12");
-  EXPECT_EQ(table.Rows[1].Groups[0].Key, "Pagos del día");
+  EXPECT_EQ(table.Rows[1].Groups[0].Key, "Pagado");
   EXPECT_EQ(Cells(table, table.Rows[1], {"Concepto", "Total"}), "Efectivo 25.52");
   EXPECT_FALSE(table.Summary);
   // Another user's day has the documents of none.
