@@ -1,11 +1,21 @@
 #include "reports/runner/sales_book_reports.h"
 
+#include <QDir>
+#include <QFile>
 #include <stdexcept>
 
+#include "core/path_mapper.h"
+#include "core/print_formats.h"
+#include "core/settings.h"
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/format_json.h"
+#include "printing/print_job.h"
+#include "printing/report/prepared_pages.h"
 #include "printing/vat_book.h"
+#include "printing/vat_book_job.h"
 #include "printing/vat_book_tables.h"
+#include "reports/runner/book_layouts.h"
 #include "reports/runner/report_queries.h"
 #include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
@@ -57,30 +67,57 @@ TVatBookSelectionOptions BookOptions(const TReportRequest& r, bool purchases) {
   return o;
 }
 
+// What a book keeps open from its selection to its print (members in the
+// order they must go: the tables' reader before the tables, the selection
+// before its queries).
+struct TBookData {
+  bool Purchases = false;
+  std::unique_ptr<TReportQueries> Queries;
+  std::unique_ptr<TVatBookSelection> Selection;
+  nuxtor::TNUXTORTable Documents, Entries, Parties;
+  std::unique_ptr<TVatBookTables> Source;
+  std::vector<TNodoLibro> Rows;  // as selected
+  TDateTime Desde = 0, Hasta = 0;
+  bool Annex = false;  // purchases: the vouchers of other periods (q13)
+  TVatBookSettings Settings;  // the note abbreviations of the block
+};
+
 // The book's rows; false when the user stopped the selection. The
-// purchase book annexes the vouchers of other periods with q13.
+// purchase book annexes the vouchers of other periods with q13. `data`
+// keeps the selection and its tables for a print after.
 bool ReadBook(const TReportRequest& r, TReportProgress& progress, std::vector<TBookRow>& out,
-              bool purchases = false) {
-  std::unique_ptr<TReportQueries> queries = CreateReportQueries();
-  if (!queries)
+              bool purchases = false, TBookData* kept = nullptr) {
+  TBookData own;
+  TBookData& data = kept ? *kept : own;
+  data.Purchases = purchases;
+  data.Queries = CreateReportQueries();
+  if (!data.Queries)
     throw std::runtime_error(purchases ? "El libro de compras no puede leerse sin los datos de la empresa"
                                        : "El libro de ventas no puede leerse sin los datos de la empresa");
   TVatBookSelectionOptions options = BookOptions(r, purchases);
   options.Progress = [&progress](int percent) { return progress.Step(percent, 100); };
-  TVatBookSelection selection(*queries);
+  data.Selection = std::make_unique<TVatBookSelection>(*data.Queries);
+  TVatBookSelection& selection = *data.Selection;
   if (!selection.Run(options)) return false;
 
   const TReportBlock& b = r.Block;
-  nuxtor::TNUXTORTable documents, entries, customers;
-  OpenReportHistory(documents, b, "SOperacionInv");
-  OpenReportHistory(entries, b, purchases ? "Scuentasxpagar" : "Scuentasxcobrar");
-  OpenReportMaster(customers, b, purchases ? "Sproveedor" : "Sclientes");
-  TVatBookTables source(&documents, &entries, &customers, purchases ? "FCP" : "FCC");
-  TVatBook book(purchases ? 25 : 26, TVatBookSettings{}, &source);
+  OpenReportHistory(data.Documents, b, "SOperacionInv");
+  OpenReportHistory(data.Entries, b, purchases ? "Scuentasxpagar" : "Scuentasxcobrar");
+  OpenReportMaster(data.Parties, b, purchases ? "Sproveedor" : "Sclientes");
+  data.Source = std::make_unique<TVatBookTables>(&data.Documents, &data.Entries, &data.Parties,
+                                                 purchases ? "FCP" : "FCC");
+  data.Rows = selection.Rows;
+  data.Desde = options.Filters.Desde;
+  data.Hasta = options.Filters.Hasta;
+  data.Annex = purchases && b.DigitOn(Dll_StatusOperaciones, 13);
+  if (purchases) {
+    data.Settings.AbreND = QString::fromStdString(TrimmedText(b.Text(Dll_Field5)));
+    data.Settings.AbreNC = QString::fromStdString(TrimmedText(b.Text(Dll_Field7)));
+  }
+  TVatBook book(purchases ? 25 : 26, TVatBookSettings{}, data.Source.get());
   book.ListaLibros = std::move(selection.Rows);
-  if (purchases && b.DigitOn(Dll_StatusOperaciones, 13) &&
-      book.LoadRetencionesOtroPeriodo(selection.Retenciones(), 'P', QString(), true, options.Filters.Desde,
-                                      options.Filters.Hasta)) {
+  if (data.Annex && book.LoadRetencionesOtroPeriodo(selection.Retenciones(), 'P', QString(), true,
+                                                    options.Filters.Desde, options.Filters.Hasta)) {
     book.GetRealValorRetencion();
     book.InsertRetencionAsItem();
   }
@@ -231,20 +268,84 @@ class TDailyBook : public TSalesBookReport {
   }
 };
 
-// Code 4 of the purchase library: the purchase book's rows in the columns
-// of the shipped "LibroCompras" layout.
-class TPurchaseBook : public TSalesBookReport {
+// The book's pages through the shipped layout: the layout written to the
+// company's temporary folder (a format entry names its file relative to
+// the layout root), an in-memory format entry from its settings JSON, and
+// VatBookJob printing to a sink that keeps the pages. A failed print was
+// said by the job and counts as stopped.
+PreparedPages PrintBookLayout(TBookData& data, bool purchases, const TextMeasurer& measurer) {
+  const std::vector<TInstallFile>& files = purchases ? ShippedPurchaseBookLayout() : ShippedSalesBookLayout();
+  const std::string layout_name = purchases ? "LibroCompras.SPR" : "LibroVentas.SPR";
+  const std::string json_name = purchases ? "LibroCompras.format.json" : "LibroVentas.format.json";
+  const auto file = [&files](const std::string& name) -> const std::string& {
+    for (const TInstallFile& f : files)
+      if (f.StoredPath == name) return f.Bytes;
+    throw std::runtime_error("Falta el formato del libro: " + name);
+  };
+  const TKelvoSettings& s = Settings();
+  const QString folder = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.TMPPATH));
+  QDir().mkpath(folder);
+  QFile out(QDir(folder).filePath(QString::fromStdString(layout_name)));
+  const std::string& bytes = file(layout_name);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+    throw std::runtime_error("No se puede escribir el archivo " + out.fileName().toStdString());
+  out.close();
+  // From the layout root up to the database folder, then down to the
+  // temporary folder.
+  std::string up;
+  for (const QString& part : QString::fromStdString(s.REPORTCONFIGPATH).split(u'\\', Qt::SkipEmptyParts)) {
+    if (part != QStringLiteral(".")) up += "..\\";
+  }
+  RegLoadFormatos format;
+  format.FileName = up + s.TMPPATH + layout_name;
+  format.DataFile = ConfigPrintFromJson(QByteArray::fromStdString(file(json_name)));
+  format.DataFile.NCopias = 1;
+  format.DataFile.UsePredeterminada = true;
+  format.DataFile.SalidaADisco = false;
+
+  PreparedPages captured;
+  TVatBookRequest request;
+  request.Kind = purchases ? 25 : 26;
+  request.Format = &format;
+  request.Source = data.Source.get();
+  request.Rows = data.Rows;
+  request.Retenciones = data.Annex ? &data.Selection->Retenciones() : nullptr;
+  request.LoadRetenciones = data.Annex;
+  request.Desde = data.Desde;
+  request.Hasta = data.Hasta;
+  request.Settings = data.Settings;
+  request.Prepare = [&captured, &measurer](TPrintJob& job) {
+    job.Measurer = &measurer;
+    job.PrintSink = [&captured](const PreparedPages& pages, const QString&, const QString&, int) { captured = pages; };
+  };
+  if (!VatBookJob(std::move(request)).Printed) captured.Cancelled = true;
+  return captured;
+}
+
+// Code 4 of both libraries ("Libro de Ventas I.V.A.", "Libro de Compras
+// I.V.A." with "<Por Defecto>"): the rows of the stored-format book, the
+// sheet first, then the book's pages through the shipped layout compiled
+// into the program (VatBookJob on an in-memory format entry). The selected
+// table (the layout's columns through the book's arithmetic) gives the
+// data-only text and the check that there are rows.
+class TLayoutBook : public TSalesBookReport {
  public:
+  explicit TLayoutBook(bool purchases) : purchases_(purchases) {}
+
   std::vector<std::string> SheetLines(const TReportRequest& request) const override {
+    if (!purchases_) return TSalesBookReport::SheetLines(request);
     std::vector<std::string> lines = TSalesDocumentSource::FilterLines(request.Block, false, TDocumentSide::Compras);
     if (request.Block.DigitOn(Dll_StatusOperaciones, 13))
       lines.push_back("Opciones: Incluir anexo de retenciones de documentos de otros períodos");
     return lines;
   }
+
   TReportTable Select(const TReportRequest& request, TReportProgress& progress) override {
     TReportTable table;
     std::vector<TBookRow> rows;
-    if (!ReadBook(request, progress, rows, true)) return table;
+    data_ = std::make_unique<TBookData>();
+    if (!ReadBook(request, progress, rows, purchases_, data_.get())) return table;
     table.Columns = {{"N°", TReportColumnKind::Text, 4},
                      {"Fecha", TReportColumnKind::Text, 10},
                      {"Identificación", TReportColumnKind::Text, 14},
@@ -278,10 +379,30 @@ class TPurchaseBook : public TSalesBookReport {
     }
     return table;
   }
+
+  PreparedPages Prepare(const TReportTable& table, const TReportSheet& sheet, const TReportPageSetup& setup,
+                        const TextMeasurer& measurer, const QDateTime& now,
+                        const std::function<bool()>& cancelled) override {
+    PreparedPages pages = TReportContent::Prepare(table, sheet, setup, measurer, now, cancelled);
+    if (!data_ || pages.Cancelled || pages.Pages.empty()) return pages;
+    pages.Pages.resize(1);  // the parameter sheet
+    PreparedPages book = PrintBookLayout(*data_, purchases_, measurer);
+    if (book.Cancelled) {
+      pages.Cancelled = true;
+      return pages;
+    }
+    for (PreparedPage& page : book.Pages) pages.Pages.push_back(std::move(page));
+    return pages;
+  }
+
+ private:
+  bool purchases_;
+  std::unique_ptr<TBookData> data_;
 };
 
 }  // namespace
 
-std::unique_ptr<TReportContent> MakePurchaseBookReport() { return std::make_unique<TPurchaseBook>(); }
+std::unique_ptr<TReportContent> MakePurchaseBookReport() { return std::make_unique<TLayoutBook>(true); }
+std::unique_ptr<TReportContent> MakeSalesBookReport() { return std::make_unique<TLayoutBook>(false); }
 std::unique_ptr<TReportContent> MakeSalesBookIslandReport() { return std::make_unique<TIslandBook>(); }
 std::unique_ptr<TReportContent> MakeSalesBookDailyReport() { return std::make_unique<TDailyBook>(); }

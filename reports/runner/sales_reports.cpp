@@ -13,6 +13,7 @@ void RegisterSalesReports() {
   RegisterReportContent("QZDLL03.DLL", 1, [] { return MakeSalesProductsReport(); });
   RegisterReportContent("QZDLL03.DLL", 2, [] { return MakeDailyReport(TDocumentSide::Ventas); });
   RegisterReportContent("QZDLL03.DLL", 3, [] { return MakeSalesDocumentsReport(true); });
+  RegisterReportContent("QZDLL03.DLL", 4, MakeSalesBookReport);
   RegisterReportContent("QZDLL03.DLL", 7, MakeSalesTaxReport);
   RegisterReportContent("QZDLL03.DLL", 13, MakeSalesBookIslandReport);
   RegisterReportContent("QZDLL03.DLL", 14, MakeSalesVatFormReport);

@@ -16,6 +16,9 @@
 #include <functional>
 
 #include "core/data/data_modules.h"
+#include "printing/band_events.h"
+#include "printing/company_variables.h"
+#include "printing/vat_book_variables.h"
 #include "reports/runner/purchase_reports.h"
 #include "reports/runner/report_queries.h"
 #include "tests/reports/sales_report_fixture.h"
@@ -390,6 +393,31 @@ TEST_F(PurchaseReportsTest, EveryFilterAloneKeepsItsRows) {
   // The unfiltered sheet: the dates, the kinds by their captions, the status.
   EXPECT_THAT(SheetOf(0, MarchBlock()),
               ElementsAre("Desde: 01/03/2024", "Hasta: 31/03/2024", "Tipos: Devoluciones, Compras", "Status: Procesadas"));
+}
+
+// Code 4 through the runner: the sheet, then the shipped "LibroCompras"
+// compiled into the program, also with the company's own copy gone.
+TEST_F(PurchaseReportsTest, TheBookPrintsTheShippedLayoutToPdf) {
+  InstallBandEvents();
+  RegisterCompanyVariables();
+  RegisterVatBookVariables();
+  std::filesystem::remove_all(Disk(Settings().REPORTCONFIGPATH, "LIBRODECOMPRAS"));
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  b.SetText(Dll_TitleReport, "Libro de Compras I.V.A.");
+  b.SetText(Dll_FileNameExport, "LibroCompras");
+  ASSERT_EQ(TReportLibraryRunner::Run(kPurchases, b, 4, 6, true), kReportDone)
+      << (messages.empty() ? "" : messages.back());
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ReportOutputPath(b, 6), QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  const std::string content = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  EXPECT_THAT(content, HasSubstr("Parámetros del reporte"));
+  EXPECT_THAT(content, HasSubstr("LIBRO DE COMPRAS I.V.A."));
+  EXPECT_THAT(content, HasSubstr("NC-00000002"));
+  EXPECT_THAT(content, HasSubstr("-6,96"));  // the return
+  EXPECT_THAT(content, HasSubstr("12,16"));  // the book's tax
+  EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 // Code 0 through the runner to a PDF and to the data-only text.

@@ -41,7 +41,7 @@ class SalesReportFixture : public ReportFixture {
     RegisterSalesReports();
   }
   ~SalesReportFixture() override {
-    for (int code : {0, 1, 2, 3, 7, 13, 14, 15, 92}) UnregisterReportContent("QZDLL03.DLL", code);
+    for (int code : {0, 1, 2, 3, 4, 7, 13, 14, 15, 92}) UnregisterReportContent("QZDLL03.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
