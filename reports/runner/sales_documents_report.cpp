@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/document_kinds.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/sales_source.h"
 
 namespace {
@@ -68,6 +69,8 @@ class TSalesDocumentsReport : public TReportContent {
       option(b.DigitOn(Dll_StatusOperaciones, 3), "Flete");
       option(b.DigitOn(Dll_StatusOperaciones, 8), "Nombre del proveedor");
       option(b.Flag(Dll_IncludeLotes), "Factor de cambio");
+      option(b.DigitOn(Dll_StatusOperaciones, 4), "Detallar Items");
+      option(b.DigitOn(Dll_StatusOperaciones, 15), "Formas de pago");
       if (!options.empty()) lines.push_back("Opciones: " + options);
       return lines;
     }
@@ -79,6 +82,8 @@ class TSalesDocumentsReport : public TReportContent {
     option(b.DigitOn(Dll_StatusOperaciones, 16), "Fecha de vencimiento");
     option(b.Flag(Dll_IncludeCosto), "Costos");
     option(b.Flag(Dll_IncludeLotes), "Factor de cambio");
+    option(b.DigitOn(Dll_StatusOperaciones, 4), "Detallar Items");
+    option(b.DigitOn(Dll_StatusOperaciones, 15), "Formas de pago");
     if (!options.empty()) lines.push_back("Opciones: " + options);
     return lines;
   }
@@ -173,6 +178,27 @@ class TSalesDocumentsReport : public TReportContent {
       money_columns(table.Columns);
       if (due) table.Columns.push_back({"Vence", TReportColumnKind::Text, 10});
       if (factor) table.Columns.push_back({"Factor", TReportColumnKind::Amount, 10});
+      // Under each document, as notes out of the sums: its item lines
+      // (p4/q4) and its payment lines (p15).
+      const bool items = b.DigitOn(Dll_StatusOperaciones, 4);
+      const bool payments = b.DigitOn(Dll_StatusOperaciones, 15);
+      std::multimap<const TSalesDocument*, const TSalesLine*> lines_of;
+      if (items) {
+        if (!source.ReadLines(progress)) return table;
+        for (const TSalesLine& line : source.Lines) lines_of.emplace(&source.Documents[line.Document], &line);
+      }
+      const std::size_t number_column = Column(table, "Número");
+      const std::size_t party = Column(table, purchases_ ? "Proveedor" : "Cliente");
+      const std::size_t base_column = Column(table, "Base imponible"), total_column = Column(table, "Total");
+      const auto note = [&](const TSalesDocument& d, const std::string& code, const std::string& text,
+                            Currency base, Currency total) {
+        std::vector<TReportCell> cells(table.Columns.size());
+        cells[number_column].Text = code;
+        cells[party].Text = text;
+        cells[base_column].Value = base;
+        cells[total_column].Value = total;
+        table.AddRow(kind_group(d.Kind), std::move(cells)).Summed = false;
+      };
       for (const TSalesDocument* d : documents) {
         TAmounts a;
         a.Add(*d, partial);
@@ -193,6 +219,22 @@ class TSalesDocumentsReport : public TReportContent {
         // The factor is not summed: a Percent column prints it as is.
         if (factor) cells.push_back({{}, d->Factor});
         table.AddRow(kind_group(d->Kind), std::move(cells));
+        const auto [first, last] = lines_of.equal_range(d);
+        for (auto it = first; it != last; ++it) {
+          const TSalesLine& line = *it->second;
+          const std::string description = source.Product(line.Product).Description;
+          note(*d, line.Product,
+               description + " " + line.Quantity.ToFixedString(2) + " x " + line.Price.ToFixedString(2),
+               line.Amount * d->Sign(), line.Amount * d->Sign());
+        }
+        if (!payments) continue;
+        for (const RegFormadePago& p : d->Payments) {
+          if (p.MontoPago == Currency()) continue;
+          const std::size_t kind = static_cast<std::size_t>(p.TipoPago);
+          const std::string name = kind < C_TipoPago.size() ? C_TipoPago[kind] : std::string();
+          note(*d, "", TrimmedText(name + " " + p.BancoTarjeta.str() + " " + p.Detalle.str()), {},
+               p.MontoPago * d->Sign());
+        }
       }
       if (factor) table.Columns.back().Kind = TReportColumnKind::Percent;
       return table;
@@ -249,6 +291,11 @@ class TSalesDocumentsReport : public TReportContent {
   }
 
  private:
+  static std::size_t Column(const TReportTable& table, const std::string& title) {
+    for (std::size_t c = 0; c < table.Columns.size(); ++c)
+      if (table.Columns[c].Title == title) return c;
+    return 0;
+  }
   TDocumentSide Side() const { return purchases_ ? TDocumentSide::Compras : TDocumentSide::Ventas; }
   std::string GroupCaption(int group) const {
     return purchases_ && group == 7 ? std::string("Proveedor") : std::string(kGroupCaptions[group]);

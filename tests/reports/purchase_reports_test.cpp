@@ -59,6 +59,7 @@ class PurchaseReportsTest : public SalesReportFixture {
     const char* Product = "";
     int Quantity = 0;
     const char* Cost = "0";
+    const char* Cash = nullptr;  // the header's payment block
   };
   int32_t Add(const TPurchase& p) {
     nuxtor::TNUXTORTable headers, lines;
@@ -87,6 +88,11 @@ class PurchaseReportsTest : public SalesReportFixture {
     f("FTI_IMPUESTO1MONTO")->SetAsCurrency(Curr(p.Tax));
     f("FTI_TOTALNETO")->SetAsCurrency(Curr(p.Total));
     f("FTI_SALDOOPERACION")->SetAsCurrency(Curr(p.Balance));
+    if (p.Cash) {
+      AFormadePago payments{};
+      payments[0].MontoPago = Curr(p.Cash);
+      f("FTI_FORMADEPAGO")->SetAsBytes(EncodeFormasdePago(payments));
+    }
     headers.Post();
     const int32_t key = f("FTI_AUTOINCREMENT")->AsInteger();
     lines.Insert();
@@ -113,7 +119,7 @@ class PurchaseReportsTest : public SalesReportFixture {
                      .Product = "P0001", .Quantity = 50, .Cost = "1.20"});
     Purchase2 = Add({.Number = "00000002", .When = At(2, 11), .Supplier = "PR002", .Warehouse = 2, .Class = 3,
                      .Moneda = 2, .Factor = "10", .Base = "2.20", .Tax = "0.352", .Total = "2.552",
-                     .Product = "P0002", .Quantity = 20, .Cost = "0.11"});
+                     .Product = "P0002", .Quantity = 20, .Cost = "0.11", .Cash = "2.552"});
     Add({.Kind = 7, .Number = "00000001", .When = At(6, 9), .Supplier = "PR001", .User = 2, .Base = "6.00",
          .Tax = "0.96", .Total = "6.96", .Product = "P0001", .Quantity = 5, .Cost = "1.20"});
     Add({.Kind = 5, .Status = 2, .Number = "00000001", .When = At(8, 9), .Supplier = "PR003", .Base = "10.00",
@@ -241,6 +247,20 @@ TEST_F(PurchaseReportsTest, GeneralCountsPurchasesAndReturnsInLocalCurrency) {
   // With the name option the supplier shows its name.
   SetDigit(b, 8, '1');
   EXPECT_EQ(Run(0, bytes).Rows[0].Cells[5].Text, "PR001 Alimentos del Centro, C.A.");
+  SetDigit(b, 8, '0');
+
+  // Items (q4) and payments (q15) under each document, out of the sums.
+  SetDigit(b, 4, '1');
+  SetDigit(b, 15, '1');
+  table = Run(0, bytes);
+  std::vector<std::string> rows;
+  for (const TReportRow& row : table.Rows)
+    rows.push_back(Cells(table, row, {"Número", "Proveedor", "Base imponible", "Total"}) + (row.Summed ? "" : " *"));
+  EXPECT_THAT(rows, ElementsAre("00000001 PR001 60.00 69.60", "P0001 Harina de maíz 1 kg 50.00 x 1.20 60.00 60.00 *",
+                                "00000002 PR002 22.00 25.52", "P0002 Arroz blanco 1 kg 20.00 x 1.10 22.00 22.00 *",
+                                "Efectivo 0.00 25.52 *",  // at the purchase's factor 10
+                                "00000001 PR001 -6.00 -6.96", "P0001 Harina de maíz 1 kg 5.00 x 1.20 -6.00 -6.00 *"));
+  EXPECT_EQ(Sums(table, ReportLines(table).back(), {"Base imponible", "Total"}), "76.00 88.16");
 }
 
 TEST_F(PurchaseReportsTest, GroupedBySupplierOrderedByAmount) {

@@ -47,6 +47,22 @@ TEST_F(SalesReportsTest, GeneralListsTheMonthsProcessedDocumentsInLocalCurrency)
   EXPECT_EQ(Money(sum.Sums[Column(table, "Utilidad")]), "5.10");
   // (1 − 4.50 ÷ 5.60) × 100.
   EXPECT_EQ(Money(table.Rows[1].Cells[Column(table, "% Utilidad")].Value), "19.64");
+
+  // Items (p4) and payments (p15) under their document, out of the sums.
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  SetDigit(b, 4, '1');
+  SetDigit(b, 15, '1');
+  const TReportTable detailed = Select(0, bytes);
+  std::vector<std::string> notes;
+  for (const TReportRow& row : detailed.Rows)
+    if (!row.Summed)
+      notes.push_back(row.Cells[2].Text + "|" + row.Cells[3].Text + "|" +
+                      Money(row.Cells[Column(detailed, "Total")].Value));
+  EXPECT_THAT(notes, ElementsAre("P0001|Harina de maíz 1 kg 10.00 x 1.50|15.00", "P0003|Aceite vegetal 1 l 2.00 x 3.80|7.60",
+                                 "|Efectivo|30.00", "P0004|Café molido 500 g 1.00 x 5.60|5.60",
+                                 "P0001|Harina de maíz 1 kg 2.00 x 1.50|-3.00"));
+  EXPECT_EQ(Money(ReportLines(detailed).back().Sums[Column(detailed, "Total")]), "29.24");
 }
 
 TEST_F(SalesReportsTest, GroupedByCustomerOrderedByAmount) {
