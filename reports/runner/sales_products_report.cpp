@@ -32,6 +32,7 @@ class TSalesProductsReport : public TReportContent {
       if (on) options += (options.empty() ? "" : ", ") + std::string(caption);
     };
     option(b.DigitOn(Dll_StatusOperaciones, 3), "Agrupar por departamento");
+    option(b.DigitOn(Dll_StatusOperaciones, 4), "Detallar documentos");
     if (side_ == TDocumentSide::Ventas) option(b.Flag(Dll_IncludeCosto), "Costos");
     option(b.Flag(Dll_IncludeExistencia), "Existencia");
     if (!options.empty()) lines.push_back("Opciones: " + options);
@@ -69,6 +70,7 @@ class TSalesProductsReport : public TReportContent {
     const bool by_department = b.DigitOn(Dll_StatusOperaciones, 3);
     const bool costs = !purchases && b.Flag(Dll_IncludeCosto);
     const bool stock = b.Flag(Dll_IncludeExistencia);
+    const bool documents = b.DigitOn(Dll_StatusOperaciones, 4);
     table.Columns = {{"Código", TReportColumnKind::Text, 12},
                      {"Descripción", TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 6},
@@ -115,7 +117,20 @@ class TSalesProductsReport : public TReportContent {
       if (stock) cells.push_back({{}, in_stock[code]});
       std::vector<TReportGroupKey> groups;
       if (by_department) groups.push_back({key.first, key.first + " " + source.DepartmentName(key.first)});
-      table.AddRow(std::move(groups), std::move(cells));
+      table.AddRow(groups, std::move(cells));
+      // Its documents under it with p4/q4, as notes out of the sums.
+      if (!documents) continue;
+      for (const TSalesLine& line : source.Lines) {
+        if (line.Product != code) continue;
+        const TSalesDocument& d = source.Documents[line.Document];
+        std::vector<TReportCell> note(table.Columns.size());
+        note[0].Text = SalesKindAbbreviation(d.Kind) + " " + d.Number;
+        note[1].Text = SalesDateText(d.Date) + " " + d.Customer;
+        note[3].Value = line.Quantity * d.Sign();
+        note[4].Value = line.Amount * d.Sign();
+        note[5].Value = line.Price;
+        table.AddRow(groups, std::move(note)).Summed = false;
+      }
     }
     return table;
   }

@@ -286,6 +286,19 @@ TEST_F(PurchaseReportsTest, ProductsBoughtLessReturns) {
   EXPECT_EQ(Cells(table, table.Rows[0], columns), "P0001 45.00 54.00 1.20 1.20");
   EXPECT_EQ(Cells(table, table.Rows[1], columns), "P0002 20.00 22.00 1.10 1.10");
   EXPECT_EQ(Sums(table, ReportLines(table).back(), {"Cantidad", "Monto"}), "65.00 76.00");
+  // Each product's documents under it with q4, out of the sums.
+  {
+    std::vector<uint8_t> detailed = MarchBlock();
+    TReportBlock d(detailed);
+    SetDigit(d, 4, '1');
+    const TReportTable t = Run(1, detailed);
+    std::vector<std::string> rows;
+    for (const TReportRow& row : t.Rows)
+      rows.push_back(Cells(t, row, {"Código", "Cantidad", "Monto"}) + (row.Summed ? "" : " *"));
+    EXPECT_THAT(rows, ElementsAre("P0001 45.00 54.00", "COM 00000001 50.00 60.00 *", "DEVCOM 00000001 -5.00 -6.00 *",
+                                  "P0002 20.00 22.00", "COM 00000002 20.00 22.00 *"));
+    EXPECT_EQ(Sums(t, ReportLines(t).back(), {"Cantidad", "Monto"}), "65.00 76.00");
+  }
 
   // By department with q3.
   std::vector<uint8_t> bytes = MarchBlock();
