@@ -16,9 +16,6 @@
 #include <functional>
 
 #include "core/data/data_modules.h"
-#include "printing/band_events.h"
-#include "printing/company_variables.h"
-#include "printing/vat_book_variables.h"
 #include "reports/runner/purchase_reports.h"
 #include "reports/runner/report_queries.h"
 #include "tests/reports/sales_report_fixture.h"
@@ -431,9 +428,7 @@ TEST_F(PurchaseReportsTest, EveryFilterAloneKeepsItsRows) {
 // Code 4 through the runner: the sheet, then the shipped "LibroCompras"
 // compiled into the program, also with the company's own copy gone.
 TEST_F(PurchaseReportsTest, TheBookPrintsTheShippedLayoutToPdf) {
-  InstallBandEvents();
-  RegisterCompanyVariables();
-  RegisterVatBookVariables();
+  RegisterBookPrinting();
   std::filesystem::remove_all(Disk(Settings().REPORTCONFIGPATH, "LIBRODECOMPRAS"));
   std::vector<uint8_t> bytes = MarchBlock();
   TReportBlock b(bytes);
@@ -441,10 +436,7 @@ TEST_F(PurchaseReportsTest, TheBookPrintsTheShippedLayoutToPdf) {
   b.SetText(Dll_FileNameExport, "LibroCompras");
   ASSERT_EQ(TReportLibraryRunner::Run(kPurchases, b, 4, 6, true), kReportDone)
       << (messages.empty() ? "" : messages.back());
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ReportOutputPath(b, 6), QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
-  const std::string content = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  const std::string content = PdfText(b);
   EXPECT_THAT(content, HasSubstr("Parámetros del reporte"));
   EXPECT_THAT(content, HasSubstr("LIBRO DE COMPRAS I.V.A."));
   EXPECT_THAT(content, HasSubstr("NC-00000002"));

@@ -9,9 +9,6 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/terminator.h"
-#include "printing/band_events.h"
-#include "printing/company_variables.h"
-#include "printing/vat_book_variables.h"
 #include "reports/runner/report_library_runner.h"
 #include "reports/runner/report_queries.h"
 #include "tests/reports/sales_report_fixture.h"
@@ -155,9 +152,7 @@ TEST_F(SalesBookReportsTest, TheVatFormWeighsTheSalesDebitsAgainstThePurchaseCre
 // "<Por Defecto>": the sheet, then "LibroVentas" as shipped, with the
 // company's own copy of the layout gone; its table is the data-only text.
 TEST_F(SalesBookReportsTest, TheDefaultBookPrintsTheShippedLayout) {
-  InstallBandEvents();
-  RegisterCompanyVariables();
-  RegisterVatBookVariables();
+  RegisterBookPrinting();
   Withhold();
   std::filesystem::remove_all(Disk(Settings().REPORTCONFIGPATH, "LIBRODEVENTAS"));
   std::vector<uint8_t> bytes = MarchBlock();
@@ -166,10 +161,7 @@ TEST_F(SalesBookReportsTest, TheDefaultBookPrintsTheShippedLayout) {
   b.SetText(Dll_FileNameExport, "LibroVentas");
   ASSERT_EQ(TReportLibraryRunner::Run("QZDLL03.DLL", b, 4, 6, true), kReportDone)
       << (messages.empty() ? "" : messages.back());
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ReportOutputPath(b, 6), QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
-  const std::string content = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  const std::string content = PdfText(b);
   EXPECT_THAT(content, HasSubstr("Parámetros del reporte"));
   EXPECT_THAT(content, HasSubstr("LIBRO DE VENTAS I.V.A."));
   EXPECT_THAT(content, HasSubstr("RET-1"));
