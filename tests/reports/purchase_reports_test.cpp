@@ -12,7 +12,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <functional>
 
 #include "core/data/data_modules.h"
@@ -452,10 +451,7 @@ TEST_F(PurchaseReportsTest, GeneralToPdfAndDataText) {
   b.SetText(Dll_FileNameExport, "Compras");
   ASSERT_EQ(TReportLibraryRunner::Run(kPurchases, b, 0, 6, true), kReportDone)
       << (messages.empty() ? "" : messages.back());
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {ReportOutputPath(b, 6), QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
-  const std::string content = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  const std::string content = PdfText(b);
   EXPECT_THAT(content, HasSubstr("88,16"));
   EXPECT_THAT(content, HasSubstr("General de Compras"));
 

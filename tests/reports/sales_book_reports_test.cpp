@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include "core/data/data_modules.h"
 #include "core/data/terminator.h"
 #include "reports/runner/report_library_runner.h"
