@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <stdexcept>
 
 #include "core/path_mapper.h"
@@ -268,7 +269,7 @@ class TDailyBook : public TSalesBookReport {
   }
 };
 
-// The book's pages through the shipped layout: the layout written to the
+// The book's pages through the shipped layout: the layout kept in the
 // company's temporary folder (a format entry names its file relative to
 // the layout root), an in-memory format entry from its settings JSON, and
 // VatBookJob printing to a sink that keeps the pages. A failed print was
@@ -285,12 +286,17 @@ PreparedPages PrintBookLayout(TBookData& data, bool purchases, const TextMeasure
   const TKelvoSettings& s = Settings();
   const QString folder = QString::fromStdString(ResolvePath(s.DATABASEPATH + s.TMPPATH));
   QDir().mkpath(folder);
-  QFile out(QDir(folder).filePath(QString::fromStdString(layout_name)));
-  const std::string& bytes = file(layout_name);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-    throw std::runtime_error("No se puede escribir el archivo " + out.fileName().toStdString());
-  out.close();
+  // Replaced whole and only when it differs: another station of a shared
+  // company may be reading it.
+  const QString path = QDir(folder).filePath(QString::fromStdString(layout_name));
+  const QByteArray bytes = QByteArray::fromStdString(file(layout_name));
+  QFile current(path);
+  if (!current.open(QIODevice::ReadOnly) || current.readAll() != bytes) {
+    current.close();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+      throw std::runtime_error("No se puede escribir el archivo " + path.toStdString());
+  }
   // From the layout root up to the database folder, then down to the
   // temporary folder.
   std::string up;
