@@ -318,6 +318,42 @@ TEST_F(PurchaseReportsTest, TheDayAndItsPayments) {
   EXPECT_EQ(table.Rows[1].Groups[0].Key, "Pagado");
   EXPECT_EQ(Cells(table, table.Rows[1], {"Concepto", "Total"}), "Efectivo 25.52");
   EXPECT_FALSE(table.Summary);
+
+  // A second payment by cheque and by a configured form: summed by form,
+  // the cheque listed with q4, the form by its name with q15.
+  nuxtor::TNUXTORTable payables;
+  Open(payables, History(), "Scuentasxpagar");
+  payables.Insert();
+  payables.FieldByName("FCP_CODIGO")->SetAsString("PR001");
+  payables.FieldByName("FCP_TIPOTRANSACCION")->SetAsInteger(4);
+  payables.FieldByName("FCP_NUMERO")->SetAsString("PAG-2");
+  payables.FieldByName("FCP_FECHAEMISION")->SetAsDateTime(EncodeDate(2024, 3, 2));
+  payables.FieldByName("FCP_MONEDA")->SetAsInteger(1);
+  payables.FieldByName("FCP_USUARIO")->SetAsInteger(1);
+  AFormadePago payments{};
+  payments[0].TipoPago = 1;
+  payments[0].BancoTarjeta = std::string("BANCO UNO");
+  payments[0].Detalle = std::string("CH-77");
+  payments[0].MontoPago = Curr("40.00");
+  payments[1].OrigenPago = 1;
+  payments[1].BancoTarjeta = std::string("ZELLE");
+  payments[1].MontoPago = Curr("5.00");
+  payables.FieldByName("FCP_FORMAPAGO")->SetAsBytes(EncodeFormasdePago(payments));
+  payables.Post();
+  payables.Close();
+  const auto paid = [&] {
+    std::vector<std::string> rows;
+    for (const TReportRow& row : Run(2, bytes).Rows)
+      if (row.Groups[0].Key == "Pagado")
+        rows.push_back(Cells(table, row, {"Concepto", "Total"}) + (row.Summed ? "" : " *"));
+    return rows;
+  };
+  EXPECT_THAT(paid(), ElementsAre("Efectivo 25.52", "Cheque 40.00", "Otras formas de pago 5.00"));
+  SetDigit(b, 4, '1');
+  SetDigit(b, 15, '1');
+  EXPECT_THAT(paid(), ElementsAre("Efectivo 25.52", "Cheque 40.00", "  BANCO UNO CH-77 (PAG-2) 40.00 *",
+                                  "ZELLE 5.00"));
+
   // Another user's day has the documents of none.
   b.SetText(Dll_FilterCodeMarca, "2");
   EXPECT_TRUE(Run(2, bytes).Rows.empty());
