@@ -66,17 +66,12 @@ class TDailyReport : public TReportContent {
 
   std::vector<std::string> SheetLines(const TReportRequest& request) const override {
     const TReportBlock& b = request.Block;
-    std::vector<std::string> lines;
-    lines.push_back("Fecha: " + request.Dates->DesdeText);
-    if (!TrimmedText(b.Text(Dll_FilterCodeMarca)).empty()) {
-      const std::string name = TrimmedText(b.Text(Dll_FiltroActivo));
-      lines.push_back("Usuario: " + (name.empty() ? TrimmedText(b.Text(Dll_FilterCodeMarca)) : name));
-    }
-    if (sales_) {
-      // The station and hours lines as the other sales codes decode them.
-      for (const std::string& line : TSalesDocumentSource::FilterLines(b, false))
-        if (line.starts_with("Estación:") || line.starts_with("Horas:")) lines.push_back(line);
-    }
+    // The one day, then the filters as the other codes of the side decode
+    // them.
+    std::vector<std::string> lines = {"Fecha: " + request.Dates->DesdeText};
+    for (const std::string& line :
+         TSalesDocumentSource::FilterLines(b, false, sales_ ? TDocumentSide::Ventas : TDocumentSide::Compras))
+      if (!line.starts_with("Desde:") && !line.starts_with("Hasta:")) lines.push_back(line);
     std::vector<std::string> options;
     const auto option = [&](int position, const char* caption) {
       if (b.DigitOn(Dll_StatusOperaciones, position)) options.push_back(caption);

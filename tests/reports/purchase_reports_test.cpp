@@ -357,6 +357,9 @@ TEST_F(PurchaseReportsTest, TheDayAndItsPayments) {
   // Another user's day has the documents of none.
   b.SetText(Dll_FilterCodeMarca, "2");
   EXPECT_TRUE(Run(2, bytes).Rows.empty());
+  EXPECT_THAT(SheetOf(2, bytes),
+              ElementsAre("Fecha: 02/03/2024", "Tipos: Devoluciones, Compras", "Status: Procesadas", "Usuario: 2",
+                          "Opciones: Detalle de los Cheques y Tarjetas de Débito, Detallar otras formas de pago"));
 }
 
 TEST_F(PurchaseReportsTest, TransactionsListTheOrderUnderItsOwnKind) {
