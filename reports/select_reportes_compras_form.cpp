@@ -25,12 +25,9 @@
 #include "core/startup/user_options.h"
 #include "core/system_messages.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "printing/vat_book_job.h"
-#include "printing/vat_book_tables.h"
 #include "reports/filtro_ventas_form.h"
+#include "reports/launcher_vat_book.h"
 #include "reports/report_lookups.h"
-#include "reports/runner/report_library_runner.h"
-#include "reports/runner/vat_book_selection.h"
 #include "reports/sales_filter_model.h"
 #include "reports/select_reportes_ventas_form.h"
 
@@ -576,25 +573,14 @@ void TKelvoSelectReportesComprasForm::ImprimirFormatosIVA(int output) {
   TotalIVACompras = Currency();
   const int chosen = model_->Format() - 1;
   if (chosen < 0 || chosen >= static_cast<int>(lista_impresion_.size())) return;
-  RegLoadFormatos& format = *lista_impresion_[static_cast<std::size_t>(chosen)];
 
-  // The book's dates: the boxes, else the period; the vouchers' dates only
-  // where a box holds one.
-  TVatBookSelectionOptions options;
+  TLauncherVatBook book;
+  book.Format = lista_impresion_[static_cast<std::size_t>(chosen)].get();
+  book.DesdeText = FechaDesde->text().trimmed().toStdString();
+  book.HastaText = FechaHasta->text().trimmed().toStdString();
+  TVatBookSelectionOptions& options = book.Options;
   options.Side = TVatBookSide::Compras;
   TVatBookFilters& f = options.Filters;
-  const auto date = [](const QLineEdit* box, const std::string& period, TDateTime& out, TDateTime& own) {
-    const std::string text = box->text().trimmed().toStdString();
-    if (!TryStrToDate(text.empty() ? period : text, out)) {
-      MessageDlg("Fecha no válida: " + text, mtError, mbOK);
-      return false;
-    }
-    own = text.empty() ? 0 : out;
-    return true;
-  };
-  if (!date(FechaDesde, s.FechaInitPeriodo, f.Desde, options.RetencionDesde) ||
-      !date(FechaHasta, s.FechaFinPeriodo, f.Hasta, options.RetencionHasta))
-    return;
   const TSalesFilterSnapshot filter = ReadFilterSnapshot(*filtro_);
   f.Cliente = filter.Row(R::Proveedor).Text;
   if (!filter.Row(R::Usuario).Text.empty()) f.Usuario = filter.KeyUsuario;
@@ -603,57 +589,16 @@ void TKelvoSelectReportesComprasForm::ImprimirFormatosIVA(int output) {
   if (filter.Row(R::Clasificacion).Visible && filter.ClasificacionActive) f.Clasificacion = filter.ClasificacionCode;
   if (GroupMonedas->isVisibleTo(this) && model_->ActivarMonedas()) f.Moneda = ComboMonedas->currentData().toInt();
   nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;
-  options.Prefix = s.PREFIXHISTORICO;
   options.BaseReducida = model_->IncluirBaseReducida();
   options.ModoRetencionVenta = LauncherSettingsFlag(sistema, "MODORETENCIONCOMPRA");
-  std::unique_ptr<TReportProgress> progress = ReportRunnerUi().StartProgress(windowTitle().toStdString());
-  options.Progress = [&progress](int percent) { return progress->Step(percent, 100); };
-
-  TVatBookSelection selection(modules_);
-  try {
-    if (!selection.Run(options)) return;  // stopped by the user: nothing more
-  } catch (const std::exception& error) {
-    progress.reset();
-    MessageDlg(error.what(), mtError, mbOK);
-    return;
-  }
-  progress.reset();
-
-  nuxtor::TNUXTORTable documents, entries, suppliers;
-  TSistemaFiles& files = modules_.SistemaFiles;
-  files.Openfiles(documents, s.PREFIXHISTORICO + "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                  &files.qzDataBaseIII, true);
-  files.Openfiles(entries, s.PREFIXHISTORICO + "Scuentasxpagar" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                  &files.qzDataBaseIII, true);
-  files.Openfiles(suppliers, "Sproveedor" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
-  {
-    TVatBookTables source(&documents, &entries, &suppliers, "FCP");
-    TVatBookRequest request;
-    request.Kind = 25;
-    request.Format = &format;
-    request.Source = &source;
-    request.Rows = std::move(selection.Rows);
-    request.Retenciones = &selection.Retenciones();
-    request.LoadRetenciones = model_->IncludeRetOutRange();
-    request.Desde = f.Desde;
-    request.Hasta = f.Hasta;
-    request.Settings.ModoIva = LauncherSettingsText(sistema, "MODO_IVA");
-    request.Settings.AbreNC = QString::fromStdString(s.AbreNCProveedores);
-    request.Settings.AbreND = QString::fromStdString(s.AbreNDProveedores);
-    request.Preview = output == 0;
-    request.ToFile = output >= 2;
-    request.Data = &modules_;
-    request.Prepare = PrepareBookJob;
-    try {
-      TotalIVACompras = VatBookJob(std::move(request)).TotIVAVentas;
-    } catch (const std::exception& error) {
-      MessageDlg("Se ha presentado un error durante la impresión del documento\r" + std::string(error.what()),
-                 mtInformation, mbOK);
-    }
-  }
-  suppliers.Close();
-  entries.Close();
-  documents.Close();
+  book.LoadRetenciones = model_->IncludeRetOutRange();
+  book.Settings.ModoIva = LauncherSettingsText(sistema, "MODO_IVA");
+  book.Settings.AbreNC = QString::fromStdString(s.AbreNCProveedores);
+  book.Settings.AbreND = QString::fromStdString(s.AbreNDProveedores);
+  book.Output = output;
+  book.Title = windowTitle().toStdString();
+  book.Prepare = PrepareBookJob;
+  TotalIVACompras = PrintLauncherVatBook(modules_, std::move(book));
 }
 
 void TKelvoSelectReportesComprasForm::FormClose() {

@@ -1,8 +1,9 @@
 // The sales launcher's tax panel and the VAT book it prints itself from a
 // stored format (modes 4 and 7).
 //
-// What the print engine needs of the book is handed over in a
-// TVatBookRequest; the engine fields the book's print sets map onto it:
+// The print itself is the launchers' shared PrintLauncherVatBook; what the
+// print engine needs of the book reaches it in a TVatBookRequest, onto
+// which the engine fields the book's print sets map:
 //   IndexAlicuotaActiva            the "Impuestos" choice (the book reads
 //                                  both taxes; the choice goes in the block)
 //   OkLoadRetencionesIVA /
@@ -31,12 +32,9 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "printing/vat_book_job.h"
-#include "printing/vat_book_tables.h"
 #include "reports/filtro_ventas_form.h"
+#include "reports/launcher_vat_book.h"
 #include "reports/report_lookups.h"
-#include "reports/runner/report_library_runner.h"
-#include "reports/runner/vat_book_selection.h"
 #include "reports/select_reportes_ventas_form.h"
 
 namespace {
@@ -123,19 +121,13 @@ void TKelvoSelectReportesVentasForm::ImprimirFormatosIVA(int output) {
   TotalIVAVentas = Currency();
   const int chosen = DbFormato->currentIndex() - 3;
   if (chosen < 0 || chosen >= static_cast<int>(lista_impresion_.size())) return;
-  RegLoadFormatos& format = *lista_impresion_[static_cast<std::size_t>(chosen)];
 
-  // The book's dates: the boxes, else the period.
-  const auto date = [](const QLineEdit* box, const std::string& period, TDateTime& out) {
-    const std::string text = box->text().trimmed().toStdString();
-    if (TryStrToDate(text.empty() ? period : text, out)) return true;
-    MessageDlg("Fecha no válida: " + text, mtError, mbOK);
-    return false;
-  };
-  TVatBookSelectionOptions options;
+  TLauncherVatBook book;
+  book.Format = lista_impresion_[static_cast<std::size_t>(chosen)].get();
+  book.DesdeText = EditDesde->text().trimmed().toStdString();
+  book.HastaText = EditHasta->text().trimmed().toStdString();
+  TVatBookSelectionOptions& options = book.Options;
   TVatBookFilters& f = options.Filters;
-  if (!date(EditDesde, s.FechaInitPeriodo, f.Desde) || !date(EditHasta, s.FechaFinPeriodo, f.Hasta)) return;
-
   const TSalesFilterSnapshot filter = FilterSnapshot();
   using R = TSalesFilterRow;
   f.Cliente = filter.Row(R::Cliente).Text;
@@ -146,74 +138,30 @@ void TKelvoSelectReportesVentasForm::ImprimirFormatosIVA(int output) {
   if (!filter.Row(R::Deposito).Text.empty()) f.Deposito = filter.KeyDeposito;
   if (!filter.Row(R::CentroCosto).Text.empty()) f.Centro = filter.KeyCentro;
   if (GroupMonedas->isVisibleTo(this) && model_->ActivarMonedas()) f.Moneda = ComboMonedas->currentData().toInt();
-  QString serie = QStringLiteral("@");
   if (PanelSerie->isVisibleTo(this)) {
     const int at = ComboSerie->currentIndex();
     if (at == 0) {
       f.Serie = TVatBookFilters::TSerie::Ninguna;
-      serie.clear();
+      book.Serie.clear();
     } else if (at != ComboSerie->count() - 1) {
       f.Serie = TVatBookFilters::TSerie::Una;
       f.SerieText = ComboSerie->currentText().toStdString();
-      serie = ComboSerie->currentText();
+      book.Serie = ComboSerie->currentText();
     }
   }
   nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;
-  options.Prefix = s.PREFIXHISTORICO;
   options.OrderSerie = CheckOrdenSerie->isChecked();
   options.IgualarCorrelativo = LauncherSettingsFlag(sistema, "IGUALARCORRELATIVO");
   options.BaseReducida = IncluirBaseReducida;
   options.ModoRetencionVenta = IncludeRetOutRange;
-  std::unique_ptr<TReportProgress> progress = ReportRunnerUi().StartProgress(windowTitle().toStdString());
-  options.Progress = [&progress](int percent) { return progress->Step(percent, 100); };
-
-  TVatBookSelection selection(modules_);
-  try {
-    if (!selection.Run(options)) return;  // stopped by the user: nothing more
-  } catch (const std::exception& error) {
-    progress.reset();
-    MessageDlg(error.what(), mtError, mbOK);
-    return;
-  }
-  progress.reset();
-
-  // The rows' records, each table a cursor of the book's own.
-  nuxtor::TNUXTORTable documents, entries, customers;
-  TSistemaFiles& files = modules_.SistemaFiles;
-  files.Openfiles(documents, s.PREFIXHISTORICO + "SOperacionInv" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                  &files.qzDataBaseIII, true);
-  files.Openfiles(entries, s.PREFIXHISTORICO + "Scuentasxcobrar" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
-                  &files.qzDataBaseIII, true);
-  files.Openfiles(customers, "Sclientes" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &files.qzDataBaseI, true);
-  {
-    TVatBookTables source(&documents, &entries, &customers, "FCC");
-    TVatBookRequest request;
-    request.Kind = 26;
-    request.Format = &format;
-    request.Source = &source;
-    request.Rows = std::move(selection.Rows);
-    request.Retenciones = &selection.Retenciones();
-    request.Serie = serie;
-    request.LoadRetenciones = IncludeRetOutRange;
-    request.Desde = f.Desde;
-    request.Hasta = f.Hasta;
-    request.Settings.ModoIva = LauncherSettingsText(sistema, "MODO_IVA");
-    request.Settings.IgualarCorrelativo = options.IgualarCorrelativo;
-    request.Settings.PorcentEspecial = QString::fromStdString(LauncherSettingsText(sistema, "PORCENT_ESPECIAL"));
-    request.Settings.AbreNC = QString::fromStdString(s.AbreNCClientes);
-    request.Settings.AbreND = QString::fromStdString(s.AbreNDClientes);
-    request.Preview = output == 0;
-    request.ToFile = output >= 2;
-    request.Data = &modules_;
-    request.Prepare = PrepareBookJob;
-    try {
-      TotalIVAVentas = VatBookJob(std::move(request)).TotIVAVentas;
-    } catch (const std::exception& error) {
-      MessageDlg("Se ha presentado un error durante la impresión del documento\r" + std::string(error.what()),
-                 mtInformation, mbOK);
-    }
-  }
-  customers.Close();
-  entries.Close();
-  documents.Close();
+  book.LoadRetenciones = IncludeRetOutRange;
+  book.Settings.ModoIva = LauncherSettingsText(sistema, "MODO_IVA");
+  book.Settings.IgualarCorrelativo = options.IgualarCorrelativo;
+  book.Settings.PorcentEspecial = QString::fromStdString(LauncherSettingsText(sistema, "PORCENT_ESPECIAL"));
+  book.Settings.AbreNC = QString::fromStdString(s.AbreNCClientes);
+  book.Settings.AbreND = QString::fromStdString(s.AbreNDClientes);
+  book.Output = output;
+  book.Title = windowTitle().toStdString();
+  book.Prepare = PrepareBookJob;
+  TotalIVAVentas = PrintLauncherVatBook(modules_, std::move(book));
 }

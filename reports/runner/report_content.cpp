@@ -9,6 +9,7 @@
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/sales_reports.h"
+#include "reports/runner/purchase_reports.h"
 #include "reports/runner/seller_reports.h"
 #include "reports/runner/operaciones_reports.h"
 #include "reports/runner/report_layout.h"
@@ -49,6 +50,7 @@ void RegisterReportLibraries() {
   RegisterInventoryReports();
   RegisterBankReports();
   RegisterSalesReports();
+  RegisterPurchaseReports();
   RegisterOperacionesReports();
   RegisterSellerReports();
   for (const char* name : kReportLibraryNames) {

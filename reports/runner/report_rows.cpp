@@ -5,6 +5,12 @@
 
 #include "engine/dataset/nuxtor_table.h"
 
+std::string TrimmedText(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
 std::string RowText(nuxtor::TNUXTORTable& table, const char* field) {
   nuxtor::TField* f = table.FindField(field);
   return f == nullptr || f->IsNull() ? std::string() : f->AsString();

@@ -13,6 +13,9 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
+// The text without its leading and trailing blanks.
+std::string TrimmedText(std::string text);
+
 // Position `n` (1-based) of a digit string is "1".
 inline bool DigitOn(const std::string& digits, std::size_t n) { return digits.size() >= n && digits[n - 1] == '1'; }
 

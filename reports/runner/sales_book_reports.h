@@ -10,3 +10,8 @@
 
 std::unique_ptr<TReportContent> MakeSalesBookIslandReport();
 std::unique_ptr<TReportContent> MakeSalesBookDailyReport();
+// Code 4 of the sales and of the purchase library ("Libro de Ventas
+// I.V.A.", "Libro de Compras I.V.A." with "<Por Defecto>"): the rows of the
+// stored-format book printed through the shipped layout compiled in.
+std::unique_ptr<TReportContent> MakeSalesBookReport();
+std::unique_ptr<TReportContent> MakePurchaseBookReport();

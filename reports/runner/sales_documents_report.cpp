@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/document_kinds.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/sales_source.h"
 
 namespace {
@@ -38,7 +39,8 @@ constexpr const char* kGroupCaptions[] = {"",        "Documento", "Día",     "M
 
 class TSalesDocumentsReport : public TReportContent {
  public:
-  explicit TSalesDocumentsReport(bool transactions) : transactions_(transactions) {}
+  TSalesDocumentsReport(bool transactions, TDocumentSide side)
+      : transactions_(transactions), purchases_(side == TDocumentSide::Compras) {}
 
   std::optional<std::pair<std::size_t, std::size_t>> DateFields() const override {
     return std::pair{Dll_FiltroDesde, Dll_FiltroHasta};
@@ -47,20 +49,31 @@ class TSalesDocumentsReport : public TReportContent {
   std::vector<std::string> SheetLines(const TReportRequest& request) const override {
     const TReportBlock& b = request.Block;
     // Code 0 counts processed documents whatever was ticked.
-    std::vector<std::string> lines = TSalesDocumentSource::FilterLines(b, transactions_);
+    std::vector<std::string> lines = TSalesDocumentSource::FilterLines(b, transactions_, Side());
     const int group = Grouping(b);
     if (group > 1) {
       std::string caption = b.Text(Dll_TitleClasifica);
-      lines.push_back("Agrupado por: " + (caption.empty() ? std::string(kGroupCaptions[group]) : caption));
+      lines.push_back("Agrupado por: " + (caption.empty() ? GroupCaption(group) : caption));
       constexpr const char* kOrders[] = {"Código", "Monto", "Descuentos", "Saldo", "Utilidad", "% Utilidad",
                                          "Número de documentos"};
-      const char order = b.Digit(Dll_StatusOperaciones, 5);
-      if (order >= '0' && order <= '6') lines.push_back(std::string("Ordenado por: ") + kOrders[order - '0']);
+      const int order = Order(b);
+      if (order >= 0) lines.push_back(std::string("Ordenado por: ") + kOrders[order]);
     }
     std::string options;
     const auto option = [&options](bool on, const char* caption) {
       if (on) options += (options.empty() ? "" : ", ") + std::string(caption);
     };
+    if (purchases_) {
+      option(b.DigitOn(Dll_StatusOperaciones, 2), "Totales por cada Grupo");
+      option(b.DigitOn(Dll_StatusOperaciones, 12), "Descuentos parciales");
+      option(b.DigitOn(Dll_StatusOperaciones, 3), "Flete");
+      option(b.DigitOn(Dll_StatusOperaciones, 8), "Nombre del proveedor");
+      option(b.Flag(Dll_IncludeLotes), "Factor de cambio");
+      option(b.DigitOn(Dll_StatusOperaciones, 4), "Detallar Items");
+      option(b.DigitOn(Dll_StatusOperaciones, 15), "Formas de pago");
+      if (!options.empty()) lines.push_back("Opciones: " + options);
+      return lines;
+    }
     option(b.DigitOn(Dll_StatusOperaciones, 2), "Totales por cada Grupo");
     option(b.DigitOn(Dll_StatusOperaciones, 12), "Descuentos");
     option(b.DigitOn(Dll_StatusOperaciones, 11), "Descuentos parciales");
@@ -69,14 +82,19 @@ class TSalesDocumentsReport : public TReportContent {
     option(b.DigitOn(Dll_StatusOperaciones, 16), "Fecha de vencimiento");
     option(b.Flag(Dll_IncludeCosto), "Costos");
     option(b.Flag(Dll_IncludeLotes), "Factor de cambio");
+    option(b.DigitOn(Dll_StatusOperaciones, 4), "Detallar Items");
+    option(b.DigitOn(Dll_StatusOperaciones, 15), "Formas de pago");
     if (!options.empty()) lines.push_back("Opciones: " + options);
     return lines;
   }
 
   TReportTable Select(const TReportRequest& request, TReportProgress& progress) override {
     const TReportBlock& b = request.Block;
-    TSalesDocumentSource source(b, *request.Dates);
-    const std::vector<int> kinds = SalesKindsTicked(b);
+    TSalesDocumentSource source(b, *request.Dates, Side());
+    std::vector<int> kinds = purchases_ ? PurchaseKindsTicked(b) : SalesKindsTicked(b);
+    // Orders and delivery notes are commitments: the general report counts
+    // purchases and returns only, whatever else was ticked.
+    if (purchases_ && !transactions_) std::erase_if(kinds, [](int kind) { return kind != 6 && kind != 7; });
     source.Kinds = {kinds.begin(), kinds.end()};
     if (transactions_) {
       const std::vector<int> statuses = SalesStatusesTicked(b);
@@ -85,10 +103,11 @@ class TSalesDocumentsReport : public TReportContent {
     TReportTable table;
     if (!source.ReadDocuments(progress)) return table;
 
-    const bool discounts = b.DigitOn(Dll_StatusOperaciones, 12);
-    const bool partial = b.DigitOn(Dll_StatusOperaciones, 11);
+    // Purchases always show their discounts, the partial ones with q12.
+    const bool discounts = purchases_ || b.DigitOn(Dll_StatusOperaciones, 12);
+    const bool partial = b.DigitOn(Dll_StatusOperaciones, purchases_ ? 12 : 11);
     const bool freight = b.DigitOn(Dll_StatusOperaciones, 3);
-    const bool costs = b.Flag(Dll_IncludeCosto);
+    const bool costs = !purchases_ && b.Flag(Dll_IncludeCosto);
     const int group = Grouping(b);
     table.GroupFooters = transactions_ || b.DigitOn(Dll_StatusOperaciones, 2);
     if (transactions_) {
@@ -142,17 +161,44 @@ class TSalesDocumentsReport : public TReportContent {
     };
 
     if (group <= 1) {
-      const bool names = b.DigitOn(Dll_StatusOperaciones, 13);
-      const bool due = b.DigitOn(Dll_StatusOperaciones, 16);
+      const bool names = b.DigitOn(Dll_StatusOperaciones, purchases_ ? 8 : 13);
+      const bool due = !purchases_ && b.DigitOn(Dll_StatusOperaciones, 16);
       const bool factor = b.Flag(Dll_IncludeLotes);
       table.Columns = {{"Fecha", TReportColumnKind::Text, 10}, {"Tipo", TReportColumnKind::Text, 7}};
       if (transactions_) table.Columns.push_back({"Status", TReportColumnKind::Text, 10});
       table.Columns.push_back({"Número", TReportColumnKind::Text, 10});
-      table.Columns.push_back({"Cliente", TReportColumnKind::Text, names ? 30 : 10});
-      table.Columns.push_back({"Vendedor", TReportColumnKind::Text, 8});
+      if (purchases_) {
+        table.Columns.push_back({"Nro. Control", TReportColumnKind::Text, 10});
+        table.Columns.push_back({"Fecha libro", TReportColumnKind::Text, 10});
+        table.Columns.push_back({"Proveedor", TReportColumnKind::Text, names ? 30 : 10});
+      } else {
+        table.Columns.push_back({"Cliente", TReportColumnKind::Text, names ? 30 : 10});
+        table.Columns.push_back({"Vendedor", TReportColumnKind::Text, 8});
+      }
       money_columns(table.Columns);
       if (due) table.Columns.push_back({"Vence", TReportColumnKind::Text, 10});
       if (factor) table.Columns.push_back({"Factor", TReportColumnKind::Amount, 10});
+      // Under each document, as notes out of the sums: its item lines
+      // (p4/q4) and its payment lines (p15).
+      const bool items = b.DigitOn(Dll_StatusOperaciones, 4);
+      const bool payments = b.DigitOn(Dll_StatusOperaciones, 15);
+      std::multimap<const TSalesDocument*, const TSalesLine*> lines_of;
+      if (items) {
+        if (!source.ReadLines(progress)) return table;
+        for (const TSalesLine& line : source.Lines) lines_of.emplace(&source.Documents[line.Document], &line);
+      }
+      const std::size_t number_column = Column(table, "Número");
+      const std::size_t party = Column(table, purchases_ ? "Proveedor" : "Cliente");
+      const std::size_t base_column = Column(table, "Base imponible"), total_column = Column(table, "Total");
+      const auto note = [&](const TSalesDocument& d, const std::string& code, const std::string& text,
+                            Currency base, Currency total) {
+        std::vector<TReportCell> cells(table.Columns.size());
+        cells[number_column].Text = code;
+        cells[party].Text = text;
+        cells[base_column].Value = base;
+        cells[total_column].Value = total;
+        table.AddRow(kind_group(d.Kind), std::move(cells)).Summed = false;
+      };
       for (const TSalesDocument* d : documents) {
         TAmounts a;
         a.Add(*d, partial);
@@ -162,13 +208,33 @@ class TSalesDocumentsReport : public TReportContent {
           cells.push_back({s < ArrayTransaccion.size() ? ArrayTransaccion[s].str() : std::string(), {}});
         }
         cells.push_back({d->Number, {}});
+        if (purchases_) {
+          cells.push_back({d->ControlNumber, {}});
+          cells.push_back({d->BookDate > 0 ? SalesDateText(d->BookDate) : std::string(), {}});
+        }
         cells.push_back({names ? d->Customer + " " + source.CustomerName(d->Customer) : d->Customer, {}});
-        cells.push_back({d->Seller, {}});
+        if (!purchases_) cells.push_back({d->Seller, {}});
         money_cells(a, cells);
         if (due) cells.push_back({d->DueDate > 0 ? SalesDateText(d->DueDate) : std::string(), {}});
         // The factor is not summed: a Percent column prints it as is.
         if (factor) cells.push_back({{}, d->Factor});
         table.AddRow(kind_group(d->Kind), std::move(cells));
+        const auto [first, last] = lines_of.equal_range(d);
+        for (auto it = first; it != last; ++it) {
+          const TSalesLine& line = *it->second;
+          const std::string description = source.Product(line.Product).Description;
+          note(*d, line.Product,
+               description + " " + line.Quantity.ToFixedString(2) + " x " + line.Price.ToFixedString(2),
+               line.Amount * d->Sign(), line.Amount * d->Sign());
+        }
+        if (!payments) continue;
+        for (const RegFormadePago& p : d->Payments) {
+          if (p.MontoPago == Currency()) continue;
+          const std::size_t kind = static_cast<std::size_t>(p.TipoPago);
+          const std::string name = kind < C_TipoPago.size() ? C_TipoPago[kind] : std::string();
+          note(*d, "", TrimmedText(name + " " + p.BancoTarjeta.str() + " " + p.Detalle.str()), {},
+               p.MontoPago * d->Sign());
+        }
       }
       if (factor) table.Columns.back().Kind = TReportColumnKind::Percent;
       return table;
@@ -192,25 +258,25 @@ class TSalesDocumentsReport : public TReportContent {
       }
       groups[it->second].Amounts.Add(*d, partial);
     }
-    const char order = b.Digit(Dll_StatusOperaciones, 5);
+    const int order = Order(b);
     const auto measure = [&](const TGroup& g) -> Currency {
       switch (order) {
-        case '1': return g.Amounts.Total;
-        case '2': return g.Amounts.Discounts;
-        case '3': return g.Amounts.Balance;
-        case '4': return g.Amounts.Profit();
-        case '5': return source.Margin(g.Amounts.Base, g.Amounts.Cost);
-        case '6': return Currency::FromInteger(g.Amounts.Count);
+        case 1: return g.Amounts.Total;
+        case 2: return g.Amounts.Discounts;
+        case 3: return g.Amounts.Balance;
+        case 4: return g.Amounts.Profit();
+        case 5: return source.Margin(g.Amounts.Base, g.Amounts.Cost);
+        case 6: return Currency::FromInteger(g.Amounts.Count);
         default: return {};
       }
     };
     std::stable_sort(groups.begin(), groups.end(), [&](const TGroup& x, const TGroup& y) {
       if (transactions_ && x.Kind != y.Kind) return kind_rank[x.Kind] < kind_rank[y.Kind];
-      if (order >= '1' && order <= '6') return measure(x) > measure(y);
+      if (order >= 1) return measure(x) > measure(y);
       return x.Key < y.Key;
     });
     std::string caption = b.Text(Dll_TitleClasifica);
-    if (caption.empty()) caption = kGroupCaptions[group];
+    if (caption.empty()) caption = GroupCaption(group);
     table.Columns = {{caption, TReportColumnKind::Text, 10},
                      {"Descripción", TReportColumnKind::Text, 30},
                      {"Documentos", TReportColumnKind::Quantity, 8}};
@@ -225,6 +291,24 @@ class TSalesDocumentsReport : public TReportContent {
   }
 
  private:
+  static std::size_t Column(const TReportTable& table, const std::string& title) {
+    for (std::size_t c = 0; c < table.Columns.size(); ++c)
+      if (table.Columns[c].Title == title) return c;
+    return 0;
+  }
+  TDocumentSide Side() const { return purchases_ ? TDocumentSide::Compras : TDocumentSide::Ventas; }
+  std::string GroupCaption(int group) const {
+    return purchases_ && group == 7 ? std::string("Proveedor") : std::string(kGroupCaptions[group]);
+  }
+  // The order of groups as the sales criteria number them (0 key … 6 count);
+  // -1 when unset. Purchases have no profit criteria: their 4 is the count.
+  int Order(const TReportBlock& b) const {
+    const char digit = b.Digit(Dll_StatusOperaciones, 5);
+    const int last = purchases_ ? 4 : 6;
+    if (digit < '0' || digit > '0' + last) return -1;
+    const int order = digit - '0';
+    return purchases_ && order == 4 ? 6 : order;
+  }
   static int Grouping(const TReportBlock& b) {
     const int group = std::atoi(b.Text(Dll_FiltroClasifica).c_str());
     return group >= 1 && group <= 12 ? group : 1;
@@ -251,10 +335,11 @@ class TSalesDocumentsReport : public TReportContent {
   }
 
   bool transactions_;
+  bool purchases_;
 };
 
 }  // namespace
 
-std::unique_ptr<TReportContent> MakeSalesDocumentsReport(bool transactions) {
-  return std::make_unique<TSalesDocumentsReport>(transactions);
+std::unique_ptr<TReportContent> MakeSalesDocumentsReport(bool transactions, TDocumentSide side) {
+  return std::make_unique<TSalesDocumentsReport>(transactions, side);
 }

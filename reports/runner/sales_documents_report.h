@@ -9,5 +9,10 @@
 #include <memory>
 
 #include "reports/runner/report_content.h"
+#include "reports/runner/sales_source.h"
 
-std::unique_ptr<TReportContent> MakeSalesDocumentsReport(bool transactions);
+// On purchases ("QZDLL04.DLL" codes 0 and 3) the rows carry the control
+// number and the book date and the party is the supplier; code 0 counts
+// purchases and returns only.
+std::unique_ptr<TReportContent> MakeSalesDocumentsReport(bool transactions,
+                                                         TDocumentSide side = TDocumentSide::Ventas);

@@ -6,5 +6,9 @@
 #include <memory>
 
 #include "reports/runner/report_content.h"
+#include "reports/runner/sales_source.h"
 
-std::unique_ptr<TReportContent> MakeSalesProductsReport();
+// On purchases (code 1 of "QZDLL04.DLL", "Productos Comprados") the lines
+// of processed purchases less returns, with the average and the last unit
+// cost instead of price, tax and profit.
+std::unique_ptr<TReportContent> MakeSalesProductsReport(TDocumentSide side = TDocumentSide::Ventas);

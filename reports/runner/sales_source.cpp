@@ -7,17 +7,12 @@
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/history/history_rows.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 
 namespace {
 
 using namespace dll_block;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
 
 // Minutes of the day of "hh:mmA.M." (12-hour); -1 when unreadable.
 int Minutes(const std::string& text) {
@@ -42,13 +37,13 @@ std::pair<int, int> Hours(const TReportBlock& b) {
 
 
 std::string Caption(const TReportBlock& b, std::size_t field, const char* fallback) {
-  std::string text = Trimmed(b.Text(field));
-  if (!text.empty() && text.back() == ':') text = Trimmed(text.substr(0, text.size() - 1));
+  std::string text = TrimmedText(b.Text(field));
+  if (!text.empty() && text.back() == ':') text = TrimmedText(text.substr(0, text.size() - 1));
   return text.empty() ? fallback : text;
 }
 
 std::string Serie(const TReportBlock& b) {
-  const std::string serie = Trimmed(b.Text(Dll_TitleField1));
+  const std::string serie = TrimmedText(b.Text(Dll_TitleField1));
   return serie == "Todas" ? std::string() : serie;
 }
 
@@ -65,6 +60,13 @@ std::vector<int> SalesKindsTicked(const TReportBlock& block) {
   std::vector<int> kinds;
   for (int i = 0; i < 7; ++i)
     if (block.DigitOn(Dll_Operaciones, i + 1)) kinds.push_back(kSalesKindOrder[i]);
+  return kinds;
+}
+
+std::vector<int> PurchaseKindsTicked(const TReportBlock& block) {
+  std::vector<int> kinds;
+  for (int i = 0; i < 5; ++i)
+    if (block.DigitOn(Dll_Operaciones, i + 1)) kinds.push_back(kPurchaseKindOrder[i]);
   return kinds;
 }
 
@@ -91,25 +93,30 @@ std::string SalesKindAbbreviation(int kind) {
   return THistoryRows::GetNameDocumento(kind);
 }
 
-TSalesDocumentSource::TSalesDocumentSource(const TReportBlock& block, const TReportDates& dates)
-    : block_(block), dates_(dates) {}
+TSalesDocumentSource::TSalesDocumentSource(const TReportBlock& block, const TReportDates& dates, TDocumentSide side)
+    : block_(block), dates_(dates), side_(side) {}
 
 bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
   const TReportBlock& b = block_;
-  const auto filter = [&b](std::size_t field) { return AnsiUpperCase(Trimmed(b.Text(field))); };
-  const std::string customer = filter(Dll_FilterCliente), seller = filter(Dll_FilterVendedor),
-                    zone = filter(Dll_FilterMarca), centre = filter(Dll_Field0), station = filter(Dll_Field1),
-                    authorised = filter(Dll_FilterCodeUnidad), warehouse = filter(Dll_FilterDepositoCode),
-                    card = filter(Dll_FilterCodeTarjetas), user = filter(Dll_FilterCodeMarca),
-                    document = filter(Dll_Documento), serie = AnsiUpperCase(Serie(b));
-  const bool by_class = !Trimmed(b.Text(Dll_Clasificacion)).empty() && b.Integer(Dll_CodeClasificacion) != 0;
+  const bool sales = !Purchases();
+  // The sales-only filters read nothing on purchases, whose block holds
+  // other values in those fields.
+  const auto filter = [&b](std::size_t field) { return AnsiUpperCase(TrimmedText(b.Text(field))); };
+  const auto sales_filter = [&](std::size_t field) { return sales ? filter(field) : std::string(); };
+  const std::string customer = filter(sales ? Dll_FilterCliente : Dll_FilterProveedor),
+                    seller = sales_filter(Dll_FilterVendedor), zone = sales_filter(Dll_FilterMarca),
+                    centre = filter(Dll_Field0), station = sales_filter(Dll_Field1),
+                    authorised = sales_filter(Dll_FilterCodeUnidad), warehouse = filter(Dll_FilterDepositoCode),
+                    card = sales_filter(Dll_FilterCodeTarjetas), user = filter(Dll_FilterCodeMarca),
+                    document = filter(Dll_Documento), serie = sales ? AnsiUpperCase(Serie(b)) : std::string();
+  const bool by_class = !TrimmedText(b.Text(Dll_Clasificacion)).empty() && b.Integer(Dll_CodeClasificacion) != 0;
   const int currency = b.Integer(Dll_FilterCodeMoneda);
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
-  const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
+  const int local = IntegerOf(TrimmedText(b.Text(Dll_MonedaLocal)));
   const int condition = Condition(b);
-  const auto [from_minute, to_minute] = Hours(b);
+  const auto [from_minute, to_minute] = sales ? Hours(b) : std::pair{-1, -1};
   const TDateTime from = SalesDay(dates_.Desde), to = SalesDay(dates_.Hasta) + 1;
-  const auto up = [](const std::string& text) { return AnsiUpperCase(Trimmed(text)); };
+  const auto up = [](const std::string& text) { return AnsiUpperCase(TrimmedText(text)); };
 
   nuxtor::TNUXTORTable table;
   OpenReportHistory(table, b, "SOperacionInv");
@@ -125,13 +132,13 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
     if (!Kinds.contains(d.Kind) || !Statuses.contains(d.Status)) continue;
     d.Date = field("FTI_FECHAEMISION")->AsDateTime();
     if (d.Date < from || d.Date >= to) continue;
-    d.Customer = Trimmed(field("FTI_RESPONSABLE")->AsString());
-    d.Seller = Trimmed(field("FTI_VENDEDORASIGNADO")->AsString());
-    d.Zone = Trimmed(field("FTI_ZONAVENTA")->AsString());
-    d.CostCentre = Trimmed(field("FTI_CTOCOSTO")->AsString());
-    d.Station = Trimmed(field("FTI_MACHINENAME")->AsString());
-    d.Serie = Trimmed(field("FTI_SERIE")->AsString());
-    d.Machine = Trimmed(field("FTI_MAQUINAFISCAL")->AsString());
+    d.Customer = TrimmedText(field("FTI_RESPONSABLE")->AsString());
+    d.Seller = TrimmedText(field("FTI_VENDEDORASIGNADO")->AsString());
+    d.Zone = TrimmedText(field("FTI_ZONAVENTA")->AsString());
+    d.CostCentre = TrimmedText(field("FTI_CTOCOSTO")->AsString());
+    d.Station = TrimmedText(field("FTI_MACHINENAME")->AsString());
+    d.Serie = TrimmedText(field("FTI_SERIE")->AsString());
+    d.Machine = TrimmedText(field("FTI_MAQUINAFISCAL")->AsString());
     d.Warehouse = field("FTI_DEPOSITOSOURCE")->AsInteger();
     d.User = field("FTI_USER")->AsInteger();
     d.Clasificacion = field("FTI_CLASIFICACION")->AsInteger();
@@ -168,9 +175,10 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
       });
       if (!found) continue;
     }
-    d.Number = Trimmed(field("FTI_DOCUMENTO")->AsString());
-    d.ControlNumber = Trimmed(field("FTI_NUMEROCONTROL")->AsString());
+    d.Number = TrimmedText(field("FTI_DOCUMENTO")->AsString());
+    d.ControlNumber = TrimmedText(field("FTI_NUMEROCONTROL")->AsString());
     d.DueDate = field("FTI_FECHAVENCIDO")->AsDateTime();
+    d.BookDate = field("FTI_FECHALIBRO")->AsDateTime();
     d.Factor = field("FTI_FACTORCAMBIO")->AsCurrency();
     const bool convert = in_local && d.Currency_ != local && d.Factor > Currency();
     const auto amount = [&](const char* name) {
@@ -191,8 +199,8 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
     if (convert) d.Balance = d.Balance * d.Factor;
     d.Cost = amount("FTI_TOTALCOSTOREAL");
     d.Change = amount("FTI_VUELTO");
-    d.Origin = Trimmed(field("FTI_DOCUMENTOORIGEN")->AsString());
-    d.Batch = !Trimmed(field("FTI_FACTURASLOTERANDOM")->AsString()).empty();
+    d.Origin = TrimmedText(field("FTI_DOCUMENTOORIGEN")->AsString());
+    d.Batch = !TrimmedText(field("FTI_FACTURASLOTERANDOM")->AsString()).empty();
     d.CollectionCommission = amount("FTI_COMISIONCOBROS");
     d.Tax1Percent = field("FTI_IMPUESTO1PORCENT")->AsCurrency();
     d.Tax2Percent = field("FTI_IMPUESTO2PORCENT")->AsCurrency();
@@ -217,28 +225,41 @@ void TSalesDocumentSource::LoadMasters() {
     nuxtor::TNUXTORTable table;
     OpenReportMaster(table, block_, name);
     for (table.First(); !table.Eof(); table.Next())
-      into[Trimmed(table.FieldByName(key)->AsString())] = Trimmed(table.FieldByName(value)->AsString());
+      into[TrimmedText(table.FieldByName(key)->AsString())] = TrimmedText(table.FieldByName(value)->AsString());
   };
-  read("Sclientes", "FC_CODIGO", "FC_DESCRIPCION", customers_);
+  if (Purchases()) {
+    nuxtor::TNUXTORTable suppliers;
+    OpenReportMaster(suppliers, block_, "Sproveedor");
+    for (suppliers.First(); !suppliers.Eof(); suppliers.Next()) {
+      const std::string code = TrimmedText(suppliers.FieldByName("FP_CODIGO")->AsString());
+      customers_[code] = TrimmedText(suppliers.FieldByName("FP_DESCRIPCION")->AsString());
+      identifications_[code] = {TrimmedText(suppliers.FieldByName("FP_NIT")->AsString()),
+                                TrimmedText(suppliers.FieldByName("FP_RIF")->AsString())};
+    }
+  } else {
+    read("Sclientes", "FC_CODIGO", "FC_DESCRIPCION", customers_);
+  }
   read("Svendedores", "FV_CODIGO", "FV_DESCRIPCION", sellers_);
   read("Scategoria" + prefix, "FD_CODIGO", "FD_DESCRIPCION", departments_);
   nuxtor::TNUXTORTable inventory;
   OpenReportMaster(inventory, block_, "Sinventario" + prefix);
   for (inventory.First(); !inventory.Eof(); inventory.Next()) {
-    TProduct& p = products_[Trimmed(inventory.FieldByName("FI_CODIGO")->AsString())];
-    p.Description = Trimmed(inventory.FieldByName("FI_DESCRIPCION")->AsString());
-    p.Unit = Trimmed(inventory.FieldByName("FI_UNIDAD")->AsString());
-    p.Department = Trimmed(inventory.FieldByName("FI_CATEGORIA")->AsString());
+    TProduct& p = products_[TrimmedText(inventory.FieldByName("FI_CODIGO")->AsString())];
+    p.Description = TrimmedText(inventory.FieldByName("FI_DESCRIPCION")->AsString());
+    p.Unit = TrimmedText(inventory.FieldByName("FI_UNIDAD")->AsString());
+    p.Department = TrimmedText(inventory.FieldByName("FI_CATEGORIA")->AsString());
     p.Kind = inventory.FieldByName("FI_CLASIFICACION")->AsInteger();
     p.Found = true;
   }
-  const std::string supplier = AnsiUpperCase(Trimmed(block_.Text(Dll_FilterProveedor)));
+  // The supplier of a sales report is a product's; of a purchase, the
+  // header's.
+  const std::string supplier = Purchases() ? std::string() : AnsiUpperCase(TrimmedText(block_.Text(Dll_FilterProveedor)));
   if (!supplier.empty()) {
     nuxtor::TNUXTORTable links;
     OpenReportMaster(links, block_, "Sprovinvent");
     for (links.First(); !links.Eof(); links.Next())
-      if (AnsiUpperCase(Trimmed(links.FieldByName("FTP_CODPROVEEDOR")->AsString())) == supplier)
-        supplier_products_.insert(Trimmed(links.FieldByName("FTP_CODEPRODUCTO")->AsString()));
+      if (AnsiUpperCase(TrimmedText(links.FieldByName("FTP_CODPROVEEDOR")->AsString())) == supplier)
+        supplier_products_.insert(TrimmedText(links.FieldByName("FTP_CODEPRODUCTO")->AsString()));
   }
 }
 
@@ -246,6 +267,13 @@ std::string TSalesDocumentSource::CustomerName(const std::string& code) {
   LoadMasters();
   const auto found = customers_.find(code);
   return found == customers_.end() ? code : found->second;
+}
+
+std::string TSalesDocumentSource::SupplierIdentification(const std::string& code, int index) {
+  LoadMasters();
+  const auto found = identifications_.find(code);
+  if (found == identifications_.end() || index < 0 || index > 1) return {};
+  return index == 1 ? found->second.second : found->second.first;
 }
 
 std::string TSalesDocumentSource::SellerName(const std::string& code) {
@@ -268,20 +296,21 @@ const TSalesDocumentSource::TProduct& TSalesDocumentSource::Product(const std::s
 bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
   LoadMasters();
   const TReportBlock& b = block_;
-  const std::string department = AnsiUpperCase(Trimmed(b.Text(Dll_FilterCategoria)));
-  const std::string product = AnsiUpperCase(Trimmed(b.Text(Dll_PreciosIncluidos)));
-  const bool by_supplier = !Trimmed(b.Text(Dll_FilterProveedor)).empty();
+  const std::string department = AnsiUpperCase(TrimmedText(b.Text(Dll_FilterCategoria)));
+  const std::string product = AnsiUpperCase(TrimmedText(b.Text(Dll_PreciosIncluidos)));
+  const bool sales = !Purchases();
+  const bool by_supplier = sales && !TrimmedText(b.Text(Dll_FilterProveedor)).empty();
   std::set<int> kinds;
   for (const int position : {8, 9, 10, 23})
-    if (b.DigitOn(Dll_StatusOperaciones, position)) kinds.insert(position == 23 ? 3 : position - 8);
+    if (sales && b.DigitOn(Dll_StatusOperaciones, position)) kinds.insert(position == 23 ? 3 : position - 8);
   const int currency = b.Integer(Dll_FilterCodeMoneda);
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
-  const int local = IntegerOf(Trimmed(b.Text(Dll_MonedaLocal)));
+  const int local = IntegerOf(TrimmedText(b.Text(Dll_MonedaLocal)));
 
   std::map<int32_t, std::size_t> by_key;
   for (std::size_t i = 0; i < Documents.size(); ++i) by_key[Documents[i].Key] = i;
   nuxtor::TNUXTORTable table;
-  OpenReportHistory(table, b, "SDetalleVenta");
+  OpenReportHistory(table, b, sales ? "SDetalleVenta" : "SDetalleCompra");
   const int64_t total = table.RecordCount();
   int64_t done = 0;
   for (table.First(); !table.Eof(); table.Next()) {
@@ -291,7 +320,7 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
     const TSalesDocument& d = Documents[found->second];
     TSalesLine line;
     line.Document = found->second;
-    line.Product = Trimmed(table.FieldByName("FDI_CODIGO")->AsString());
+    line.Product = TrimmedText(table.FieldByName("FDI_CODIGO")->AsString());
     const TProduct& p = products_[line.Product];
     if (!product.empty() && AnsiUpperCase(line.Product) != product) continue;
     if (!department.empty() && AnsiUpperCase(p.Department) != department) continue;
@@ -301,26 +330,33 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
     const bool convert = in_local && d.Currency_ != local && factor_stored > Currency();
     const Currency factor = convert ? factor_stored : kUno;
     line.Quantity = Currency::FromDouble(table.FieldByName("FDI_CANTIDAD")->AsFloat());
-    // The two global discounts, one after the other.
-    Currency price = table.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency();
-    price = price - Currency::MulDiv(price, d.Discount1Percent, kCien);
-    price = price - Currency::MulDiv(price, d.Discount2Percent, kCien);
+    Currency price;
+    if (sales) {
+      // The two global discounts, one after the other.
+      price = table.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency();
+      price = price - Currency::MulDiv(price, d.Discount1Percent, kCien);
+      price = price - Currency::MulDiv(price, d.Discount2Percent, kCien);
+    } else {
+      price = table.FieldByName("FDI_COSTO")->AsCurrency();
+    }
     line.Price = price * factor;
     line.Amount = line.Quantity * price * factor;
-    line.Cost = line.Quantity * table.FieldByName("FDI_COSTODEVENTAS")->AsCurrency() * factor;
+    line.Cost = sales ? line.Quantity * table.FieldByName("FDI_COSTODEVENTAS")->AsCurrency() * factor : line.Amount;
     line.Tax = line.Quantity *
                (table.FieldByName("FDI_MONTOIMPUESTO1")->AsCurrency() +
                 table.FieldByName("FDI_MONTOIMPUESTO2")->AsCurrency()) *
                factor;
-    line.Commission = table.FieldByName("FDI_MONTOCOMISION")->AsCurrency() * factor;
-    line.CommissionPaid = table.FieldByName("FDI_COMISIONYAPAGADA")->AsBoolean();
+    if (sales) {
+      line.Commission = table.FieldByName("FDI_MONTOCOMISION")->AsCurrency() * factor;
+      line.CommissionPaid = table.FieldByName("FDI_COMISIONYAPAGADA")->AsBoolean();
+    }
     Lines.push_back(std::move(line));
   }
   return true;
 }
 
 Currency TSalesDocumentSource::Margin(Currency price, Currency cost) const {
-  const bool over_cost = Trimmed(block_.Text(Dll_Field6)) == "1";
+  const bool over_cost = TrimmedText(block_.Text(Dll_Field6)) == "1";
   if (over_cost) {
     if (cost == Currency()) return Currency();
     return (Currency::MulDiv(price, kCien, cost) - kCien).RoundTo(2);
@@ -329,22 +365,25 @@ Currency TSalesDocumentSource::Margin(Currency price, Currency cost) const {
   return (kCien - Currency::MulDiv(cost, kCien, price)).RoundTo(2);
 }
 
-std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b, bool ticked_statuses) {
+std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b, bool ticked_statuses,
+                                                           TDocumentSide side) {
+  const bool sales = side == TDocumentSide::Ventas;
   std::vector<std::string> lines;
   const auto add = [&lines](const std::string& caption, const std::string& value) {
-    if (!Trimmed(value).empty()) lines.push_back(caption + " " + Trimmed(value));
+    if (!TrimmedText(value).empty()) lines.push_back(caption + " " + TrimmedText(value));
   };
   add("Desde:", b.Text(Dll_FiltroDesde));
   add("Hasta:", b.Text(Dll_FiltroHasta));
   // Kinds by their captions (Dll_TitleProveedor holds them tab-separated in
   // the filter's own order: invoices, returns, layaways, quotes, orders,
-  // batch invoices, delivery notes).
+  // batch invoices, delivery notes; purchases: orders, purchases, delivery
+  // notes, returns, service orders).
   {
     std::vector<std::string> titles;
     std::string title;
     for (const char c : b.Text(Dll_TitleProveedor)) {
       if (c == '\t') {
-        titles.push_back(Trimmed(title));
+        titles.push_back(TrimmedText(title));
         title.clear();
       } else {
         title += c;
@@ -354,11 +393,15 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
     constexpr int kTitleOf[] = {0, 1, 2, 3, 5, 6, 4};
     constexpr const char* kFallback[] = {"Facturas", "Devoluciones", "Apartados", "Presupuestos",
                                          "Facturas por lote", "Notas de entrega", "Pedidos"};
+    constexpr int kPurchaseTitleOf[] = {0, 3, 2, 1, 4};
+    constexpr const char* kPurchaseFallback[] = {"Ordenes de Compra", "Devoluciones", "Notas de Entrega", "Compras",
+                                                 "Ordenes de Servicio"};
     std::string kinds;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < (sales ? 7 : 5); ++i) {
       if (!b.DigitOn(Dll_Operaciones, i + 1)) continue;
-      const std::size_t t = static_cast<std::size_t>(kTitleOf[i]);
-      const std::string name = t < titles.size() && !titles[t].empty() ? titles[t] : kFallback[i];
+      const std::size_t t = static_cast<std::size_t>(sales ? kTitleOf[i] : kPurchaseTitleOf[i]);
+      const std::string name =
+          t < titles.size() && !titles[t].empty() ? titles[t] : (sales ? kFallback[i] : kPurchaseFallback[i]);
       kinds += (kinds.empty() ? "" : ", ") + name;
     }
     add("Tipos:", kinds);
@@ -370,28 +413,33 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
       if (b.DigitOn(Dll_FiltroOrden, i + 1)) statuses += (statuses.empty() ? "" : ", ") + std::string(kNames[i]);
     add("Status:", ticked_statuses ? statuses : std::string("Procesadas"));
   }
-  add(Caption(b, Dll_TitleCliente, "Cliente") + ":", b.Text(Dll_FilterCliente));
-  add(Caption(b, Dll_TitleVendedor, "Vendedor") + ":", b.Text(Dll_FilterVendedor));
-  add("Zona:", b.Text(Dll_FilterMarca));
-  add("Autorizado:", b.Text(Dll_FilterUnidad).empty() ? b.Text(Dll_FilterCodeUnidad) : b.Text(Dll_FilterUnidad));
+  if (sales) {
+    add(Caption(b, Dll_TitleCliente, "Cliente") + ":", b.Text(Dll_FilterCliente));
+    add(Caption(b, Dll_TitleVendedor, "Vendedor") + ":", b.Text(Dll_FilterVendedor));
+    add("Zona:", b.Text(Dll_FilterMarca));
+    add("Autorizado:", b.Text(Dll_FilterUnidad).empty() ? b.Text(Dll_FilterCodeUnidad) : b.Text(Dll_FilterUnidad));
+  } else {
+    add(Caption(b, Dll_FechaVencimiento, "Proveedor") + ":", b.Text(Dll_FilterProveedor));
+  }
   add(Caption(b, Dll_TitleDeposito, "Depósito") + ":",
       b.Text(Dll_FilterDepositoName).empty() ? b.Text(Dll_FilterDepositoCode) : b.Text(Dll_FilterDepositoName));
-  add(Caption(b, Dll_TitleTarjeta, "Tarjeta") + ":",
-      b.Text(Dll_FilterTarjetas).empty() ? b.Text(Dll_FilterCodeTarjetas) : b.Text(Dll_FilterTarjetas));
-  if (!Trimmed(b.Text(Dll_FilterCodeMarca)).empty()) {
-    const std::string name = Trimmed(b.Text(Dll_FiltroActivo));
+  if (sales)
+    add(Caption(b, Dll_TitleTarjeta, "Tarjeta") + ":",
+        b.Text(Dll_FilterTarjetas).empty() ? b.Text(Dll_FilterCodeTarjetas) : b.Text(Dll_FilterTarjetas));
+  if (!TrimmedText(b.Text(Dll_FilterCodeMarca)).empty()) {
+    const std::string name = TrimmedText(b.Text(Dll_FiltroActivo));
     add(Caption(b, Dll_TitleActivo, "Usuario") + ":",
         (name.empty() ? b.Text(Dll_FilterCodeMarca) : name) + (b.Flag(Dll_IncludeTallas) ? " (grupo)" : ""));
   }
   add("Centro de costo:", b.Text(Dll_Puesto).empty() ? b.Text(Dll_Field0) : b.Text(Dll_Puesto));
-  add("Estación:", b.Text(Dll_Field1));
-  {
+  if (sales) {
+    add("Estación:", b.Text(Dll_Field1));
     const std::string hours = b.Text(Dll_FechaVencimiento);
     if (Hours(b).first >= 0) add("Horas:", hours.substr(1));
   }
   if (b.Integer(Dll_CodeClasificacion) != 0) add("Clasificación:", b.Text(Dll_Clasificacion));
   if (b.Integer(Dll_FilterCodeMoneda) != 0) add(Caption(b, Dll_TitleMoneda, "Moneda") + ":", b.Text(Dll_FilterMoneda));
-  add("Serie:", Serie(b));
+  if (sales) add("Serie:", Serie(b));
   add("Documento:", b.Text(Dll_DocumentoOrigen).empty() ? b.Text(Dll_Documento) : b.Text(Dll_DocumentoOrigen));
   {
     constexpr const char* kConditions[] = {"Contado", "Crédito", "", "Cortes Z"};
@@ -399,6 +447,7 @@ std::vector<std::string> TSalesDocumentSource::FilterLines(const TReportBlock& b
   }
   add(Caption(b, Dll_TitleCategoria, "Departamento") + ":", b.Text(Dll_FilterCategoria));
   add(Caption(b, Dll_ConfigOferta, "Producto") + ":", b.Text(Dll_PreciosIncluidos));
+  if (!sales) return lines;
   add("Proveedor:", b.Text(Dll_FilterProveedor));
   {
     constexpr const char* kProductKinds[] = {"Productos", "Servicios", "Compuestos", "Ensamblados"};

@@ -1,6 +1,12 @@
-// TSalesDocumentSource: the sales documents and lines a sales report counts,
-// read from the active period's SOperacionInv and SDetalleVenta with every
-// filter of the sales block applied in code (no value reaches SQL text).
+// TSalesDocumentSource: the documents and lines a sales or purchase report
+// counts, read from the active period's SOperacionInv and its lines
+// (SDetalleVenta, or SDetalleCompra on the purchase side) with every filter
+// of the launcher's block applied in code (no value reaches SQL text).
+//
+// The purchase side reads the purchase block: the supplier is the header's
+// party (Dll_FilterProveedor), a line's amount is quantity × FDI_COSTO, and
+// the sales-only filters (seller, zone, station, hours, card, series,
+// authorised person, product kinds) are not there.
 //
 // Amounts are in local currency (stored × factor when the document's
 // currency is not the local one and its factor is above 0), or, with a
@@ -24,7 +30,7 @@ struct TSalesDocument {
   int32_t Key = 0;  // FTI_AUTOINCREMENT
   int Kind = 0, Status = 0;
   std::string Number, Customer, Seller, Zone, Serie, Station, Machine, ControlNumber, CostCentre;
-  TDateTime Date = 0, Hour = 0, DueDate = 0;
+  TDateTime Date = 0, Hour = 0, DueDate = 0, BookDate = 0;
   int Warehouse = 0, User = 0, Clasificacion = 0, Currency_ = 0;
   Currency Factor;
   // Local (or filtered-currency) amounts as stored.
@@ -36,7 +42,8 @@ struct TSalesDocument {
   bool Batch = false;         // an invoice of a batch
   Currency CollectionCommission;
 
-  int Sign() const { return Kind == 12 ? -1 : 1; }
+  // Sales and purchase returns count negative.
+  int Sign() const { return Kind == 12 || Kind == 7 ? -1 : 1; }
 };
 
 struct TSalesLine {
@@ -49,11 +56,16 @@ struct TSalesLine {
 
 // Kinds in the order of Dll_Operaciones' digits.
 inline constexpr int kSalesKindOrder[] = {11, 12, 14, 9, 15, 13, 10};
+// Purchases: orders, returns, delivery notes, purchases, service orders.
+inline constexpr int kPurchaseKindOrder[] = {5, 7, 8, 6, 23};
+
+enum class TDocumentSide : uint8_t { Ventas, Compras };
 // Statuses in the order of Dll_FiltroOrden's digits.
 inline constexpr int kSalesStatusOrder[] = {4, 2, 1, 5};
 
 // The kinds ticked in the block.
 std::vector<int> SalesKindsTicked(const TReportBlock& block);
+std::vector<int> PurchaseKindsTicked(const TReportBlock& block);
 // The statuses ticked in the block (code 3).
 std::vector<int> SalesStatusesTicked(const TReportBlock& block);
 // "dd/mm/yyyy" of a date.
@@ -65,7 +77,10 @@ std::string SalesKindAbbreviation(int kind);
 
 class TSalesDocumentSource {
  public:
-  TSalesDocumentSource(const TReportBlock& block, const TReportDates& dates);
+  TSalesDocumentSource(const TReportBlock& block, const TReportDates& dates,
+                       TDocumentSide side = TDocumentSide::Ventas);
+
+  bool Purchases() const { return side_ == TDocumentSide::Compras; }
 
   std::set<int> Kinds;
   std::set<int> Statuses = {1};
@@ -83,11 +98,14 @@ class TSalesDocumentSource {
   // The sheet lines of the sales block: one per filter set. The statuses
   // are the ticked ones, or processed alone for the codes that count
   // nothing else.
-  static std::vector<std::string> FilterLines(const TReportBlock& block, bool ticked_statuses);
+  static std::vector<std::string> FilterLines(const TReportBlock& block, bool ticked_statuses,
+                                              TDocumentSide side = TDocumentSide::Ventas);
 
-  // The customer's, seller's or product's name by code (the code alone when
-  // not found).
+  // The customer's (on purchases the supplier's), seller's or product's
+  // name by code (the code alone when not found).
   std::string CustomerName(const std::string& code);
+  // Purchases: the supplier's FP_RIF (index 1) or FP_NIT (index 0).
+  std::string SupplierIdentification(const std::string& code, int index);
   std::string SellerName(const std::string& code);
   struct TProduct {
     std::string Description, Unit, Department;
@@ -106,6 +124,8 @@ class TSalesDocumentSource {
 
   const TReportBlock& block_;
   TReportDates dates_;
+  TDocumentSide side_;
+  std::map<std::string, std::pair<std::string, std::string>> identifications_;  // supplier: NIT, RIF
   bool masters_loaded_ = false;
   std::map<std::string, std::string> customers_, sellers_, departments_;
   std::map<std::string, TProduct> products_;

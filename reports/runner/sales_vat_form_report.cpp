@@ -8,6 +8,7 @@
 #include "core/pascal_format.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "printing/vat_book.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 #include "reports/runner/sales_source.h"
 #include "reports/runner/sales_tax_report.h"
@@ -15,12 +16,6 @@
 namespace {
 
 using namespace dll_block;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
 
 std::string RateText(Currency rate) { return rate.ToPlainString(',') + " %"; }
 
@@ -37,7 +32,7 @@ class TVatFormReport : public TReportContent {
   std::vector<std::string> SheetLines(const TReportRequest& request) const override {
     std::vector<std::string> lines = {"Desde: " + request.Block.Text(Dll_FiltroDesde),
                                       "Hasta: " + request.Block.Text(Dll_FiltroHasta)};
-    const std::string book = Trimmed(request.Block.Text(Dll_TitleField2));
+    const std::string book = TrimmedText(request.Block.Text(Dll_TitleField2));
     if (!book.empty() && book != "0") lines.push_back("Último libro de ventas: " + book);
     return lines;
   }
@@ -62,7 +57,7 @@ class TVatFormReport : public TReportContent {
       OpenReportMaster(suppliers, b, "Sproveedor");
       for (suppliers.First(); !suppliers.Eof(); suppliers.Next()) {
         const QString status = QString::fromStdString(suppliers.FieldByName("FP_CLASIFICACION")->AsString());
-        foreign[Trimmed(suppliers.FieldByName("FP_CODIGO")->AsString())] = TVatBook::GetMontoStatus(status) == 1;
+        foreign[TrimmedText(suppliers.FieldByName("FP_CODIGO")->AsString())] = TVatBook::GetMontoStatus(status) == 1;
       }
     }
     // (import, tax, rate) → base and tax; returns and credit notes negative.
@@ -73,7 +68,7 @@ class TVatFormReport : public TReportContent {
       c.Base += base * sign;
       c.Tax += amount * sign;
     };
-    const int local = std::atoi(Trimmed(b.Text(Dll_MonedaLocal)).c_str());
+    const int local = std::atoi(TrimmedText(b.Text(Dll_MonedaLocal)).c_str());
     int64_t done = 0;
     {
       nuxtor::TNUXTORTable documents;
@@ -87,7 +82,7 @@ class TVatFormReport : public TReportContent {
         Currency factor = Currency::FromInteger(1);
         if (f("FTI_MONEDA")->AsInteger() != local && f("FTI_FACTORCAMBIO")->AsCurrency() > Currency())
           factor = f("FTI_FACTORCAMBIO")->AsCurrency();
-        const bool import = foreign[Trimmed(f("FTI_RESPONSABLE")->AsString())];
+        const bool import = foreign[TrimmedText(f("FTI_RESPONSABLE")->AsString())];
         const int sign = kind == 7 ? -1 : 1;
         credit(import, 1, f("FTI_IMPUESTO1PORCENT")->AsCurrency(), f("FTI_BASEIMPONIBLE")->AsCurrency() * factor,
                f("FTI_IMPUESTO1MONTO")->AsCurrency() * factor, sign);
@@ -107,7 +102,7 @@ class TVatFormReport : public TReportContent {
         if (kind != 1 && kind != 2 && kind != 5 && kind != 8) continue;
         if (!f("FCP_AFECTALIBROCOMPRAS")->AsBoolean() || f("FCP_VIENEDE")->AsInteger() != 1) continue;
         if (!in_dates(entries, "FCP_")) continue;
-        const bool import = foreign[Trimmed(f("FCP_CODIGO")->AsString())];
+        const bool import = foreign[TrimmedText(f("FCP_CODIGO")->AsString())];
         const int sign = kind == 2 || kind == 8 ? -1 : 1;
         credit(import, 1, f("FCP_IMPUESTO1PORCENT")->AsCurrency(), f("FCP_BASEIMPONIBLE")->AsCurrency(),
                f("FCP_MTOIMPUESTO1")->AsCurrency(), sign);
@@ -166,7 +161,7 @@ class TVatFormReport : public TReportContent {
     } else {
       row(result_key, "Impuesto a pagar", Currency(), due, false);
     }
-    const std::string book = Trimmed(b.Text(Dll_TitleField2));
+    const std::string book = TrimmedText(b.Text(Dll_TitleField2));
     Currency stored;
     if (!book.empty() && TryStrToCurr(book, stored) && stored != Currency()) {
       row(result_key, "Débito fiscal del último libro", Currency(), stored, false);

@@ -1,6 +1,7 @@
-// The sales books built in code (the island book and the daily summary) on
-// the March fixture: the book's rows through its own arithmetic, a voucher
-// withheld, a filter, and the run without the program's queries.
+// The sales books on the March fixture: the island book and the daily
+// summary built in code, the book's rows through its own arithmetic, a
+// voucher withheld, a filter, the run without the program's queries, and
+// code 4 through the shipped layout compiled into the program.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,33 @@ TEST_F(SalesBookReportsTest, TheVatFormWeighsTheSalesDebitsAgainstThePurchaseCre
   EXPECT_THAT(std::vector<std::string>(with_book.end() - 3, with_book.end()),
               ElementsAre("4 Débito fiscal del último libro 0.00 4.04", "4 Débito fiscal calculado 0.00 4.04",
                           "4 Diferencia 0.00 0.00"));
+}
+
+// "<Por Defecto>": the sheet, then "LibroVentas" as shipped, with the
+// company's own copy of the layout gone; its table is the data-only text.
+TEST_F(SalesBookReportsTest, TheDefaultBookPrintsTheShippedLayout) {
+  RegisterBookPrinting();
+  Withhold();
+  std::filesystem::remove_all(Disk(Settings().REPORTCONFIGPATH, "LIBRODEVENTAS"));
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  b.SetText(Dll_TitleReport, "Libro de Ventas I.V.A.");
+  b.SetText(Dll_FileNameExport, "LibroVentas");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL03.DLL", b, 4, 6, true), kReportDone)
+      << (messages.empty() ? "" : messages.back());
+  const std::string content = PdfText(b);
+  EXPECT_THAT(content, HasSubstr("Parámetros del reporte"));
+  EXPECT_THAT(content, HasSubstr("LIBRO DE VENTAS I.V.A."));
+  EXPECT_THAT(content, HasSubstr("RET-1"));
+  EXPECT_THAT(content, HasSubstr("4,04"));  // the book's tax
+  EXPECT_THAT(content, HasSubstr("2,72"));  // withheld
+  EXPECT_TRUE(messages.empty()) << messages.front();
+
+  const TReportTable table = Select(4, MarchBlock());
+  ASSERT_EQ(table.Rows.size(), 3u);
+  EXPECT_EQ(Money(ReportLines(table).back().Sums[Column(table, "Impuesto")]), "4.04");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL03.DLL", b, 4, 8, true), kReportDone);
+  EXPECT_EQ(ReadFile(ReportOutputPath(b, 8).toStdString()).count("\r\n"), 4);  // titles and three rows
 }
 
 TEST_F(SalesBookReportsTest, WithoutTheProgramsQueriesTheRunFailsWithAReason) {

@@ -15,12 +15,16 @@
 // P0003 is moved to department LIC as a service; P0001 comes from PR001.
 #pragma once
 
+#include <QProcess>
 #include <filesystem>
 
 #include "core/data/table_paths.h"
 #include "core/date_time.h"
 #include "core/document_records.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "printing/band_events.h"
+#include "printing/company_variables.h"
+#include "printing/vat_book_variables.h"
 #include "reports/runner/report_dates.h"
 #include "reports/runner/sales_reports.h"
 #include "tests/core/installed_company.h"
@@ -41,7 +45,7 @@ class SalesReportFixture : public ReportFixture {
     RegisterSalesReports();
   }
   ~SalesReportFixture() override {
-    for (int code : {0, 1, 3, 7, 13, 14, 15, 92}) UnregisterReportContent("QZDLL03.DLL", code);
+    for (int code : {0, 1, 2, 3, 4, 7, 13, 14, 15, 92}) UnregisterReportContent("QZDLL03.DLL", code);
     nuxtor::FreeDefaultComponents();
   }
 
@@ -290,6 +294,21 @@ class SalesReportFixture : public ReportFixture {
     return 0;
   }
   static std::string Money(Currency value) { return value.ToFixedString(2); }
+
+  // The stored-layout engine's band events and the book's variables, as
+  // the program registers them at start-up.
+  static void RegisterBookPrinting() {
+    InstallBandEvents();
+    RegisterCompanyVariables();
+    RegisterVatBookVariables();
+  }
+  // The text of the PDF a run wrote (output 6), its columns kept apart.
+  static std::string PdfText(const TReportBlock& block) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), ReportOutputPath(block, 6), QStringLiteral("-")});
+    if (!text.waitForFinished(30000)) return "<pdftotext no terminó>";
+    return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  }
 
   int32_t Invoice1 = 0, Invoice2 = 0;
 };

@@ -47,6 +47,22 @@ TEST_F(SalesReportsTest, GeneralListsTheMonthsProcessedDocumentsInLocalCurrency)
   EXPECT_EQ(Money(sum.Sums[Column(table, "Utilidad")]), "5.10");
   // (1 − 4.50 ÷ 5.60) × 100.
   EXPECT_EQ(Money(table.Rows[1].Cells[Column(table, "% Utilidad")].Value), "19.64");
+
+  // Items (p4) and payments (p15) under their document, out of the sums.
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  SetDigit(b, 4, '1');
+  SetDigit(b, 15, '1');
+  const TReportTable detailed = Select(0, bytes);
+  std::vector<std::string> notes;
+  for (const TReportRow& row : detailed.Rows)
+    if (!row.Summed)
+      notes.push_back(row.Cells[2].Text + "|" + row.Cells[3].Text + "|" +
+                      Money(row.Cells[Column(detailed, "Total")].Value));
+  EXPECT_THAT(notes, ElementsAre("P0001|Harina de maíz 1 kg 10.00 x 1.50|15.00", "P0003|Aceite vegetal 1 l 2.00 x 3.80|7.60",
+                                 "|Efectivo|30.00", "P0004|Café molido 500 g 1.00 x 5.60|5.60",
+                                 "P0001|Harina de maíz 1 kg 2.00 x 1.50|-3.00"));
+  EXPECT_EQ(Money(ReportLines(detailed).back().Sums[Column(detailed, "Total")]), "29.24");
 }
 
 TEST_F(SalesReportsTest, GroupedByCustomerOrderedByAmount) {
@@ -307,6 +323,47 @@ TEST_F(SalesReportsTest, FiscalDaysPerMachineWithReturnsApart) {
   }
   EXPECT_THAT(rows, ElementsAre("Z1 04/03/2024 FAC 00000001-00000002 2.00 28.20 4.52 32.72",
                                 "Z1 05/03/2024 DEVVEN 00000001-00000001 1.00 -3.00 -0.48 -3.48"));
+}
+
+// Code 2: the day's documents per kind and what was collected, by form;
+// the station and the hours narrow both; the products with p19.
+TEST_F(SalesReportsTest, TheDaysSectionsCollectedByForm) {
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  b.SetText(Dll_FiltroDesde, "04/03/2024");
+  b.SetText(Dll_FiltroHasta, "04/03/2024");
+  b.SetFlag(Dll_IncludeCosto, false);
+  const auto rows = [&] {
+    const TReportTable table = Select(2, bytes);
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows) {
+      std::string text = row.Groups[0].Key + ":";
+      for (std::size_t c = 0; c < row.Cells.size(); ++c)
+        text += " " + (table.Columns[c].Numeric() ? Money(row.Cells[c].Value) : row.Cells[c].Text);
+      texts.push_back(text);
+    }
+    return texts;
+  };
+  EXPECT_THAT(rows(), ElementsAre("Documentos del día: FAC 00000001 00000002 2.00 28.20 4.52 32.72",
+                                  "Cobrado: Efectivo   1.00 0.00 0.00 26.22"));
+  b.SetText(Dll_Field1, "CAJA1");
+  EXPECT_THAT(rows(), ElementsAre("Documentos del día: FAC 00000001 00000001 1.00 22.60 3.62 26.22",
+                                  "Cobrado: Efectivo   1.00 0.00 0.00 26.22"));
+  b.SetText(Dll_Field1, "");
+  b.SetText(Dll_FechaVencimiento, "@04:00P.M.-05:00P.M.");
+  EXPECT_THAT(rows(), ElementsAre("Documentos del día: FAC 00000002 00000002 1.00 5.60 0.90 6.50"));
+  b.SetText(Dll_FechaVencimiento, "");
+  // The products of the day with p19; cost and profit with the costs.
+  SetDigit(b, 19, '1');
+  b.SetFlag(Dll_IncludeCosto, true);
+  const std::vector<std::string> all = rows();
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_EQ(all[2], "Productos vendidos: P0001 Harina de maíz 1 kg   10.00 15.00 2.40 17.40");
+  // 18.00 + 0.45 × 10; (1 − 22.50 ÷ 28.20) × 100.
+  EXPECT_EQ(all[5], "Costo y utilidad: Costo   0.00 28.20 0.00 22.50");
+  EXPECT_EQ(all[6], "Costo y utilidad: Utilidad   0.00 28.20 0.00 5.70");
+  EXPECT_EQ(all[7], "Costo y utilidad: % Utilidad   0.00 0.00 0.00 20.21");
+  EXPECT_THAT(Sheet(2, bytes), ::testing::Contains("Opciones: Productos vendidos, Costos"));
 }
 
 // Code 0 through the runner to a PDF, a spreadsheet and the data-only text.

@@ -84,6 +84,25 @@ class PurchaseLauncherFormTest : public ReportFixture {
     headers.Post();
     headers.Close();
   }
+  // A supplier withholding voucher on a purchase of PR001.
+  void AddVoucher(const std::string& number, const char* voucher, const char* amount) {
+    const TKelvoSettings& s = Settings();
+    nuxtor::TNUXTORTable vouchers;
+    modules->SistemaFiles.InitConexionesDatos(false);
+    modules->SistemaFiles.Openfiles(vouchers, "SRetencionProveedor" + s.EXTDATOS, s.DATABASEPATH + s.HISTORIADATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseIII, true);
+    vouchers.Insert();
+    vouchers.FieldByName("FCP_CODIGO")->SetAsString("PR001");
+    vouchers.FieldByName("FCP_NUMERO2")->SetAsString(number);
+    vouchers.FieldByName("FCP_TIPOTRANSACCION")->SetAsInteger(_Compras);
+    vouchers.FieldByName("FCP_VIENEDE")->SetAsInteger(3);
+    vouchers.FieldByName("FCP_NUMERO")->SetAsString(voucher);
+    vouchers.FieldByName("FCP_MONTORETENCION")->SetAsCurrency(Curr(amount));
+    vouchers.FieldByName("FCP_MTOIMPUESTO1")->SetAsCurrency(Curr("9.60"));
+    vouchers.FieldByName("FCP_FECHAEMISION")->SetAsDateTime(EncodeDate(2024, 3, 5));
+    vouchers.Post();
+    vouchers.Close();
+  }
   void Create(int mode) { launcher = std::make_unique<TKelvoSelectReportesComprasForm>(*modules, mode); }
   void Show(int mode) {
     if (!launcher) Create(mode);
@@ -180,6 +199,7 @@ TEST_F(PurchaseLauncherFormTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) 
   }
   AddPurchase(_Compras, "00000001", EncodeDate(2024, 3, 2) + 10.0 / 24, "60.00", "9.60");
   AddPurchase(_Compras, "00000002", EncodeDate(2024, 3, 2) + 11.0 / 24, "22.00", "3.52");
+  AddVoucher("00000001", "00000012", "7.20");
   Show(4);
   ASSERT_GE(launcher->DbFormato->count(), 2);
   launcher->DbFormato->setCurrentIndex(1);
@@ -195,6 +215,9 @@ TEST_F(PurchaseLauncherFormTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) 
   const QString book = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(book.contains("00000001") && book.contains("00000002")) << book.toStdString();
   EXPECT_TRUE(book.contains("13,12")) << book.toStdString();
+  // The purchase book hands back its total withheld.
+  EXPECT_TRUE(book.contains("7,20")) << book.toStdString();
+  EXPECT_EQ(launcher->TotalIVACompras, Curr("7.20"));
 
   // A failing engine: the message, and the period texts are back.
   launcher->PrepareBookJob = [](TPrintJob&) { throw std::runtime_error("Motor no disponible"); };
@@ -205,14 +228,22 @@ TEST_F(PurchaseLauncherFormTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) 
   EXPECT_EQ(Settings().FechaFinPeriodo, "31/03/2024");
   launcher->PrepareBookJob = nullptr;
 
-  // The next library run carries the book's total.
-  launcher->TotalIVACompras = Curr("13.12");
+  // The next library run carries the last printed book's total.
+  launcher->DbFormato->setCurrentIndex(1);
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(launcher->TotalIVACompras, Curr("7.20"));
+  // To the printer and to a file the book hands back the same total.
+  for (const int output : {1, 2}) {
+    launcher->ImprimirFormatosIVA(output);
+    EXPECT_EQ(launcher->TotalIVACompras, Curr("7.20")) << output;
+  }
   launcher->DbFormato->setCurrentIndex(0);
   QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
   EXPECT_THAT(Log(), ElementsAre("run 4 0 1"));
   std::vector<uint8_t> bytes = Block();
   ASSERT_EQ(bytes.size(), dll_block::kSize);
-  EXPECT_EQ(TReportBlock(bytes).Text(dll_block::Dll_Field1), "13,12");
+  EXPECT_EQ(TReportBlock(bytes).Text(dll_block::Dll_Field1), "7,2");
 }
 
 }  // namespace
