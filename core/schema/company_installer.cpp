@@ -472,6 +472,10 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
     TUserRecords rights{};
     InitTransaccionParameters(rights, true, -1);
     if (supervisor) GrantSupervisor(rights);
+    // The demo shows what the sales windows offer: statistics, templates
+    // and automatic charges, which default rights keep hidden.
+    for (RegUsersConfigEspecial& record : rights)
+      record.AllowEstadisticasVta = record.ActivarPlantillasVta = record.AllowCargoAutomatico = true;
     auto usuarios = writer(TSchemaFolder::Data, "Susuarios");
     usuarios->New()
         .Text("Nombre", "ADMIN")
