@@ -97,6 +97,7 @@
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
 #include "reports/select_reportes_compras_form.h"
+#include "reports/select_comparativo_form.h"
 #include "reports/runner/report_content.h"
 #include "reports/runner/report_queries.h"
 
@@ -223,6 +224,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesBancosForm(*data_);
     RegisterSelectReportesVentasForm(*data_);
     RegisterSelectReportesComprasForm(*data_);
+    RegisterSelectComparativoForm(*data_);
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {
