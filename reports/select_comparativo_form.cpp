@@ -22,6 +22,7 @@
 #include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
+#include "core/money.h"
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
@@ -30,7 +31,6 @@
 #include "core/shell/record_chooser.h"
 #include "core/startup/user_options.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "reports/filtro_operaciones_form.h"
 #include "reports/inventory_filter_context.h"
@@ -138,9 +138,16 @@ TKelvoSelectComparativoForm::TKelvoSelectComparativoForm(TKelvoDataModules& modu
   Tabs->setDrawBase(false);
   Tabs->hide();
   ShapeOption();
-  QString name = windowTitle();
-  name.remove(QLatin1Char(' '));
-  SetExportName(name.isEmpty() ? QStringLiteral("ReporteVta") : name, 15);
+  SetExportName(QStringLiteral("ReporteVta"), 15);
+  // The point-of-sale summary is never exported.
+  disconnect(B_Exportar019, &QPushButton::clicked, nullptr, nullptr);
+  connect(B_Exportar019, &QPushButton::clicked, this, [this] {
+    if (SourceReporte == 2) {
+      MessageDlg("Operación no disponible.", mtWarning, mbOK);
+      return;
+    }
+    ExportClick();
+  });
 }
 
 TKelvoSelectComparativoForm::~TKelvoSelectComparativoForm() { FormClose(); }
@@ -421,6 +428,11 @@ QWidget* TKelvoSelectComparativoForm::BuildResumenZ() {
   a->addWidget(ListaCortes, 1, 1);
   a->addWidget(ListaDetalle, 1, 2);
   PageTipoCorte->addWidget(arqueo);
+  for (QListWidget* list : {ListaCajas, ListaCortes}) {
+    const int tag = list == ListaCajas ? 0 : 1;
+    connect(list, &QListWidget::itemClicked, this, [this, tag] { CutListClick(tag, false); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this, tag] { CutListClick(tag, true); });
+  }
   layout->addWidget(PageTipoCorte, 1);
   connect(DbComboArqueo, qOverload<int>(&QComboBox::currentIndexChanged), PageTipoCorte,
           &QStackedWidget::setCurrentIndex);
@@ -604,6 +616,8 @@ void TKelvoSelectComparativoForm::ShapeOption() {
       DbComboArqueo->show();
       LabelArqueo->show();
       Resize(150);
+      PageTipoCorte->resize(PageTipoCorte->width(), PageTipoCorte->height() + 150);
+      LoadListaEstaciones();
       break;
     case 3:
       MainPage->setCurrentIndex(kResumen);
@@ -652,6 +666,62 @@ void TKelvoSelectComparativoForm::ShapeOption() {
       break;
   }
   for (QPushButton* b : {B_Filtros023, B_Filtros007, B_Signos}) QZVisible(b, option == 0 || option == 1);
+}
+
+// --- The cut browser ---
+
+void TKelvoSelectComparativoForm::ResetList(QListWidget* list) {
+  list->clear();
+  list->addItem(QStringLiteral("<VACIO>"));
+  list->setEnabled(false);
+}
+
+void TKelvoSelectComparativoForm::LoadListaEstaciones() {
+  stations_ = archive_.Stations();
+  if (stations_.empty()) return;
+  ListaCajas->clear();
+  ListaCajas->setEnabled(true);
+  for (const auto& station : stations_) ListaCajas->addItem(Q(station.Text));
+  ListaCajas->setCurrentRow(0);
+}
+
+void TKelvoSelectComparativoForm::CutListClick(int tag, bool fill) {
+  if (tag == 0) {
+    ResetList(ListaCortes);
+    months_.clear();
+  }
+  ResetList(ListaDetalle);
+  cuts_.clear();
+  if (!fill) return;
+  const int station = ListaCajas->isEnabled() ? ListaCajas->currentRow() : -1;
+  if (station < 0 || station >= static_cast<int>(stations_.size())) return;
+  if (tag == 0) {
+    months_ = archive_.Months(stations_[static_cast<std::size_t>(station)], Text(FechaDesde), Text(FechaHasta));
+    if (months_.empty()) return;
+    ListaCortes->clear();
+    ListaCortes->setEnabled(true);
+    for (const auto& month : months_) ListaCortes->addItem(Q(month.Text));
+    return;
+  }
+  const int month = ListaCortes->isEnabled() ? ListaCortes->currentRow() : -1;
+  if (month < 0 || month >= static_cast<int>(months_.size())) return;
+  cuts_ = archive_.Cuts(stations_[static_cast<std::size_t>(station)], months_[static_cast<std::size_t>(month)]);
+  if (cuts_.empty()) return;
+  ListaDetalle->clear();
+  ListaDetalle->setEnabled(true);
+  for (const auto& cut : cuts_) ListaDetalle->addItem(Q(cut.Text));
+  ListaDetalle->setCurrentRow(0);
+}
+
+std::string TKelvoSelectComparativoForm::GetFileArqueo() const {
+  const int station = ListaCajas->currentRow();
+  const int month = ListaCortes->currentRow();
+  const int cut = ListaDetalle->currentRow();
+  if (!ListaDetalle->isEnabled() || cut < 0 || cut >= static_cast<int>(cuts_.size()) || month < 0 ||
+      month >= static_cast<int>(months_.size()) || station < 0 || station >= static_cast<int>(stations_.size()))
+    return {};
+  return TPosCutArchive::CutPath(stations_[static_cast<std::size_t>(station)],
+                                 months_[static_cast<std::size_t>(month)], cuts_[static_cast<std::size_t>(cut)]);
 }
 
 // --- Set-up ---
@@ -956,9 +1026,124 @@ bool TKelvoSelectComparativoForm::PreChecks() {
   return true;
 }
 
-bool TKelvoSelectComparativoForm::RunsItself(int) {
-  OpcionEnConstruccion(18);
-  return true;
+bool TKelvoSelectComparativoForm::RunsItself(int output) {
+  if (SourceReporte != 2) return false;
+  if (DbComboArqueo->currentIndex() == 1) {
+    if (output == 0) {
+      const int station = ListaCajas->isEnabled() ? ListaCajas->currentRow() : -1;
+      const TPosCutArchive::TStation* chosen =
+          station >= 0 && station < static_cast<int>(stations_.size()) ? &stations_[static_cast<std::size_t>(station)]
+                                                                       : nullptr;
+      OpenCashCountOfCut(chosen, GetFileArqueo());
+    } else {
+      MessageDlg("Opción no disponible para <" + DbComboArqueo->currentText().toStdString() + ">", mtInformation,
+                 mbOK);
+    }
+    return true;
+  }
+  // The summary of the cuts is shown, never printed or exported.
+  if (output != 0) {
+    MessageDlg("Operación no disponible.", mtWarning, mbOK);
+    return true;
+  }
+  return false;
+}
+
+TComparativoChoices TKelvoSelectComparativoForm::Choices() const {
+  const TKelvoSettings& s = Settings();
+  TComparativoChoices c;
+  c.Option = SourceReporte;
+  c.Title = Text(Edit_Titulo);
+  c.TitleDeposito = Spaced("Menu_Depositos", "&Depósitos");
+  if (lookups_) {
+    c.TitleActivo = SinAmpersand(ProductTitle(*lookups_, "FI_STATUS"), false);
+    c.TitleClasifica = SinAmpersand(lookups_->Title(TLookupKind::Departamentos, "FD_CLASIFICACION"), false);
+  }
+  c.CostTool = KelvoInfoInventarioHelp() && KelvoInfoInventarioHelp()->SearchInDetalle(9);
+  c.StockTool = KelvoInfoInventarioHelp() && KelvoInfoInventarioHelp()->SearchInDetalle(10);
+  c.MonedasShown = GroupMonedas->isVisibleTo(this);
+  c.ActivarMonedas = CheckMoneda->isChecked();
+  c.HasMonedas = ComboMonedas->isEnabled() && ComboMonedas->currentIndex() >= 0;
+  c.MonedaCode = ComboMonedas->currentData().toInt();
+  c.MonedaName = ComboMonedas->currentText().toStdString();
+  c.ComboMonedasText = c.MonedaName;
+  c.LabelMoneda = LabelMoneda->text().toStdString();
+  if (c.Option == 3 && c.HasMonedas) c.MonedaFactor = MonedaFactor(c.MonedaCode);
+  c.Expresar = CheckExpresar->isChecked();
+  if (SourceReporte == 1) c.Precios = periods_.Agrupar(TComparativePeriods::GroupSize(Text(EditGrupos)));
+  for (std::size_t i = 0; i < 15; ++i) c.Signos[i] = ON[i]->isChecked();
+  const auto chosen = [](const auto& buttons) {
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (buttons[i]->isChecked()) return static_cast<int>(i);
+    return 0;
+  };
+  c.Agrupado = chosen(Agrupar);
+  c.AgrupadoCaption = Agrupar[static_cast<std::size_t>(c.Agrupado)]->text().toStdString();
+  c.Expresado = chosen(Express);
+  c.Detalle = chosen(Detalle);
+  c.Estilo = Estilo->currentIndex();
+  c.Orientacion = chosen(Orientacion);
+  c.Actual = SourceReporte != 1 || CheckActual->isChecked();
+  c.Grupos = TComparativePeriods::GroupSize(Text(EditGrupos));
+  c.MaxItems = Text(EditMaxItems);
+  for (std::size_t i = 0; i < 6; ++i) c.Fechas[i] = Text(EditFecha[i]);
+  c.Fechas[6] = Text(FechaFinal);
+  c.FechaDesde = Text(FechaDesde);
+  c.FechaHasta = Text(FechaHasta);
+  c.AgrupadoZ = chosen(AgruparZ);
+  c.MovimientosZ = CheckMovimientosZ->isChecked();
+  c.CortesX = CheckCortesX->isChecked();
+  c.FormasPagoZ = CheckFormasPagoZ->isChecked();
+  c.TituloApartados = Caption("Menu_Apartados", "&Apartados");
+  c.Costo = chosen(RadioCosto);
+  const QCheckBox* resumen[9] = {CheckApartados, CheckDepartamento,   CheckComisiones,      CheckDetalleGasto, CheckBancos,
+                                 CheckFletes,    CheckTransitoVentas, CheckTransitoCompras, CheckProductos};
+  for (std::size_t i = 0; i < 9; ++i) c.Resumen[i] = resumen[i]->isChecked();
+  c.GastosShown = Edit_Gastos->isVisibleTo(this);
+  c.KeyGasto = c.GastosShown && !Edit_Gastos->text().isEmpty() ? KeyGasto : std::string();
+  c.EditDesde = Text(EditDesde);
+  c.EditHasta = Text(EditHasta);
+  c.ResumenTitles = {Caption("Menu_Apartados", "&Apartados"),         Caption("Menu_Clientes", "C&lientes"),
+                     Caption("Menu_Proveedores", "&Proveedores"),     Caption("Menu_Categorias", "De&partamentos"),
+                     Caption("Menu_NotasdeEntrega", "&Notas de Entrega"), Caption("Menu_OrdenesCompra", "&Ordenes de Compra"),
+                     Caption("Menu_OrdenServicio", "Ordenes de &Servicio"), Caption("Menu_NotasProveedor", "&Notas de Entrega")};
+  c.NotasNames = {s.NameNDClientes, s.NameNCClientes, s.NameNDProveedores, s.NameNCProveedores};
+  c.TipoCalculoUtilidad = s.TipoCalculoUtilidad;
+  c.ODesde = Text(Edit_ODesde);
+  c.OHasta = Text(Edit_OHasta);
+  c.Proveedor = Trimmed(Text(EditProveedor));
+  c.ProveedorName = LabelProveedor->text().toStdString();
+  c.Orden = Trimmed(Text(EditOrden));
+  c.TitleProveedores = Caption("Menu_Proveedores", "&Proveedores");
+  c.TitleOrdenes = Caption(kOptions[4].MenuItem, kOptions[4].Design);
+  const QCheckBox* ordenes[5] = {CheckOTransito, CheckOProcesadas, CheckOAnuladas, CheckOMovimientos, CheckOCuentas};
+  for (std::size_t i = 0; i < 5; ++i) c.Ordenes[i] = ordenes[i]->isChecked();
+  c.AbreNC = s.AbreNCProveedores;
+  c.AbreND = s.AbreNDProveedores;
+  return c;
+}
+
+std::string TKelvoSelectComparativoForm::MonedaFactor(int32_t code) const {
+  try {
+    nuxtor::TNUXTORTable& monedas = modules_.BancosFiles.FM_MONEDAS;
+    if (!monedas.Active()) return {};
+    for (monedas.First(); !monedas.Eof(); monedas.Next()) {
+      if (monedas.FieldByName("FM_CODE")->AsInteger() != code) continue;
+      const Currency factor = monedas.FieldByName("FM_FACTOR")->AsCurrency();
+      return factor == kUno ? std::string() : CurrToStr(factor);
+    }
+  } catch (const std::exception&) {
+    // Errors reading the currency are ignored: no factor sent.
+  }
+  return {};
+}
+
+void TKelvoSelectComparativoForm::FillBlock(TReportBlock& block) {
+  TComparativoChoices c = Choices();
+  c.ExportName = block.Text(dll_block::Dll_FileNameExport);
+  const TInventoryFilterState filter = filter_ ? filter_->State() : TInventoryFilterState{};
+  const TOperationKindReadOut operations = operaciones_ ? operaciones_->ReadOut() : TOperationKindReadOut{};
+  FillComparativoBlock(block, Settings(), c, filter, operations);
 }
 
 // --- Close ---

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "reports/comparative_periods.h"
+#include "reports/comparativo_block.h"
 #include "reports/launcher_tables.h"
+#include "reports/pos_cut_archive.h"
 #include "reports/report_launcher_form.h"
 #include "reports/shared_info_windows.h"
 
@@ -175,11 +177,20 @@ class TKelvoSelectComparativoForm : public TKelvoReportLauncher {
   void ProveedorExit();
   // The period list redrawn from Periods().
   void ShowPeriods();
+  // The cut browser: a click on a list resets the lists below it; a double
+  // click also fills the next one (tag 0 stations, 1 months).
+  void CutListClick(int tag, bool fill);
+  // GetFileArqueo: the chosen cut's path, or empty.
+  std::string GetFileArqueo() const;
+  // The dialog's choices as the block takes them.
+  TComparativoChoices Choices() const;
 
  protected:
   std::string LibraryName() const override { return "QZDLL25.DLL"; }
   bool PreChecks() override;
   bool RunsItself(int output) override;
+  int32_t ReportCode() const override { return ComparativoReportCode(SourceReporte); }
+  void FillBlock(TReportBlock& block) override;
   int EmailListNumber() const override { return 1; }
   uint8_t MarginsNumber() const override { return SourceReporte == 4 ? 3 : 9; }
   void showEvent(QShowEvent* event) override;
@@ -206,6 +217,14 @@ class TKelvoSelectComparativoForm : public TKelvoReportLauncher {
   void SyncPeriodTicks();
   void Resize(int delta);
   void FormClose();
+  void LoadListaEstaciones();
+  std::string MonedaFactor(int32_t code) const;
+  void ResetList(QListWidget* list);
+
+  TPosCutArchive archive_;
+  std::vector<TPosCutArchive::TStation> stations_;
+  std::vector<TPosCutArchive::TMonth> months_;
+  std::vector<TPosCutArchive::TCut> cuts_;
 
   TKelvoDataModules& modules_;
   TLauncherTables tables_;

@@ -16,10 +16,17 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "core/data/data_modules.h"
+#include "core/shell/module_registry.h"
+#include "core/shell/window_factory.h"
+#include "reports/pos_cut_archive.h"
 #include "core/settings.h"
 #include "engine/dataset/engine_component.h"
 #include "reports/select_comparativo_form.h"
@@ -251,6 +258,233 @@ TEST_F(SelectComparativoTest, ClosedPeriodsAreListedTickedAndChecked) {
   QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), "No existen períodos seleccionados.");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dll_block;
+
+// The runs, with the recording library in place of "QZDLL25.DLL".
+class ComparativoRunTest : public SelectComparativoTest {
+ protected:
+  ~ComparativoRunTest() override {
+    unsetenv("KELVO_TEST_REPORT_LOG");
+    SetWindowFactorySpy(nullptr);
+  }
+  void RecordRuns() {
+    QDir().mkpath(QString::fromStdString(dir_.File("lib")));
+    SetModuleSearchFolders({QString::fromStdString(dir_.File("lib"))});
+    ASSERT_TRUE(QFile::copy(KELVO_TEST_REPORT_LIBRARY, QString::fromStdString(dir_.File("lib/qzdll25.so"))));
+    log_ = dir_.File("report.log");
+    setenv("KELVO_TEST_REPORT_LOG", log_.c_str(), 1);
+  }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::vector<uint8_t> Received() const {
+    std::ifstream in(log_ + ".block", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  void WritePeriods(int count) {
+    const TKelvoSettings& s = Settings();
+    for (int i = 1; i <= count; ++i)
+      WritePeriodSummary(ResolvePath(s.DATABASEPATH + s.HISTORICOPATH) + "PERIODO_" + std::to_string(i),
+                         EncodeDate(2018 + i, 1, 1), EncodeDate(2018 + i, 12, 31), "P" + std::to_string(i));
+  }
+  std::string log_;
+};
+
+TEST_F(ComparativoRunTest, EarlierPeriodsBlock) {
+  RecordRuns();
+  WritePeriods(7);
+  form = std::make_unique<Form>(*modules, 1);
+  ASSERT_TRUE(form->ActivePeriodos());
+  form->InicializarForma();
+  form->show();
+  form->EditGrupos->setText(QStringLiteral("2"));
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(Log(), (std::vector<std::string>{"run 8 0 1"}));
+  std::vector<uint8_t> bytes = Received();
+  ASSERT_EQ(bytes.size(), kSize);
+  TReportBlock block(bytes);
+  const std::string status = block.Text(Dll_StatusOperaciones);
+  ASSERT_EQ(status.size(), 12u) << status;
+  EXPECT_EQ(status, "001012100110") << "pending, transit, processed; grouping, value, detail; current; style, "
+                                       "orientation; option; costs tool; annulled";
+  EXPECT_EQ(status[6], '1');
+  EXPECT_EQ(status[9], '1');
+  EXPECT_EQ(block.Text(Dll_Precios1), "3,4,");
+  EXPECT_EQ(block.Text(Dll_Precios2), "5,6,");
+  EXPECT_EQ(block.Text(Dll_Precios3), "7,");
+  EXPECT_EQ(block.Text(Dll_FiltroClasifica), "111111110111011");
+  EXPECT_EQ(block.Text(Dll_NameCriterio), "2");
+  EXPECT_EQ(block.Text(Dll_NameOferta), "Operación");
+  EXPECT_EQ(block.Text(Dll_FiltroActivo), "20");
+  EXPECT_EQ(block.Text(Dll_TitleReport), "Comparativo períodos anteriores");
+  EXPECT_EQ(block.Text(Dll_CONTABILIDADPATH), Settings().CONTABILIDADPATH);
+}
+
+TEST_F(ComparativoRunTest, CurrentPeriodSendsItsSevenDates) {
+  RecordRuns();
+  Open(0);
+  form->EditFecha[2]->setText(QStringLiteral("10/03/2026"));
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(Log(), (std::vector<std::string>{"run 8 0 1"}));
+  std::vector<uint8_t> bytes = Received();
+  TReportBlock block(bytes);
+  EXPECT_EQ(block.Text(Dll_TitleDescripcion),
+            "01/01/2026\t01/02/2026\t10/03/2026\t01/04/2026\t01/05/2026\t01/06/2026\t30/06/2026\t");
+  EXPECT_EQ(block.Text(Dll_StatusOperaciones).substr(9, 1), "0");
+}
+
+TEST_F(ComparativoRunTest, PaymentOrdersAndOperationsSummaryRows) {
+  RecordRuns();
+  Open(4);
+  form->Edit_Titulo->setText(QStringLiteral("Otro título"));
+  form->EditOrden->setText(QStringLiteral("00000012"));
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(Log(), (std::vector<std::string>{"run 11 0 1"}));
+  {
+    std::vector<uint8_t> bytes = Received();
+    TReportBlock block(bytes);
+    EXPECT_EQ(block.Text(Dll_TitleReport), "Ordenes de Pago");
+    EXPECT_EQ(block.Text(Dll_StatusOperaciones), "10000");
+    EXPECT_EQ(block.Text(Dll_TitleField4), "00000012");
+    EXPECT_EQ(block.Text(Dll_FiltroDesde), Settings().FechaInitPeriodo);
+  }
+  form.reset();
+  const TKelvoSettings& s = Settings();
+  const std::string chart = ResolvePath(s.CONTABILIDADPATH + s.CONTABILIDADEMPRESAPATH + "DATA\\");
+  std::filesystem::create_directories(chart);
+  std::ofstream(chart + std::string(FC_CUENTASCONTABLES) + s.EXTDATOS) << "x";
+  SetSistema("NO_GRUPOGASTO", "");
+  Open(3);
+  ASSERT_TRUE(form->Edit_Gastos->isVisible());
+  form->EditDesde->setText(QStringLiteral("01/02/2026"));
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(Log().back(), "run 10 0 1");
+  std::vector<uint8_t> bytes = Received();
+  TReportBlock block(bytes);
+  EXPECT_EQ(block.Text(Dll_FiltroOrden), "@");
+  EXPECT_EQ(block.Text(Dll_FiltroDesde), "01/02/2026");
+  EXPECT_EQ(block.Text(Dll_FiltroHasta), Settings().FechaFinPeriodo);
+  EXPECT_EQ(block.Text(Dll_StatusOperaciones), "0001011000");
+}
+
+TEST_F(ComparativoRunTest, RefusalsAndTheMissingLibrary) {
+  TPrinterCatalogue::SetShared(std::make_unique<TPrinterCatalogue>(std::make_unique<TFakePrinters>(QStringList{})));
+  Open(0);
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "No existe impresora instalada para elaborar la tarea");
+  form.reset();
+  TPrinterCatalogue::SetShared(
+      std::make_unique<TPrinterCatalogue>(std::make_unique<TFakePrinters>(QStringList{"HP LaserJet"})));
+  // No library at all.
+  SetModuleSearchFolders({QString::fromStdString(dir_.File("nada"))});
+  Open(0);
+  messages.clear();
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "QZDLL25.DLL No puede ser Cargado");
+  EXPECT_TRUE(form->PanelBack->isEnabled());
+  form.reset();
+  // The point-of-sale summary is only previewed; the cash count only from
+  // the preview.
+  RecordRuns();
+  Open(2);
+  messages.clear();
+  QTest::mouseClick(form->B_Impresora004, Qt::LeftButton);
+  QTest::mouseClick(form->B_Exportar019, Qt::LeftButton);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Operación no disponible.", "Operación no disponible."}));
+  EXPECT_FALSE(form->Panelmportacion->isVisible());
+  form->DbComboArqueo->setCurrentIndex(1);
+  EXPECT_EQ(form->PageTipoCorte->currentIndex(), 1);
+  messages.clear();
+  QTest::mouseClick(form->B_Impresora004, Qt::LeftButton);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Opción no disponible para <Arqueo de Caja>"}));
+  messages.clear();
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Seleccione un corte disponible."}));
+  EXPECT_TRUE(Log().empty()) << "the library is not used";
+  EXPECT_TRUE(form->PanelBack->isEnabled());
+  form->DbComboArqueo->setCurrentIndex(0);
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"run 9 0 1"}));
+}
+
+TEST_F(ComparativoRunTest, TheCutBrowserOpensTheCashCountOfTheChosenCut) {
+  const TKelvoSettings& s = Settings();
+  const std::string root = ResolvePath(s.DATABASEPATH + s.DATAPATH) + "CORTEZ/";
+  for (const char* month : {"202102", "202103", "202104", "202105", "202106"})
+    std::filesystem::create_directories(root + "CORTECAJA00000003/" + month);
+  std::ofstream(root + "CORTECAJA00000003/202103/CORTE20210315") << "x";
+  std::ofstream(root + "CORTECAJA00000003/202103/CORTE20210301") << "x";
+  std::filesystem::create_directories(root + "cortecajaXY");
+  std::vector<TWindowRequest> opened;
+  SetWindowFactorySpy([&opened](const TWindowRequest& r) { opened.push_back(r); });
+  Open(2);
+  form->DbComboArqueo->setCurrentIndex(1);
+  ASSERT_EQ(form->ListaCajas->count(), 2);
+  EXPECT_EQ(form->ListaCajas->item(0)->text(), "CAJA - 00000003");
+  form->FechaDesde->setText(QStringLiteral("15/03/2021"));
+  form->FechaHasta->setText(QStringLiteral("10/05/2021"));
+  form->ListaCajas->setCurrentRow(0);
+  form->CutListClick(0, true);
+  ASSERT_EQ(form->ListaCortes->count(), 3);
+  EXPECT_EQ(form->ListaCortes->item(0)->text(), "2021-Marzo");
+  EXPECT_EQ(form->ListaCortes->item(2)->text(), "2021-Mayo");
+  form->ListaCortes->setCurrentRow(0);
+  form->CutListClick(1, true);
+  ASSERT_EQ(form->ListaDetalle->count(), 2);
+  EXPECT_EQ(form->ListaDetalle->item(1)->text(), "Cierre Al 15/03/2021");
+  form->ListaDetalle->setCurrentRow(1);
+  EXPECT_EQ(form->GetFileArqueo(), s.DATABASEPATH + s.DATAPATH + "CORTEZ\\CORTECAJA00000003\\202103\\CORTE20210315");
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].ClassName, "TqzNewArqueoDeCajaForm");
+  EXPECT_EQ(opened[0].Properties.value(QStringLiteral("NoEstacion")).toInt(), 3);
+  EXPECT_TRUE(opened[0].Properties.value(QStringLiteral("HideHistorico")).toBool());
+  // A click on a station empties the lists below; an empty "Fecha Desde :"
+  // lists no month.
+  form->CutListClick(0, false);
+  EXPECT_FALSE(form->ListaCortes->isEnabled());
+  EXPECT_FALSE(form->ListaDetalle->isEnabled());
+  EXPECT_EQ(form->GetFileArqueo(), "");
+  form->FechaDesde->clear();
+  form->CutListClick(0, true);
+  EXPECT_FALSE(form->ListaCortes->isEnabled());
+  // A station folder not ending in eight digits.
+  form->FechaDesde->setText(QStringLiteral("01/01/2021"));
+  form->ListaCajas->setCurrentRow(1);
+  std::filesystem::create_directories(root + "cortecajaXY/202101");
+  std::ofstream(root + "cortecajaXY/202101/C20210101") << "x";
+  form->CutListClick(0, true);
+  form->ListaCortes->setCurrentRow(0);
+  form->CutListClick(1, true);
+  messages.clear();
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Estación no válida: CAJA - XY"}));
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(PosCutArchive, MonthFilter) {
+  struct Case {
+    const char *folder, *desde, *hasta;
+    bool passes;
+  };
+  for (const Case& c : {Case{"202103", "15/03/2021", "10/05/2021", true}, Case{"202105", "15/03/2021", "10/05/2021", true},
+                        Case{"202102", "15/03/2021", "10/05/2021", false}, Case{"202106", "15/03/2021", "10/05/2021", false},
+                        Case{"202103", "", "10/05/2021", false}, Case{"209912", "01/01/2021", "", true},
+                        Case{"202402", "01/01/2024", "10/02/2024", true}, Case{"210002", "01/01/2100", "01/02/2100", true},
+                        Case{"2021AB", "01/01/2021", "", false}, Case{"202113", "01/01/2021", "", false}}) {
+    EXPECT_EQ(TPosCutArchive::MonthPasses(c.folder, c.desde, c.hasta), c.passes) << c.folder << " " << c.desde;
+  }
 }
 
 }  // namespace
