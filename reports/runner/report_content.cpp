@@ -4,6 +4,7 @@
 
 #include "core/shell/module_registry.h"
 #include "core/text_codec.h"
+#include "reports/runner/comparativo_reports.h"
 #include "reports/runner/customer_reports.h"
 #include "reports/runner/bank_report.h"
 #include "reports/runner/department_report.h"
@@ -51,6 +52,7 @@ void RegisterReportLibraries() {
   RegisterSalesReports();
   RegisterOperacionesReports();
   RegisterSellerReports();
+  RegisterComparativoReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });

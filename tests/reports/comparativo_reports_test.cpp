@@ -1,0 +1,137 @@
+// The comparatives' contents on the sales reports' company: the current
+// period's comparative by product in net amounts, and the payment orders
+// by status; the prepared pages read back through the text export.
+#include <gtest/gtest.h>
+
+#include "reports/comparativo_block.h"
+#include "reports/runner/comparativo_reports.h"
+#include "tests/reports/sales_report_fixture.h"
+
+namespace {
+
+using namespace reports_test;
+using namespace dll_block;
+
+class ComparativoReportsTest : public SalesReportFixture {
+ protected:
+  ComparativoReportsTest() : SalesReportFixture(false) { RegisterComparativoReports(); }
+  ~ComparativoReportsTest() override {
+    UnregisterReportContent("QZDLL25.DLL", 8);
+    UnregisterReportContent("QZDLL25.DLL", 11);
+  }
+  std::vector<uint8_t> Block() {
+    std::vector<uint8_t> bytes(kSize, 0);
+    TReportBlock b(bytes);
+    TCommonFields fields;
+    fields.Title = "Comparativo";
+    FillCommonPart(b, Settings(), fields);
+    b.SetText(Dll_MonedaLocal, "1");
+    return bytes;
+  }
+  TReportTable Run(int code, std::vector<uint8_t> bytes) {
+    TReportBlock block(bytes);
+    std::unique_ptr<TReportContent> content = CreateReportContent("QZDLL25.DLL", code);
+    EXPECT_NE(content, nullptr);
+    std::optional<TReportDates> dates;
+    if (content->DateFields()) {
+      std::string wrong;
+      dates = ReadReportDates(block, Dll_FiltroDesde, Dll_FiltroHasta, wrong);
+      EXPECT_TRUE(dates.has_value()) << wrong;
+    }
+    TScriptedProgress progress(-1);
+    return content->Select({block, code, true, dates}, progress);
+  }
+};
+
+TEST_F(ComparativoReportsTest, CurrentPeriodByProductInNetAmounts) {
+  TDocSpec a;
+  a.Number = "00000001";
+  a.When = At(2, 10);
+  a.Customer = "C0001";
+  a.Lines = {{"P0001", 10, "1.50", "1.20", "0.24"}};
+  Add(a);
+  TDocSpec b = a;
+  b.Number = "00000002";
+  b.When = At(9, 10);
+  b.Lines = {{"P0001", 4, "1.50", "1.20", "0.24"}};
+  Add(b);
+  TDocSpec r = a;
+  r.Kind = 12;
+  r.Number = "00000001";
+  r.When = At(10, 11);
+  r.Lines = {{"P0001", 2, "1.50", "1.20", "0.24"}};
+  Add(r);
+  TDocSpec quote = a;  // a kind not ticked
+  quote.Kind = 9;
+  quote.Number = "00000009";
+  quote.Lines = {{"P0001", 100, "1.50", "1.20", "0.24"}};
+  Add(quote);
+
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TOperationKindReadOut ops;
+  ops.Operaciones = "000000000011100";  // invoices, returns, delivery notes
+  ops.Status = "0010";
+  TComparativoChoices c;
+  c.Agrupado = 1;  // product
+  c.Expresado = 1;
+  c.Fechas = {"01/03/2024", "08/03/2024", "15/03/2024", "22/03/2024", "29/03/2024", "05/04/2024", "11/04/2024"};
+  for (std::size_t i = 0; i < 15; ++i) c.Signos[i] = i != 8 && i != 12;
+  FillComparativoBlock(block, Settings(), c, {}, ops);
+  const TReportTable table = Run(8, bytes);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  ASSERT_EQ(table.Columns.size(), 9u);
+  EXPECT_EQ(table.Columns[2].Title, "01/03/2024");
+  const auto& cells = table.Rows[0].Cells;
+  EXPECT_EQ(cells[0].Text, "P0001");
+  EXPECT_EQ(Money(cells[2].Value), "15.00");
+  EXPECT_EQ(Money(cells[3].Value), "3.00");
+  EXPECT_EQ(Money(cells[4].Value), "0.00");
+  EXPECT_EQ(Money(cells[8].Value), "18.00");
+  // In units, by kind: the return a row of its own, minus.
+  c.Agrupado = 0;
+  c.Expresado = 0;
+  FillComparativoBlock(block, Settings(), c, {}, ops);
+  const TReportTable kinds = Run(8, bytes);
+  ASSERT_EQ(kinds.Rows.size(), 2u);
+  EXPECT_EQ(Money(kinds.Rows[0].Cells[8].Value), "14.00");
+  EXPECT_EQ(Money(kinds.Rows[1].Cells[8].Value), "-2.00");
+}
+
+TEST_F(ComparativoReportsTest, PaymentOrdersByStatus) {
+  nuxtor::TNUXTORTable orders;
+  Open(orders, Data(), "SOrdenesPago");
+  struct Row {
+    const char* number;
+    int status;
+    const char* amount;
+  };
+  for (const Row& r : {Row{"OP01", 4, "100.00"}, Row{"OP02", 1, "250.00"}, Row{"OP03", 5, "50.00"}}) {
+    orders.Insert();
+    orders.FieldByName("FOP_DOCUMENTO")->SetAsString(r.number);
+    orders.FieldByName("FOP_STATUS")->SetAsInteger(r.status);
+    orders.FieldByName("FOP_FECHA")->SetAsDateTime(At(5, 0));
+    orders.FieldByName("FOP_PROVEEDOR")->SetAsString("PR001");
+    orders.FieldByName("FOP_MONTO")->SetAsCurrency(Curr(r.amount));
+    orders.Post();
+  }
+  orders.Close();
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TComparativoChoices c;
+  c.Option = 4;
+  c.ODesde = "01/03/2024";
+  c.OHasta = "31/03/2024";
+  c.Ordenes = {true, true, false, false, false};
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  const TReportTable table = Run(11, bytes);
+  ASSERT_EQ(table.Rows.size(), 2u);
+  EXPECT_EQ(table.Rows[0].Cells[0].Text, "OP01");
+  EXPECT_EQ(table.Rows[0].Groups[0].Description, "Tránsito.");
+  EXPECT_EQ(table.Rows[1].Groups[0].Description, "Procesada.");
+  Currency total;
+  for (const TReportRow& row : table.Rows) total += row.Cells[5].Value;
+  EXPECT_EQ(Money(total), "350.00");
+}
+
+}  // namespace
