@@ -98,6 +98,7 @@
 #include "reports/select_reportes_ventas_form.h"
 #include "reports/select_reportes_compras_form.h"
 #include "reports/select_comparativo_form.h"
+#include "reports/resumen_z_report.h"
 #include "reports/runner/report_content.h"
 #include "reports/runner/report_queries.h"
 
@@ -225,6 +226,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesVentasForm(*data_);
     RegisterSelectReportesComprasForm(*data_);
     RegisterSelectComparativoForm(*data_);
+    RegisterResumenZReport();
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

@@ -3,7 +3,17 @@
 // by status; the prepared pages read back through the text export.
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
+#include <QDate>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+
 #include "reports/comparativo_block.h"
+#include "reports/resumen_z_report.h"
+#include "reports/runner/resumen_reports.h"
+#include "tests/reports/shift_builder.h"
 #include "reports/runner/comparativo_reports.h"
 #include "tests/reports/sales_report_fixture.h"
 
@@ -14,10 +24,20 @@ using namespace dll_block;
 
 class ComparativoReportsTest : public SalesReportFixture {
  protected:
-  ComparativoReportsTest() : SalesReportFixture(false) { RegisterComparativoReports(); }
+  ComparativoReportsTest() : SalesReportFixture(false) {
+    RegisterComparativoReports();
+    RegisterResumenReports();
+    RegisterResumenZReport();
+  }
   ~ComparativoReportsTest() override {
-    UnregisterReportContent("QZDLL25.DLL", 8);
-    UnregisterReportContent("QZDLL25.DLL", 11);
+    for (int code : {8, 9, 10, 11}) UnregisterReportContent("QZDLL25.DLL", code);
+  }
+  std::string Pdf(const char* name) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QString::fromStdString(Disk(Settings().REPORTPATH, std::string(name) + ".Pdf")),
+                                             QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished());
+    return text.readAllStandardOutput().toStdString();
   }
   std::vector<uint8_t> Block() {
     std::vector<uint8_t> bytes(kSize, 0);
@@ -96,6 +116,16 @@ TEST_F(ComparativoReportsTest, CurrentPeriodByProductInNetAmounts) {
   ASSERT_EQ(kinds.Rows.size(), 2u);
   EXPECT_EQ(Money(kinds.Rows[0].Cells[8].Value), "14.00");
   EXPECT_EQ(Money(kinds.Rows[1].Cells[8].Value), "-2.00");
+  // By product to a PDF: the prepared pages carry the same sums.
+  c.Agrupado = 1;
+  c.Expresado = 1;
+  c.ExportName = "Comparativo";
+  FillComparativoBlock(block, Settings(), c, {}, ops);
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL25.DLL", block, 8, 6, true), 0);
+  const std::string pdf = Pdf("Comparativo");
+  EXPECT_THAT(pdf, ::testing::HasSubstr("15,00"));
+  EXPECT_THAT(pdf, ::testing::HasSubstr("18,00"));
+  EXPECT_THAT(pdf, ::testing::HasSubstr("Tipos: FAC, DEVVEN, NE/VENTA"));
 }
 
 TEST_F(ComparativoReportsTest, PaymentOrdersByStatus) {
@@ -132,6 +162,81 @@ TEST_F(ComparativoReportsTest, PaymentOrdersByStatus) {
   Currency total;
   for (const TReportRow& row : table.Rows) total += row.Cells[5].Value;
   EXPECT_EQ(Money(total), "350.00");
+}
+
+TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
+  TDocSpec i;
+  i.Number = "00000001";
+  i.When = At(4, 9);
+  i.Customer = "C0001";
+  i.Base = "150.00";
+  i.Tax = "24.00";
+  i.Total = "174.00";
+  i.Cost = "90.00";
+  Add(i);
+  TDocSpec r = i;
+  r.Kind = 12;
+  r.When = At(6, 9);
+  r.Base = "10.00";
+  r.Tax = "1.60";
+  r.Total = "11.60";
+  r.Cost = "6.00";
+  Add(r);
+  TDocSpec april = i;  // outside the period
+  april.Number = "00000002";
+  april.When = At(2, 9, 0, 4);
+  Add(april);
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TComparativoChoices c;
+  c.Option = 3;
+  c.EditDesde = "01/03/2024";
+  c.EditHasta = "31/03/2024";
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  const TReportTable table = Run(10, bytes);
+  std::map<std::string, std::string> values;
+  for (const TReportRow& row : table.Rows) values[row.Groups[0].Description + "/" + row.Cells[0].Text] = Money(row.Cells[1].Value);
+  EXPECT_EQ(values["Ventas/Ventas brutas"], "140.00");
+  EXPECT_EQ(values["Ventas/Impuestos"], "22.40");
+  EXPECT_EQ(values["Ventas/Ventas netas"], "162.40");
+  EXPECT_EQ(values["Ventas/Costo de ventas"], "84.00");
+  EXPECT_EQ(values["Ventas/Utilidad bruta"], "56.00");
+  EXPECT_EQ(values["Resultado/Resultado"], "56.00");
+}
+
+TEST_F(ComparativoReportsTest, PointOfSaleSummaryOfTheCuts) {
+  shift_test::TShiftBuilder file;
+  file.ExampleCut(2, "Turno 1");
+  file.ExampleCut(5, "Turno 2");
+  const std::string folder = Disk(Data(), "CORTEZ/CORTECAJA00000001/202512/");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "CORTE20251209", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+  const std::string day = QDate(1899, 12, 30).addDays(46000).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TComparativoChoices c;
+  c.Option = 2;
+  c.FechaDesde = "01/12/2025";
+  c.FechaHasta = "31/12/2025";
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  TReportTable table = Run(9, bytes);
+  ASSERT_EQ(table.Rows.size(), 1u) << "one file, its cuts together";
+  EXPECT_EQ(table.Rows[0].Cells[0].Text, day);
+  EXPECT_EQ(Money(table.Rows[0].Cells[9].Value), "1000.00");
+  // A row per cut, grouped by shift.
+  c.CortesX = true;
+  c.AgrupadoZ = 1;
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  table = Run(9, bytes);
+  ASSERT_EQ(table.Rows.size(), 2u);
+  EXPECT_EQ(table.Rows[1].Groups[0].Key, "Turno 2");
+  EXPECT_EQ(Money(table.Rows[1].Cells[9].Value), "500.00");
+  // Another month: nothing.
+  c.FechaDesde = "01/01/2026";
+  c.FechaHasta = "31/01/2026";
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  EXPECT_TRUE(Run(9, bytes).Rows.empty());
 }
 
 }  // namespace
