@@ -66,7 +66,6 @@ class TResumenOperacionesReport : public TReportContent {
     } sales, purchases;
     Currency commissions;
     int64_t done = 0;
-    bool any = false;
     nuxtor::TNUXTORTable headers;
     if (OpenPeriodTable(headers, b, "SOperacionInv")) {
       for (headers.First(); !headers.Eof(); headers.Next()) {
@@ -79,7 +78,6 @@ class TResumenOperacionesReport : public TReportContent {
         const bool book = purchase && headers.FindField("FTI_FECHALIBRO") &&
                           headers.FieldByName("FTI_FECHALIBRO")->AsDateTime() > 0;
         if (!InReportDays(dates, RowDay(headers, book ? "FTI_FECHALIBRO" : "FTI_FECHAEMISION"))) continue;
-        any = true;
         TSums& s = sale ? sales : purchases;
         const int sign = kind == 12 || kind == 7 ? -1 : 1;
         const auto add = [&](Currency& to, Currency value) { to += sign > 0 ? value : -value; };
@@ -117,7 +115,12 @@ class TResumenOperacionesReport : public TReportContent {
       // No running totals: no initial inventory.
     }
     {
-      const TProductSourceResult products = SelectProducts(b, progress, 2, false);
+      // The product pass reads the range and the status where this block
+      // keeps the period and the detail limit: every product here.
+      std::vector<uint8_t> copy(b.Bytes().begin(), b.Bytes().end());
+      TReportBlock all(copy);
+      for (const std::size_t field : {Dll_FiltroDesde, Dll_FiltroHasta, Dll_FiltroActivo}) all.SetText(field, "");
+      const TProductSourceResult products = SelectProducts(all, progress, 2, false);
       if (products.Stopped) return table;
       const int cost_kind = b.Digit(Dll_StatusOperaciones, 1) == '1' ? 1 : 0;
       for (const TProductRow& p : products.Rows)
@@ -139,16 +142,14 @@ class TResumenOperacionesReport : public TReportContent {
     };
     const Currency receivables = open_balance("Scuentasxcobrar", "FCC_");
     const Currency payables = open_balance("Scuentasxpagar", "FCP_");
-    if (!any && initial == Currency() && final_value == Currency() && receivables == Currency() &&
-        payables == Currency())
-      return table;
+    // A summary of zeros is still the period's summary: it always prints.
 
     table.Columns = {{"Concepto", TReportColumnKind::Text, 40}, {"Monto", TReportColumnKind::Amount, 16}};
     table.GroupLevels = {"Sección"};
     table.GroupFooters = false;
     table.Summary = false;
-    const auto row = [&](const char* section, const char* order, const std::string& caption, Currency value) {
-      table.AddRow({{order, section}}, {{caption, {}}, {{}, value}});
+    const auto row = [&](const char* section, const char*, const std::string& caption, Currency value) {
+      table.AddRow({{section, {}}}, {{caption, {}}, {{}, value}});
     };
     const Currency profit = sales.Bruto - sales.Descuentos - sales.Costo;
     row("Ventas", "1", "Ventas brutas", sales.Bruto);

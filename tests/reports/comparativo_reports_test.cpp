@@ -195,7 +195,7 @@ TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
   FillComparativoBlock(block, Settings(), c, {}, {});
   const TReportTable table = Run(10, bytes);
   std::map<std::string, std::string> values;
-  for (const TReportRow& row : table.Rows) values[row.Groups[0].Description + "/" + row.Cells[0].Text] = Money(row.Cells[1].Value);
+  for (const TReportRow& row : table.Rows) values[row.Groups[0].Key + "/" + row.Cells[0].Text] = Money(row.Cells[1].Value);
   EXPECT_EQ(values["Ventas/Ventas brutas"], "140.00");
   EXPECT_EQ(values["Ventas/Impuestos"], "22.40");
   EXPECT_EQ(values["Ventas/Ventas netas"], "162.40");
