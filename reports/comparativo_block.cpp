@@ -17,6 +17,18 @@ int32_t ComparativoReportCode(int option) {
   return option >= 0 && option < 8 ? kCodes[option] : 8;
 }
 
+std::string MonedaEntryText(int32_t code, const std::string& description) {
+  std::string digits = std::to_string(code < 0 ? 0 : code);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return digits + "-" + description;
+}
+
+std::string MonedaCodesText(const std::vector<std::string>& ticked) {
+  std::string text;
+  for (const std::string& entry : ticked) text += entry.substr(0, 5);
+  return text;
+}
+
 std::string ComparativoFechas(const std::array<std::string, 7>& dates) {
   std::string text;
   for (const std::string& d : dates) text += d + "\t";
@@ -158,6 +170,28 @@ void FillComparativoBlock(TReportBlock& block, const TKelvoSettings& s, const TC
       block.SetText(Dll_Field5, c.AbreND);
       break;
     }
+    case 5: {
+      block.SetText(Dll_FiltroDesde, c.EditDesde);
+      block.SetText(Dll_FiltroHasta, c.EditHasta);
+      std::string flags;
+      for (const bool on : c.Monedas) flags += Digit(on);
+      block.SetText(Dll_TitleField1, flags);
+      block.SetText(Dll_TitleField2, MonedaCodesText(c.MonedasMarcadas));
+      block.SetText(Dll_TitleField4, c.Serie);
+      break;
+    }
+    case 6:
+    case 7:
+      block.SetText(Dll_TitleField3, "");
+      block.SetText(Dll_TitleField4, "");
+      block.SetText(Dll_FiltroDesde, c.EditDesde);
+      block.SetText(Dll_FiltroHasta, c.EditHasta);
+      block.SetText(Dll_TitleField1, Index(c.Option) + Index(c.Orientacion) + Digit(c.AgruparMoneda) +
+                                         Digit(c.Descripcion));
+      block.SetText(Dll_TitleField2, c.Tercero);
+      block.SetText(Dll_TitleField3, c.DocumentoInterno);
+      block.SetText(Dll_TitleField4, c.Serie);
+      break;
     default:
       break;
   }

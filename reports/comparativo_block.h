@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reports/inventory_block.h"
 #include "reports/operation_kind_filter_model.h"
@@ -67,7 +68,21 @@ struct TComparativoChoices {
   std::string ODesde, OHasta, Proveedor, ProveedorName, Orden, TitleProveedores, TitleOrdenes;
   std::array<bool, 5> Ordenes{true, false, false, false, false};
   std::string AbreNC, AbreND;
+  // Option 5.
+  std::array<bool, 5> Monedas{true, false, false, false, true};  // Ventas … Detallar formas de Pago
+  std::vector<std::string> MonedasMarcadas;  // the ticked entries' texts
+  std::string Serie;  // empty: every series
+  // Options 6 and 7.
+  bool AgruparMoneda = false, Descripcion = true;
+  std::string Tercero, DocumentoInterno;
 };
+
+// A currency entry of option 5: the code in four digits (more above 9999),
+// "-" and the description.
+std::string MonedaEntryText(int32_t code, const std::string& description);
+// What the run sends of the ticked entries: each one's first five
+// characters.
+std::string MonedaCodesText(const std::vector<std::string>& ticked);
 
 // The current period's sub-period dates as Dll_TitleDescripcion holds them.
 std::string ComparativoFechas(const std::array<std::string, 7>& dates);

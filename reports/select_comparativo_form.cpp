@@ -28,10 +28,12 @@
 #include "core/prompt_service.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
+#include "core/shell/document_browser.h"
 #include "core/shell/record_chooser.h"
 #include "core/startup/user_options.h"
 #include "core/system_messages.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "documents/framework/info_operaciones_ventas_form.h"
 #include "reports/filtro_operaciones_form.h"
 #include "reports/inventory_filter_context.h"
 #include "reports/report_lookups.h"
@@ -550,8 +552,25 @@ QWidget* TKelvoSelectComparativoForm::BuildDivisas() {
   LabelTercero->setObjectName(QStringLiteral("LabelTercero"));
   layout->addWidget(LabelTercero, 1, 3);
   connect(EditTercero, &QLineEdit::textEdited, LabelTercero, &QLabel::clear);
+  EditTercero->installEventFilter(this);
+  connect(B_Tercero, &QPushButton::clicked, this, &TKelvoSelectComparativoForm::TerceroClick);
+  connect(B_Documento, &QPushButton::clicked, this, &TKelvoSelectComparativoForm::DocumentoClick);
   ChekListaPagos = new QListWidget(page);
   ChekListaPagos->setObjectName(QStringLiteral("ChekListaPagos"));
+  ChekListaPagos->setDragDropMode(QAbstractItemView::InternalMove);
+  ChekListaPagos->setDefaultDropAction(Qt::MoveAction);
+  ChekListaPagos->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ChekListaPagos, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    const char* captions[3] = {"Marcar Todos", "Desmarcar Todos", "Invertir Selección"};
+    for (int tag = 0; tag < 3; ++tag)
+      menu.addAction(QString::fromUtf8(captions[tag]), this, [this, tag] {
+        SyncPagos();
+        pagos_.Marcar(tag);
+        ShowPagos();
+      });
+    menu.exec(ChekListaPagos->viewport()->mapToGlobal(at));
+  });
   layout->addWidget(ChekListaPagos, 2, 0, 4, 2);
   CheckAgruparMoneda = Box("CheckAgruparMoneda", QStringLiteral("Agrupar x Moneda"), false, page);
   CheckDescripcion = Box("CheckDescripcion", QStringLiteral("Incluir descripción"), true, page);
@@ -855,6 +874,170 @@ void TKelvoSelectComparativoForm::InicializarForma() {
   EditHasta->setText(Q(s.FechaFinPeriodo));
   Edit_ODesde->setText(Q(s.FechaInitPeriodo));
   Edit_OHasta->setText(Q(s.FechaFinPeriodo));
+
+  // The currency reports' lists.
+  if (option == 5) {
+    LoadDetalleDivisas();
+    ActivarSerie(ComboSeriesMoneda);
+  }
+  if (option == 6 || option == 7) {
+    LoadVentasxDivisas();
+    if (option == 6) ActivarSerie(ComboSerieDivisas);
+  }
+}
+
+void TKelvoSelectComparativoForm::LoadDetalleDivisas() {
+  ListaMonedas->clear();
+  try {
+    nuxtor::TNUXTORTable& monedas = modules_.BancosFiles.FM_MONEDAS;
+    if (monedas.Active()) {
+      for (monedas.First(); !monedas.Eof(); monedas.Next()) {
+        auto* item = new QListWidgetItem(
+            Q(MonedaEntryText(monedas.FieldByName("FM_CODE")->AsInteger(),
+                              Trimmed(monedas.FieldByName("FM_DESCRIPCION")->AsString()))),
+            ListaMonedas);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+      }
+    }
+  } catch (const std::exception&) {
+    // No currency table: the list stays empty.
+  }
+  ListaMonedas->setEnabled(ListaMonedas->count() > 0);
+}
+
+void TKelvoSelectComparativoForm::ActivarSerie(QComboBox* combo) {
+  combo->clear();
+  combo->addItem(QStringLiteral("<Todas Las Series>"));
+  combo->setEnabled(false);
+  try {
+    nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;
+    if (sistema.Active()) {
+      sistema.First();
+      for (sistema.Next(); !sistema.Eof(); sistema.Next())
+        combo->addItem(Q(Trimmed(sistema.FieldByName("DUMMYKEY")->AsString())));
+      sistema.First();
+    }
+  } catch (const std::exception&) {
+    // No settings rows: every series.
+  }
+  combo->setEnabled(combo->count() > 1);
+  combo->setCurrentIndex(0);
+}
+
+void TKelvoSelectComparativoForm::LoadVentasxDivisas() {
+  std::vector<std::pair<std::string, std::string>> table;
+  try {
+    nuxtor::TNUXTORTable& formas = modules_.SistemaFiles.F_FormasPago;
+    if (formas.Active()) {
+      formas.Refresh();
+      for (formas.First(); !formas.Eof(); formas.Next())
+        table.emplace_back(Trimmed(formas.FieldByName("PG_CODE")->AsString()),
+                           Trimmed(formas.FieldByName("PG_DESCRIPCION")->AsString()));
+    }
+  } catch (const std::exception&) {
+    // No payment-forms table: the built-in forms alone.
+  }
+  pagos_.Load(SourceReporte, Settings().ActiveUser, table, Caption("Menu_Apartados", "&Apartados"));
+  ShowPagos();
+}
+
+void TKelvoSelectComparativoForm::ShowPagos() {
+  ChekListaPagos->clear();
+  for (std::size_t i = 0; i < pagos_.Entries().size(); ++i) {
+    const TPaymentForm& f = pagos_.Entries()[i];
+    auto* item = new QListWidgetItem(Q(f.Name), ChekListaPagos);
+    item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
+    item->setCheckState(f.Ticked ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole, static_cast<int>(i));
+  }
+}
+
+void TKelvoSelectComparativoForm::SyncPagos() {
+  // The list's order and ticks, a drag having moved entries.
+  std::vector<TPaymentForm> ordered;
+  for (int row = 0; row < ChekListaPagos->count(); ++row) {
+    const QListWidgetItem* item = ChekListaPagos->item(row);
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || index >= static_cast<int>(pagos_.Entries().size())) continue;
+    TPaymentForm f = pagos_.Entries()[static_cast<std::size_t>(index)];
+    f.Ticked = item->checkState() == Qt::Checked;
+    ordered.push_back(std::move(f));
+  }
+  if (ordered.size() != pagos_.Entries().size()) return;
+  pagos_.Entries() = std::move(ordered);
+  ShowPagos();
+}
+
+bool TKelvoSelectComparativoForm::FormaPagoMarcada() {
+  if (SourceReporte != 6 && SourceReporte != 7) return true;
+  SyncPagos();
+  return pagos_.AnyTicked();
+}
+
+void TKelvoSelectComparativoForm::SaveFormasPago() {
+  if (SourceReporte != 6 && SourceReporte != 7) return;
+  SyncPagos();
+  const std::string error = pagos_.Save();
+  if (!error.empty()) MessageDlg("No se pudo guardar la selección de formas de pago: " + error, mtError, mbOK);
+}
+
+void TKelvoSelectComparativoForm::TerceroClick() {
+  if (!lookups_) return;
+  const TLookupKind kind = SourceReporte == 6 ? TLookupKind::Clientes : TLookupKind::Proveedores;
+  const TLookupChoice chosen = lookups_->Choose(kind, this);
+  if (!chosen.Chosen()) return;
+  EditTercero->setText(Q(chosen.Code));
+  TerceroExit();
+}
+
+void TKelvoSelectComparativoForm::TerceroExit() {
+  const std::string code = Trimmed(Text(EditTercero));
+  const TLookupKind kind = SourceReporte == 6 ? TLookupKind::Clientes : TLookupKind::Proveedores;
+  LabelTercero->setText(lookups_ && !code.empty() ? Q(lookups_->Description(kind, code)) : QString());
+}
+
+void TKelvoSelectComparativoForm::DocumentoClick() {
+  TDocumentBrowserResult result;
+  if (SourceReporte == 6) {
+    TDocumentBrowserRequest request;
+    request.SourceName = "Información de Ventas";
+    request.ActualOperacion = static_cast<TOpInventario>(11);
+    request.EnabledOpt = {11, 12};
+    request.CheckedOpt = {11};
+    request.EnabledStatus = request.CheckedStatus = {2};
+    request.GotoEnd = true;
+    request.AllowShareDocument = true;
+    request.AllowDelete = false;
+    request.EnabledAll = false;
+    request.PrivateDocument = false;
+    if (SalesDocumentBrowser()) {
+      result = SalesDocumentBrowser()(this, request);
+    } else {
+      TKelvoInfoOperacionesVentasForm browser(modules_, this);
+      browser.Apply(request);
+      browser.HideAnuladas = true;
+      browser.ForceActiveTransito = false;
+      browser.ShowModule(nullptr, true, "", "");
+      if (const RegUnicoOperacion* chosen = browser.Chosen()) result.Chosen = *chosen;
+    }
+  } else {
+    TPurchaseBrowserRequest request;
+    request.SourceName = "Información de " + Spaced("Menu_Compras", "&Compras");
+    request.ActualOperacion = static_cast<TOpInventario>(6);
+    request.EnabledOpt = {6, 7};
+    request.CheckedOpt = {6};
+    request.EnabledStatus = request.CheckedStatus = {2};
+    request.GotoEnd = true;
+    request.HideAnuladas = true;
+    request.AllowShareDocument = true;
+    request.AllowDelete = false;
+    request.EnabledAll = false;
+    result = ChoosePurchaseDocument(this, request);
+  }
+  if (!result.Chosen) return;
+  EditDocumento->setText(Q(result.Chosen->U_Code));
+  EditDocumento->setToolTip(QString::number(result.Chosen->NAutoInc));
 }
 
 void TKelvoSelectComparativoForm::PlaceCurrencyGroup(bool visible) {
@@ -1008,6 +1191,7 @@ bool TKelvoSelectComparativoForm::FormEventFilter(QObject* watched, QEvent* even
     return true;
   }
   if (watched == EditProveedor && event->type() == QEvent::FocusOut) ProveedorExit();
+  if (watched == EditTercero && event->type() == QEvent::FocusOut) TerceroExit();
   return TKelvoReportLauncher::FormEventFilter(watched, event);
 }
 
@@ -1023,6 +1207,9 @@ bool TKelvoSelectComparativoForm::PreChecks() {
     MessageDlg(refused, mtInformation, mbOK);
     return false;
   }
+  // Without a payment form ticked there is nothing to report.
+  if (!FormaPagoMarcada()) return false;
+  SaveFormasPago();
   return true;
 }
 
@@ -1120,6 +1307,16 @@ TComparativoChoices TKelvoSelectComparativoForm::Choices() const {
   for (std::size_t i = 0; i < 5; ++i) c.Ordenes[i] = ordenes[i]->isChecked();
   c.AbreNC = s.AbreNCProveedores;
   c.AbreND = s.AbreNDProveedores;
+  for (std::size_t i = 0; i < MonedasOpciones.size(); ++i) c.Monedas[i] = MonedasOpciones[i]->isChecked();
+  for (int row = 0; row < ListaMonedas->count(); ++row)
+    if (ListaMonedas->item(row)->checkState() == Qt::Checked)
+      c.MonedasMarcadas.push_back(ListaMonedas->item(row)->text().toStdString());
+  const QComboBox* series = SourceReporte == 5 ? ComboSeriesMoneda : ComboSerieDivisas;
+  if (SourceReporte != 7 && series->isEnabled() && series->currentIndex() > 0) c.Serie = series->currentText().toStdString();
+  c.AgruparMoneda = CheckAgruparMoneda->isChecked();
+  c.Descripcion = CheckDescripcion->isChecked();
+  c.Tercero = Trimmed(Text(EditTercero));
+  c.DocumentoInterno = EditDocumento->text().isEmpty() ? std::string() : EditDocumento->toolTip().toStdString();
   return c;
 }
 
@@ -1151,6 +1348,7 @@ void TKelvoSelectComparativoForm::FillBlock(TReportBlock& block) {
 void TKelvoSelectComparativoForm::FormClose() {
   if (closed_ || !initialised_) return;
   closed_ = true;
+  SaveFormasPago();
   if (Edit_Gastos->isVisibleTo(this) && KeyGasto != stored_gasto_) {
     try {
       nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;

@@ -21,6 +21,7 @@
 #include "reports/comparative_periods.h"
 #include "reports/comparativo_block.h"
 #include "reports/launcher_tables.h"
+#include "reports/payment_form_list.h"
 #include "reports/pos_cut_archive.h"
 #include "reports/report_launcher_form.h"
 #include "reports/shared_info_windows.h"
@@ -184,6 +185,16 @@ class TKelvoSelectComparativoForm : public TKelvoReportLauncher {
   std::string GetFileArqueo() const;
   // The dialog's choices as the block takes them.
   TComparativoChoices Choices() const;
+  // The payment forms of options 6 and 7, as the list shows them.
+  TPaymentFormList& PaymentForms() { return pagos_; }
+  // The list redrawn from PaymentForms(), and read back into it.
+  void ShowPagos();
+  void SyncPagos();
+  // FormaPagoMarcada: options 6 and 7 need a ticked form.
+  bool FormaPagoMarcada();
+  void TerceroClick();
+  void TerceroExit();
+  void DocumentoClick();
 
  protected:
   std::string LibraryName() const override { return "QZDLL25.DLL"; }
@@ -218,9 +229,14 @@ class TKelvoSelectComparativoForm : public TKelvoReportLauncher {
   void Resize(int delta);
   void FormClose();
   void LoadListaEstaciones();
+  void LoadDetalleDivisas();
+  void ActivarSerie(QComboBox* combo);
+  void LoadVentasxDivisas();
+  void SaveFormasPago();
   std::string MonedaFactor(int32_t code) const;
   void ResetList(QListWidget* list);
 
+  TPaymentFormList pagos_;
   TPosCutArchive archive_;
   std::vector<TPosCutArchive::TStation> stations_;
   std::vector<TPosCutArchive::TMonth> months_;

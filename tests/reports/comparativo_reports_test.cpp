@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "reports/comparativo_block.h"
+#include "reports/divisas_reports.h"
+#include "reports/payment_form_list.h"
 #include "reports/resumen_z_report.h"
 #include "reports/runner/resumen_reports.h"
 #include "tests/reports/shift_builder.h"
@@ -28,9 +30,23 @@ class ComparativoReportsTest : public SalesReportFixture {
     RegisterComparativoReports();
     RegisterResumenReports();
     RegisterResumenZReport();
+    RegisterDivisasReports();
+  }
+  // Replaces the payment lines of the document `key`.
+  void Payments(int32_t key, const AFormadePago& pagos) {
+    nuxtor::TNUXTORTable headers;
+    Open(headers, History(), "SOperacionInv");
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+      if (headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger() != key) continue;
+      headers.Edit();
+      headers.FieldByName("FTI_FORMADEPAGO")->SetAsBytes(EncodeFormasdePago(pagos));
+      headers.Post();
+      return;
+    }
+    ADD_FAILURE() << "no document " << key;
   }
   ~ComparativoReportsTest() override {
-    for (int code : {8, 9, 10, 11}) UnregisterReportContent("QZDLL25.DLL", code);
+    for (int code : {8, 9, 10, 11, 16, 17}) UnregisterReportContent("QZDLL25.DLL", code);
   }
   std::string Pdf(const char* name) {
     QProcess text;
@@ -202,6 +218,94 @@ TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
   EXPECT_EQ(values["Ventas/Costo de ventas"], "84.00");
   EXPECT_EQ(values["Ventas/Utilidad bruta"], "56.00");
   EXPECT_EQ(values["Resultado/Resultado"], "56.00");
+}
+
+TEST_F(ComparativoReportsTest, SalesByCurrencyFollowTheTickedFormsInTheirOrder) {
+  TDocSpec f1;
+  f1.Number = "F1";
+  f1.When = At(4, 9);
+  f1.Customer = "C0001";
+  f1.Total = "190.00";
+  const int32_t k1 = Add(f1);
+  AFormadePago p1{};
+  p1[0].MontoPago = Curr("100.00");
+  p1[1].OrigenPago = 1;
+  p1[1].TipoPago = 2;
+  p1[1].CodeMoneda = std::string("2");
+  p1[1].MontoBsViejos = Curr("20.00");
+  p1[1].MontoPago = Curr("90.00");
+  Payments(k1, p1);
+  TDocSpec f2 = f1;
+  f2.Number = "F2";
+  f2.Total = "50.00";
+  const int32_t k2 = Add(f2);
+  AFormadePago p2{};
+  p2[0].MontoPago = Curr("50.00");
+  p2[1].TipoPago = 1;  // a cheque, not ticked
+  p2[1].MontoPago = Curr("7.00");
+  Payments(k2, p2);
+  TPaymentFormList forms;
+  forms.Load(6, Settings().ActiveUser, {{"2", "Dólares USD"}}, "Apartados");
+  for (TPaymentForm& f : forms.Entries()) f.Ticked = f.Name == "Dólares USD" || f.Name == "Efectivo";
+  forms.Move(static_cast<int>(forms.Entries().size()) - 1, 0);
+  ASSERT_EQ(forms.Save(), "");
+
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TComparativoChoices c;
+  c.Option = 6;
+  c.EditDesde = "01/03/2024";
+  c.EditHasta = "31/03/2024";
+  c.Descripcion = false;
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  const TReportTable table = Run(17, bytes);
+  ASSERT_EQ(table.Rows.size(), 3u);
+  EXPECT_EQ(table.Rows[0].Groups[0].Description, "Dólares USD");
+  EXPECT_EQ(Money(table.Rows[0].Cells[4].Value), "20.00");
+  EXPECT_EQ(Money(table.Rows[0].Cells[5].Value), "4.50");
+  EXPECT_EQ(Money(table.Rows[0].Cells[6].Value), "90.00");
+  EXPECT_EQ(table.Rows[1].Groups[0].Description, "Efectivo");
+  Currency efectivo, local;
+  for (const TReportRow& row : table.Rows) {
+    if (row.Groups[0].Description == "Efectivo") efectivo += row.Cells[4].Value;
+    local += row.Cells[6].Value;
+  }
+  EXPECT_EQ(Money(efectivo), "150.00");
+  EXPECT_EQ(Money(local), "240.00");
+}
+
+TEST_F(ComparativoReportsTest, CurrencySummaryInTheCurrencyAndInLocal) {
+  for (const char* n : {"00000001", "00000002"}) {
+    TDocSpec d;
+    d.Number = n;
+    d.When = At(4, 9);
+    d.Customer = "C0001";
+    d.Moneda = 2;
+    d.Factor = "4.5";
+    d.Total = n[7] == '1' ? "10.00" : "30.00";
+    Add(d);
+  }
+  TDocSpec bolivares;
+  bolivares.Number = "00000003";
+  bolivares.When = At(4, 9);
+  bolivares.Total = "99.00";
+  Add(bolivares);
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TComparativoChoices c;
+  c.Option = 5;
+  c.EditDesde = "01/03/2024";
+  c.EditHasta = "31/03/2024";
+  c.Monedas = {true, false, false, false, false};
+  c.MonedasMarcadas = {"0002-Dólares"};
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  EXPECT_EQ(block.Text(Dll_TitleField2), "0002-");
+  const TReportTable table = Run(16, bytes);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Groups[0].Key, "2");
+  EXPECT_EQ(Money(table.Rows[0].Cells[1].Value), "2.00");
+  EXPECT_EQ(Money(table.Rows[0].Cells[2].Value), "40.00");
+  EXPECT_EQ(Money(table.Rows[0].Cells[3].Value), "180.00");
 }
 
 TEST_F(ComparativoReportsTest, PointOfSaleSummaryOfTheCuts) {

@@ -27,6 +27,8 @@
 #include "core/shell/module_registry.h"
 #include "core/shell/window_factory.h"
 #include "reports/pos_cut_archive.h"
+#include "core/shell/document_browser.h"
+#include "reports/payment_form_list.h"
 #include "core/settings.h"
 #include "engine/dataset/engine_component.h"
 #include "reports/select_comparativo_form.h"
@@ -471,6 +473,79 @@ TEST_F(ComparativoRunTest, TheCutBrowserOpensTheCashCountOfTheChosenCut) {
   QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
   EXPECT_EQ(messages, (std::vector<std::string>{"Estación no válida: CAJA - XY"}));
   EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(ComparativoRunTest, SalesByCurrencyNeedsAFormAndSendsItsChoices) {
+  RecordRuns();
+  Open(6);
+  ASSERT_GT(form->ChekListaPagos->count(), 9);
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  EXPECT_TRUE(Log().empty()) << "no form ticked: nothing, without a message";
+  EXPECT_TRUE(messages.empty());
+  form->ChekListaPagos->item(0)->setCheckState(Qt::Checked);  // Efectivo
+  form->EditTercero->setText(QStringLiteral("C0001"));
+  form->TerceroExit();
+  EXPECT_FALSE(form->LabelTercero->text().isEmpty());
+  SetSalesDocumentBrowser([](QWidget*, const TDocumentBrowserRequest& request) {
+    EXPECT_EQ(request.SourceName, "Información de Ventas");
+    EXPECT_TRUE(request.GotoEnd);
+    TDocumentBrowserResult result;
+    RegUnicoOperacion row;
+    row.NAutoInc = 77;
+    row.U_Code = "00000012";
+    result.Chosen = row;
+    return result;
+  });
+  form->DocumentoClick();
+  SetSalesDocumentBrowser(nullptr);
+  EXPECT_EQ(form->EditDocumento->text(), "00000012");
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(Log(), (std::vector<std::string>{"run 17 0 1"}));
+  std::vector<uint8_t> bytes = Received();
+  TReportBlock block(bytes);
+  EXPECT_EQ(block.Text(Dll_TitleField1), "6101");
+  EXPECT_EQ(block.Text(Dll_TitleField2), "C0001");
+  EXPECT_EQ(block.Text(Dll_TitleField3), "77");
+  EXPECT_EQ(block.Text(Dll_TitleField4), "");
+  // The run saved the form ticked.
+  std::ifstream saved(ResolvePath(TPaymentFormList::FileName(6, Settings().ActiveUser)), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "0,0,Efectivo\r\n");
+}
+
+TEST_F(ComparativoRunTest, CurrencySummaryDefaultsAndSeries) {
+  modules->SistemaFiles.SistemaOpenFiles();
+  for (const char* serie : {"A", "B"}) {
+    nuxtor::TNUXTORTable& t = modules->SistemaFiles.F_CONFIGINIT;
+    t.Append();
+    t.FieldByName("DUMMYKEY")->SetAsString(serie);
+    t.Post();
+  }
+  modules->SistemaFiles.SistemaCloseFiles();
+  RecordRuns();
+  Open(5);
+  ASSERT_GE(form->ListaMonedas->count(), 2) << "the demo's currencies";
+  EXPECT_EQ(form->ListaMonedas->item(0)->checkState(), Qt::Checked);
+  ASSERT_EQ(form->ComboSeriesMoneda->count(), 3);
+  EXPECT_EQ(form->ComboSeriesMoneda->itemText(0), "<Todas Las Series>");
+  EXPECT_TRUE(form->ComboSeriesMoneda->isEnabled());
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  ASSERT_EQ(Log(), (std::vector<std::string>{"run 16 0 1"}));
+  {
+    std::vector<uint8_t> bytes = Received();
+    TReportBlock block(bytes);
+    EXPECT_EQ(block.Text(Dll_TitleField1), "10001");
+    std::string codes;
+    for (int i = 0; i < form->ListaMonedas->count(); ++i) codes += form->ListaMonedas->item(i)->text().left(5).toStdString();
+    EXPECT_EQ(block.Text(Dll_TitleField2), codes);
+    EXPECT_EQ(block.Text(Dll_TitleField2).substr(0, 5), form->ListaMonedas->item(0)->text().left(5).toStdString());
+    EXPECT_EQ(block.Text(Dll_FiltroDesde), Settings().FechaInitPeriodo);
+    EXPECT_EQ(block.Text(Dll_TitleField4), "");
+  }
+  form->ComboSeriesMoneda->setCurrentIndex(form->ComboSeriesMoneda->findText(QStringLiteral("B")));
+  QTest::mouseClick(form->B_Pantalla003, Qt::LeftButton);
+  std::vector<uint8_t> bytes = Received();
+  TReportBlock block(bytes);
+  EXPECT_EQ(block.Text(Dll_TitleField4), "B");
 }
 
 TEST(PosCutArchive, MonthFilter) {
