@@ -1,5 +1,7 @@
 #include "reports/select_comparativo_form.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -163,20 +165,20 @@ void TKelvoSelectComparativoForm::done(int result) {
 
 void TKelvoSelectComparativoForm::BuildTop() {
   LabelTitulo = new QLabel(QStringLiteral("Título :"), Body);
-  LabelTitulo->setGeometry(kLeft, kTitleTop + 2, 50, 21);
+  LabelTitulo->setGeometry(kLeft, kTitleTop + 2, LabelTitulo->sizeHint().width(), 21);
   Edit_Titulo = Edit("Edit_Titulo", Body);
   Edit_Titulo->setMaxLength(80);
-  Edit_Titulo->setGeometry(kLeft + 52, kTitleTop, 300, 22);
+  Edit_Titulo->setGeometry(LabelTitulo->geometry().right() + 6, kTitleTop, 300, 22);
   LabelGastos = new QLabel(QStringLiteral("Grupo de Gasto :"), Body);
-  LabelGastos->setGeometry(kPeriodLeft, kTitleTop + 2, 100, 21);
+  LabelGastos->setGeometry(kPeriodLeft - 40, kTitleTop + 2, LabelGastos->sizeHint().width(), 21);
   Edit_Gastos = Edit("Edit_Gastos", Body);
   Edit_Gastos->setReadOnly(true);
   Edit_Gastos->setText(QStringLiteral("6-GASTOS"));
-  Edit_Gastos->setGeometry(kPeriodLeft + 102, kTitleTop, 130, 22);
+  Edit_Gastos->setGeometry(LabelGastos->geometry().right() + 6, kTitleTop, 130, 22);
   Edit_Gastos->installEventFilter(this);
   B_InfoCtas006 = new QPushButton(QStringLiteral("..."), Body);
   B_InfoCtas006->setObjectName(QStringLiteral("B_InfoCtas006"));
-  B_InfoCtas006->setGeometry(kPeriodLeft + 234, kTitleTop, 24, 22);
+  B_InfoCtas006->setGeometry(Edit_Gastos->geometry().right() + 4, kTitleTop, 24, 22);
   connect(B_InfoCtas006, &QPushButton::clicked, this, &TKelvoSelectComparativoForm::GastosClick);
   for (QWidget* w : {static_cast<QWidget*>(LabelGastos), static_cast<QWidget*>(Edit_Gastos),
                      static_cast<QWidget*>(B_InfoCtas006)})
@@ -187,12 +189,13 @@ void TKelvoSelectComparativoForm::BuildTop() {
   GroupMonedas->setGeometry(kLeft, kGroupTop, kGroupWidth, kGroupHeight);
   LabelMoneda = new QLabel(QStringLiteral("Monedas :"), GroupMonedas);
   LabelMoneda->setObjectName(QStringLiteral("LabelMoneda"));
-  LabelMoneda->setGeometry(8, 20, 60, 21);
+  // Labels as wide as their text at the user's font.
+  LabelMoneda->setGeometry(8, 20, LabelMoneda->sizeHint().width(), 21);
   ComboMonedas = new QComboBox(GroupMonedas);
   ComboMonedas->setObjectName(QStringLiteral("ComboMonedas"));
-  ComboMonedas->setGeometry(70, 18, 200, 22);
+  ComboMonedas->setGeometry(LabelMoneda->geometry().right() + 6, 18, 190, 22);
   CheckMoneda = Box("CheckMoneda", QStringLiteral("Activar Monedas"), false, GroupMonedas);
-  CheckMoneda->setGeometry(280, 20, 130, 20);
+  CheckMoneda->setGeometry(ComboMonedas->geometry().right() + 8, 20, CheckMoneda->sizeHint().width(), 20);
   CheckExpresar = Box("CheckExpresar", QStringLiteral("Expresar todas las transacciones en moneda local"), true,
                       GroupMonedas);
   CheckExpresar->setGeometry(8, 46, 400, 20);
@@ -630,8 +633,8 @@ void TKelvoSelectComparativoForm::ShapeOption() {
       MainPage->setCurrentIndex(kResumenZ);
       GroupOrientacion->hide();
       Orientacion[1]->setChecked(true);
-      DbComboArqueo->setGeometry(kLeft + 420, kTitleTop, 140, 22);
-      LabelArqueo->setGeometry(kLeft + 320, kTitleTop + 2, 100, 21);
+      LabelArqueo->setGeometry(kLeft + 330, kTitleTop + 2, LabelArqueo->sizeHint().width(), 21);
+      DbComboArqueo->setGeometry(LabelArqueo->geometry().right() + 6, kTitleTop, 140, 22);
       DbComboArqueo->show();
       LabelArqueo->show();
       Resize(150);
@@ -642,12 +645,15 @@ void TKelvoSelectComparativoForm::ShapeOption() {
       MainPage->setCurrentIndex(kResumen);
       GroupOrientacion->hide();
       GroupMonedas->setTitle(QStringLiteral("Expresarlo en la moneda indicada"));
-      GroupMonedas->resize(279, GroupMonedas->height());
-      ComboMonedas->resize(140, ComboMonedas->height());
-      CheckMoneda->move(ComboMonedas->x() + 148, CheckMoneda->y());
+      // 279 pixels as designed, wider where the re-expression box needs it.
       CheckExpresar->setText(QStringLiteral("Reexpresar las cuentas x Cobrar y Pagar al cambio actual"));
       CheckExpresar->setEnabled(true);
-      GroupFechas->move(kLeft + 279 + 8, kGroupTop);
+      CheckExpresar->resize(CheckExpresar->sizeHint().width(), CheckExpresar->height());
+      ComboMonedas->resize(140, ComboMonedas->height());
+      CheckMoneda->move(ComboMonedas->geometry().right() + 8, CheckMoneda->y());
+      GroupMonedas->resize(std::max({279, CheckExpresar->geometry().right() + 10, CheckMoneda->geometry().right() + 10}),
+                           GroupMonedas->height());
+      GroupFechas->move(kLeft + GroupMonedas->width() + 8, kGroupTop);
       GroupFechas->show();
       CheckFletes->setText(Q(s.NameFleteVenta == s.NameFleteCompra
                                  ? "Incluir " + s.NameFleteVenta
@@ -816,26 +822,8 @@ void TKelvoSelectComparativoForm::InicializarForma() {
   for (const int hidden : {0, 1, 2, 4, 9}) filter_->HideFilterEsp[static_cast<std::size_t>(hidden)] = false;
   filter_->ActivarClientes = false;
   filter_->ActiveIndexFilter = 4;
-  TOperationKindFilterModel model;
-  model.IncludeCentrosDeCosto = true;
-  model.HasUser = !s.ActiveUser.empty();
-  model.TaxActive = s.Impuesto1 || s.Impuesto2;
-  model.ManageMonedas = s.ManageMonedas;
-  std::vector<std::pair<std::string, std::string>> classifications;
-  try {
-    nuxtor::TNUXTORTable table;
-    sistema.Openfiles(table, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, false);
-    table.SetIndexName("FCL_KEYNOMBRE");
-    table.Open();
-    for (table.First(); !table.Eof(); table.Next())
-      classifications.emplace_back(table.FieldByName("FCL_CODIGO")->AsString(),
-                                   table.FieldByName("FCL_NOMBRE")->AsString());
-  } catch (const std::exception&) {
-    // No classifications: the filter's row stays hidden.
-  }
-  model.HasClasificaciones = !classifications.empty();
-  operaciones_ = std::make_unique<TKelvoFiltroOperacionesForm>(
-      model, [this](TLookupKind kind) { return lookups_->Choose(kind, operaciones_.get()); }, classifications, this);
+  operaciones_ = MakeOperationsFilter(
+      modules_, [this](TLookupKind kind) { return lookups_->Choose(kind, operaciones_.get()); }, this);
   operaciones_->CheckImpuestos->setText(QStringLiteral("Expresar las operaciones con el impuesto incluido"));
 
   // "Expresado en :".
