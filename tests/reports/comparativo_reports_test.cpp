@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text_codec.h"
 #include "reports/comparativo_block.h"
 #include "reports/divisas_reports.h"
 #include "reports/payment_form_list.h"
@@ -142,6 +143,47 @@ TEST_F(ComparativoReportsTest, CurrentPeriodByProductInNetAmounts) {
   EXPECT_THAT(pdf, ::testing::HasSubstr("15,00"));
   EXPECT_THAT(pdf, ::testing::HasSubstr("18,00"));
   EXPECT_THAT(pdf, ::testing::HasSubstr("Tipos: FAC, DEVVEN, NE/VENTA"));
+}
+
+TEST_F(ComparativoReportsTest, EarlierPeriodsReadTheClosedPeriodsTables) {
+  TDocSpec a;
+  a.Number = "00000001";
+  a.When = At(2, 10);
+  a.Customer = "C0001";
+  a.Lines = {{"P0001", 10, "1.50", "1.20", "0.24"}};
+  Add(a);
+  // The period as closing leaves it: the tables copied with "HIST_".
+  const std::filesystem::path period = Disk(Settings().DATABASEPATH + Settings().HISTORICOPATH) + "PERIODO_3";
+  std::filesystem::create_directories(period);
+  for (const auto& entry : std::filesystem::directory_iterator(Disk(History()))) {
+    const std::string name = entry.path().filename().string();
+    const std::string upper = AnsiUpperCase(name);
+    for (const char* table : {"SOPERACIONINV.", "SDETALLEVENTA."})
+      if (upper.rfind(table, 0) == 0) std::filesystem::copy_file(entry.path(), period / ("HIST_" + name));
+  }
+  TDocSpec b = a;
+  b.Number = "00000002";
+  b.Lines = {{"P0001", 4, "1.50", "1.20", "0.24"}};
+  Add(b);
+  std::vector<uint8_t> bytes = Block();
+  TReportBlock block(bytes);
+  TOperationKindReadOut ops;
+  ops.Operaciones = "000000000010000";
+  ops.Status = "0010";
+  TComparativoChoices c;
+  c.Option = 1;
+  c.Agrupado = 1;
+  c.Precios = {"3,", "", "", "", "", ""};
+  c.Signos.fill(true);
+  FillComparativoBlock(block, Settings(), c, {}, ops);
+  const TReportTable table = Run(8, bytes);
+  ASSERT_EQ(table.Columns.size(), 5u);
+  EXPECT_EQ(table.Columns[2].Title, "Período 3");
+  EXPECT_EQ(table.Columns[3].Title, "Período Actual");
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(Money(table.Rows[0].Cells[2].Value), "15.00");
+  EXPECT_EQ(Money(table.Rows[0].Cells[3].Value), "21.00");
+  EXPECT_EQ(Money(table.Rows[0].Cells[4].Value), "36.00");
 }
 
 TEST_F(ComparativoReportsTest, PaymentOrdersByStatus) {
