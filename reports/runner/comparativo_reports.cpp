@@ -358,6 +358,7 @@ class TOrdenesPagoReport : public TReportContent {
       int64_t Day = 0;
       std::string Number, Supplier, Currency_;
       Currency Amount;
+      int32_t Key = 0;
     };
     std::vector<TOrden> orders;
     nuxtor::TNUXTORTable table_orders;
@@ -383,6 +384,7 @@ class TOrdenesPagoReport : public TReportContent {
       if (!orden.empty() && o.Number != orden) continue;
       o.Currency_ = RowText(table_orders, "FOP_MONEDAORDEN");
       o.Amount = table_orders.FieldByName("FOP_MONTO")->AsCurrency();
+      if (table_orders.FindField("BASE_AUTOINCREMENT")) o.Key = table_orders.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
       orders.push_back(o);
     }
     std::map<std::string, std::string> names;
@@ -408,13 +410,71 @@ class TOrdenesPagoReport : public TReportContent {
                      {"Proveedor", TReportColumnKind::Text, 12}, {"Nombre", TReportColumnKind::Text, 30},
                      {"Moneda", TReportColumnKind::Text, 8},     {"Monto", TReportColumnKind::Amount, 14}};
     table.GroupLevels = {"Status"};
+    const bool paid = DigitOn(status, 4), accounts = DigitOn(status, 5);
+    const std::multimap<std::string, std::pair<std::string, Currency>> documents =
+        paid ? PaidDocuments(b) : std::multimap<std::string, std::pair<std::string, Currency>>{};
+    const std::multimap<int32_t, std::pair<std::string, Currency>> lines =
+        accounts ? AccountLines(b) : std::multimap<int32_t, std::pair<std::string, Currency>>{};
     for (const TOrden& o : orders) {
-      const std::string st = DocumentStatusName(o.Status);
-      table.AddRow({{std::to_string(position(o.Status)), st}},
-                   {{o.Number, {}}, {DayText(o.Day), {}}, {o.Supplier, {}}, {names[o.Supplier], {}},
-                    {o.Currency_, {}}, {{}, o.Amount}});
+      const TReportGroupKey key{std::to_string(position(o.Status)), DocumentStatusName(o.Status)};
+      table.AddRow({key}, {{o.Number, {}}, {DayText(o.Day), {}}, {o.Supplier, {}}, {names[o.Supplier], {}},
+                           {o.Currency_, {}}, {{}, o.Amount}});
+      // The documents paid and the account lines under the order, as notes.
+      const auto note = [&](const std::string& text, const std::string& what, Currency amount) {
+        table.AddRow({key}, {{"", {}}, {"", {}}, {"", {}}, {"  " + text + " " + what, {}}, {"", {}}, {{}, amount}})
+            .Summed = false;
+      };
+      for (auto [it, end] = documents.equal_range(o.Number); it != end; ++it)
+        note("Documento", it->second.first, it->second.second);
+      for (auto [it, end] = lines.equal_range(o.Key); it != end; ++it)
+        note("Cuenta", it->second.first, it->second.second);
     }
     return table;
+  }
+
+ private:
+  // Order number → the payable's kind and number, and the amount paid.
+  static std::multimap<std::string, std::pair<std::string, Currency>> PaidDocuments(const TReportBlock& b) {
+    std::multimap<std::string, std::pair<std::string, Currency>> paid;
+    std::map<int64_t, std::string> payables;
+    nuxtor::TNUXTORTable ledger;
+    if (OpenPeriodTable(ledger, b, "Scuentasxpagar") && ledger.FindField("FCP_CODIGOUNICO")) {
+      for (ledger.First(); !ledger.Eof(); ledger.Next()) {
+        const int32_t kind = ledger.FieldByName("FCP_TIPOTRANSACCION")->AsInteger();
+        // Notes by the block's abbreviations (credit Dll_Field4, debit Dll_Field5).
+        const std::string name = kind == 5 ? b.Text(Dll_Field4) : kind == 2 ? b.Text(Dll_Field5) : "FAC";
+        payables[ledger.FieldByName("FCP_CODIGOUNICO")->AsInteger()] = name + " " + RowText(ledger, "FCP_NUMERO");
+      }
+    }
+    try {
+      nuxtor::TNUXTORTable detail;
+      OpenReportMaster(detail, b, "SOrdenPagoDetalle");
+      for (detail.First(); !detail.Eof(); detail.Next()) {
+        const auto found = payables.find(detail.FieldByName("FDO_OPERACIONAUTO")->AsInteger());
+        paid.emplace(RowText(detail, "FDO_DOCUMENTO"),
+                     std::pair{found == payables.end() ? RowText(detail, "FDO_OPERACIONAUTO") : found->second,
+                               detail.FieldByName("FDO_MONTOPAGO")->AsCurrency()});
+      }
+    } catch (const std::exception&) {
+      // No detail table: no documents listed.
+    }
+    return paid;
+  }
+  // Order key → its account lines.
+  static std::multimap<int32_t, std::pair<std::string, Currency>> AccountLines(const TReportBlock& b) {
+    std::multimap<int32_t, std::pair<std::string, Currency>> lines;
+    try {
+      nuxtor::TNUXTORTable accounts;
+      OpenReportMaster(accounts, b, "SOrdenPagoCuentas");
+      for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+        if (accounts.FieldByName("FE_TIPOOPERACION")->AsInteger() != 0) continue;
+        lines.emplace(accounts.FieldByName("FE_OPERACIONAUTOINC")->AsInteger(),
+                      std::pair{RowText(accounts, "FE_CODECUENTA"), accounts.FieldByName("FE_MONTO")->AsCurrency()});
+      }
+    } catch (const std::exception&) {
+      // No account lines table: none listed.
+    }
+    return lines;
   }
 };
 

@@ -220,6 +220,22 @@ TEST_F(ComparativoReportsTest, PaymentOrdersByStatus) {
   Currency total;
   for (const TReportRow& row : table.Rows) total += row.Cells[5].Value;
   EXPECT_EQ(Money(total), "350.00");
+  // The documents paid under the order, left out of the sums.
+  nuxtor::TNUXTORTable detail;
+  Open(detail, Data(), "SOrdenPagoDetalle");
+  detail.Insert();
+  detail.FieldByName("FDO_DOCUMENTO")->SetAsString("OP02");
+  detail.FieldByName("FDO_OPERACIONAUTO")->SetAsInteger(501);
+  detail.FieldByName("FDO_MONTOPAGO")->SetAsCurrency(Curr("250.00"));
+  detail.Post();
+  detail.Close();
+  c.Ordenes = {true, true, false, true, false};
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  const TReportTable detailed = Run(11, bytes);
+  ASSERT_EQ(detailed.Rows.size(), 3u);
+  EXPECT_FALSE(detailed.Rows[2].Summed);
+  EXPECT_EQ(detailed.Rows[2].Cells[3].Text, "  Documento 501");
+  EXPECT_EQ(Money(detailed.Rows[2].Cells[5].Value), "250.00");
 }
 
 TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
