@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -29,6 +30,22 @@ Currency Local(nuxtor::TNUXTORTable& t, const char* field, const std::string& mo
 
 Currency Field(nuxtor::TNUXTORTable& t, const char* field) {
   return t.FindField(field) ? t.FieldByName(field)->AsCurrency() : Currency();
+}
+
+// Each currency's factor now (FM_FACTOR), by code.
+std::map<std::string, Currency> Factors(const TReportBlock& b) {
+  std::map<std::string, Currency> factors;
+  try {
+    nuxtor::TNUXTORTable monedas;
+    OpenReportMaster(monedas, b, "Smoneda");
+    for (monedas.First(); !monedas.Eof(); monedas.Next()) {
+      const Currency f = Field(monedas, "FM_FACTOR");
+      if (f > Currency()) factors[RowText(monedas, "FM_CODE")] = f;
+    }
+  } catch (const std::exception&) {
+    // No currency table: balances as stored.
+  }
+  return factors;
 }
 
 // --- Code 10: the operations summary ---
@@ -126,7 +143,9 @@ class TResumenOperacionesReport : public TReportContent {
       for (const TProductRow& p : products.Rows)
         if (p.Clasificacion != 1) final_value += (p.Existencia * ProductCost(p, cost_kind)).RoundTo(4);
     }
-    // Open receivables and payables of the active period.
+    // Open receivables and payables of the active period; with the
+    // re-expression a foreign row's balance at its currency's factor now.
+    const std::map<std::string, Currency> factors = b.Flag(Dll_SinExistencia) ? Factors(b) : std::map<std::string, Currency>{};
     const auto open_balance = [&](const char* name, const char* prefix) {
       Currency balance;
       nuxtor::TNUXTORTable ledger;
@@ -135,13 +154,60 @@ class TResumenOperacionesReport : public TReportContent {
       for (ledger.First(); !ledger.Eof(); ledger.Next()) {
         if (!RowVisible(ledger, (p + "VISIBLE").c_str())) continue;
         if (!TLedgerSource::Debit(ledger.FieldByName((p + "TIPOTRANSACCION").c_str())->AsInteger())) continue;
-        const Currency saldo = Field(ledger, (p + "SALDODOCUMENTO").c_str());
-        if (saldo > Currency()) balance += saldo;
+        Currency saldo = Field(ledger, (p + "SALDODOCUMENTO").c_str());
+        if (saldo <= Currency()) continue;
+        const std::string moneda = ledger.FindField((p + "MONEDA").c_str()) ? RowText(ledger, (p + "MONEDA").c_str()) : "";
+        const auto factor = factors.find(moneda);
+        if (factor != factors.end() && moneda != local) {
+          const Currency ext = Field(ledger, (p + "SALDOMONEDAEXT").c_str());
+          if (ext > Currency()) saldo = (ext * factor->second).RoundTo(4);
+        }
+        balance += saldo;
       }
       return balance;
     };
     const Currency receivables = open_balance("Scuentasxcobrar", "FCC_");
     const Currency payables = open_balance("Scuentasxpagar", "FCP_");
+    // Expenses: the account lines of the period's processed payment orders
+    // under the expense group (none with "@").
+    std::map<std::string, Currency> expenses;
+    const std::string group = b.Text(Dll_FiltroOrden);
+    if (!group.empty() && group != "@") {
+      std::map<int32_t, bool> orders;
+      try {
+        nuxtor::TNUXTORTable t;
+        OpenReportMaster(t, b, "SOrdenesPago");
+        for (t.First(); !t.Eof(); t.Next())
+          if (t.FieldByName("FOP_STATUS")->AsInteger() == 1 && InReportDays(dates, RowDay(t, "FOP_FECHA")) &&
+              t.FindField("BASE_AUTOINCREMENT"))
+            orders[t.FieldByName("BASE_AUTOINCREMENT")->AsInteger()] = true;
+        nuxtor::TNUXTORTable lines;
+        OpenReportMaster(lines, b, "SOrdenPagoCuentas");
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+          if (lines.FieldByName("FE_TIPOOPERACION")->AsInteger() != 0) continue;
+          if (!orders.count(lines.FieldByName("FE_OPERACIONAUTOINC")->AsInteger())) continue;
+          const std::string account = RowText(lines, "FE_CODECUENTA");
+          if (account.rfind(group, 0) != 0) continue;
+          expenses[account] += Field(lines, "FE_MONTO");
+        }
+      } catch (const std::exception&) {
+        // No payment orders: no expenses.
+      }
+    }
+    Currency total_expenses;
+    for (const auto& [account, amount] : expenses) total_expenses += amount;
+    // Banks: each account's balance of the running totals.
+    std::vector<std::pair<std::string, Currency>> banks;
+    if (DigitOn(status, 6)) {
+      try {
+        nuxtor::TNUXTORTable fixed;
+        OpenReportMaster(fixed, b, "SFixed" + b.Text(Dll_PREFIXINVENTARIO));
+        for (fixed.First(); !fixed.Eof(); fixed.Next())
+          if (RowText(fixed, "FX_TIPO") == "6") banks.emplace_back(RowText(fixed, "FX_CODIGO"), Field(fixed, "FX_SALDO"));
+      } catch (const std::exception&) {
+        // No running totals: no banks.
+      }
+    }
     // A summary of zeros is still the period's summary: it always prints.
 
     table.Columns = {{"Concepto", TReportColumnKind::Text, 40}, {"Monto", TReportColumnKind::Amount, 16}};
@@ -167,7 +233,13 @@ class TResumenOperacionesReport : public TReportContent {
     if (DigitOn(status, 4)) row("Comisiones", "4", "Comisiones", commissions);
     row("Cuentas", "5", "Cuentas por cobrar", receivables);
     row("Cuentas", "5", "Cuentas por pagar", payables);
-    row("Resultado", "6", "Resultado", profit - (DigitOn(status, 4) ? commissions : Currency()));
+    if (!expenses.empty() || (!group.empty() && group != "@")) {
+      if (DigitOn(status, 5))
+        for (const auto& [account, amount] : expenses) row("Gastos", "", account, amount);
+      row("Gastos", "", "Gastos del período", total_expenses);
+    }
+    for (const auto& [bank, balance] : banks) row("Bancos", "", bank, balance);
+    row("Resultado", "6", "Resultado", profit - (DigitOn(status, 4) ? commissions : Currency()) - total_expenses);
     return table;
   }
 };

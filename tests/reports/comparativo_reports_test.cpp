@@ -276,6 +276,39 @@ TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
   EXPECT_EQ(values["Ventas/Costo de ventas"], "84.00");
   EXPECT_EQ(values["Ventas/Utilidad bruta"], "56.00");
   EXPECT_EQ(values["Resultado/Resultado"], "56.00");
+  EXPECT_EQ(values.count("Gastos/Gastos del período"), 0u) << "no expense group: \"@\"";
+
+  // An expense of the group, paid by a processed order of the period, and
+  // one of another group.
+  nuxtor::TNUXTORTable orders, accounts;
+  Open(orders, Data(), "SOrdenesPago");
+  orders.Insert();
+  orders.FieldByName("FOP_DOCUMENTO")->SetAsString("OP01");
+  orders.FieldByName("FOP_STATUS")->SetAsInteger(1);
+  orders.FieldByName("FOP_FECHA")->SetAsDateTime(At(8, 0));
+  orders.FieldByName("FOP_MONTO")->SetAsCurrency(Curr("25.00"));
+  orders.Post();
+  const int32_t key = orders.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+  orders.Close();
+  Open(accounts, Data(), "SOrdenPagoCuentas");
+  for (const auto& [account, amount] : {std::pair{"6-01-001", "20.00"}, std::pair{"5-01-001", "5.00"}}) {
+    accounts.Insert();
+    accounts.FieldByName("FE_TIPOOPERACION")->SetAsInteger(0);
+    accounts.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(key);
+    accounts.FieldByName("FE_CODECUENTA")->SetAsString(account);
+    accounts.FieldByName("FE_MONTO")->SetAsCurrency(Curr(amount));
+    accounts.Post();
+  }
+  accounts.Close();
+  c.GastosShown = true;
+  c.KeyGasto = "6";
+  c.Resumen[3] = true;  // by account
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  values.clear();
+  for (const TReportRow& row : Run(10, bytes).Rows) values[row.Groups[0].Key + "/" + row.Cells[0].Text] = Money(row.Cells[1].Value);
+  EXPECT_EQ(values["Gastos/6-01-001"], "20.00");
+  EXPECT_EQ(values["Gastos/Gastos del período"], "20.00");
+  EXPECT_EQ(values["Resultado/Resultado"], "36.00");
 }
 
 TEST_F(ComparativoReportsTest, SalesByCurrencyFollowTheTickedFormsInTheirOrder) {
