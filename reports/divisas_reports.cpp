@@ -49,6 +49,20 @@ Currency Amount(nuxtor::TNUXTORTable& t, const char* field) {
   return t.FindField(field) ? t.FieldByName(field)->AsCurrency() : Currency();
 }
 
+// PG_CODE and PG_DESCRIPCION of the company's payment forms.
+std::vector<std::pair<std::string, std::string>> FormTable(const TReportBlock& b) {
+  std::vector<std::pair<std::string, std::string>> table;
+  try {
+    nuxtor::TNUXTORTable formas;
+    OpenReportMaster(formas, b, "SFormasPago");
+    for (formas.First(); !formas.Eof(); formas.Next())
+      table.emplace_back(RowText(formas, "PG_CODE"), RowText(formas, "PG_DESCRIPCION"));
+  } catch (const std::exception&) {
+    // No payment-forms table: the built-in forms alone.
+  }
+  return table;
+}
+
 bool SeriePasses(nuxtor::TNUXTORTable& t, const std::string& serie) {
   return serie.empty() || !t.FindField("FTI_SERIE") || RowText(t, "FTI_SERIE") == serie;
 }
@@ -92,15 +106,25 @@ class TResumenDivisasReport : public TReportContent {
     };
     // currency → section → sums
     std::map<int32_t, std::map<int, TSum>> sums;
+    // currency → payment form → sums (section 5)
+    std::map<int32_t, std::map<std::string, TSum>> by_form;
+    const bool forms_on = DigitOn(sections, 5);
+    const std::vector<TPaymentForm> forms = forms_on ? TPaymentFormList::AllForms(6, FormTable(b), "Apartados")
+                                                     : std::vector<TPaymentForm>{};
+    const auto form_name = [&forms](int origen, int64_t tipo) {
+      for (const TPaymentForm& f : forms)
+        if (f.Origen == origen && f.Tipo == tipo) return f.Name;
+      return std::string("Forma ") + std::to_string(tipo);
+    };
     int64_t done = 0;
     nuxtor::TNUXTORTable headers;
-    if ((DigitOn(sections, 1) || DigitOn(sections, 3)) && OpenPeriodTable(headers, b, "SOperacionInv")) {
+    if ((DigitOn(sections, 1) || DigitOn(sections, 3) || forms_on) && OpenPeriodTable(headers, b, "SOperacionInv")) {
       for (headers.First(); !headers.Eof(); headers.Next()) {
         if (!progress.Step(++done, -1)) return table;
         if (!RowVisible(headers, "FTI_VISIBLE") || headers.FieldByName("FTI_STATUS")->AsInteger() != 1) continue;
         const int32_t kind = headers.FieldByName("FTI_TIPO")->AsInteger();
         const int section = kind == 11 || kind == 12 ? 1 : kind == 6 || kind == 7 ? 3 : 0;
-        if (section == 0 || !DigitOn(sections, static_cast<std::size_t>(section))) continue;
+        if (section == 0) continue;
         const int32_t moneda = headers.FieldByName("FTI_MONEDA")->AsInteger();
         if (!wanted(moneda) || !InReportDays(*request.Dates, RowDay(headers, "FTI_FECHAEMISION"))) continue;
         if (!SeriePasses(headers, serie)) continue;
@@ -108,6 +132,17 @@ class TResumenDivisasReport : public TReportContent {
         const Currency net = Amount(headers, "FTI_TOTALNETO");
         Currency factor = Amount(headers, "FTI_FACTORCAMBIO");
         if (factor <= Currency()) factor = kUno;
+        // The invoices' payment lines, in the document's currency.
+        if (forms_on && kind == 11 && headers.FindField("FTI_FORMADEPAGO")) {
+          for (const RegFormadePago& p : DecodeFormasdePago(headers.FieldByName("FTI_FORMADEPAGO")->AsBytes())) {
+            if (p.MontoPago == Currency()) continue;
+            TSum& f = by_form[moneda][form_name(p.OrigenPago, p.TipoPago)];
+            f.Count += kUno;
+            f.Amount += p.MontoPago;
+            f.Local += (p.MontoPago * factor).RoundTo(4);
+          }
+        }
+        if (!DigitOn(sections, static_cast<std::size_t>(section))) continue;
         TSum& s = sums[moneda][section];
         s.Count += minus ? -kUno : kUno;
         s.Amount += minus ? -net : net;
@@ -135,6 +170,7 @@ class TResumenDivisasReport : public TReportContent {
     };
     ledger(2, "Scuentasxcobrar", "FCC_");
     ledger(4, "Scuentasxpagar", "FCP_");
+    for (const auto& [moneda, entries] : by_form) (void)sums[moneda];
     if (sums.empty()) return table;
     const std::map<int32_t, std::string> names = CurrencyNames(b);
     const char* titles[5] = {"Ventas", "Cuentas x Cobrar", "Compras", "Cuentas x Pagar", "Formas de Pago"};
@@ -148,6 +184,11 @@ class TResumenDivisasReport : public TReportContent {
       const TReportGroupKey key{std::to_string(moneda), found == names.end() ? std::string() : found->second};
       for (const auto& [section, s] : by_section)
         table.AddRow({key}, {{titles[section - 1], {}}, {{}, s.Count}, {{}, s.Amount}, {{}, s.Local}});
+      // The payment lines repeat the sales: notes, out of the sums.
+      const auto forms_here = by_form.find(moneda);
+      if (forms_here != by_form.end())
+        for (const auto& [name, f] : forms_here->second)
+          table.AddRow({key}, {{"  " + name, {}}, {{}, f.Count}, {{}, f.Amount}, {{}, f.Local}}).Summed = false;
     }
     return table;
   }

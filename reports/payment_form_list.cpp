@@ -46,6 +46,26 @@ std::vector<TPaymentForm> TPaymentFormList::Parse(const std::string& text) {
   return forms;
 }
 
+std::vector<TPaymentForm> TPaymentFormList::AllForms(int option,
+                                                    const std::vector<std::pair<std::string, std::string>>& table,
+                                                    const std::string& apartados) {
+  std::vector<TPaymentForm> forms = {{0, 0, "Efectivo"},      {0, 1, "Cheque"},      {0, 2, "Débito"},
+                                     {0, 8, "Transferencias"}, {0, 3, "T.Crédito"}, {0, 4, "Retenciones"},
+                                     {0, 6, "Adelantos"}};
+  // Sales are also paid by financing and layaways.
+  if (option == 6) {
+    forms.push_back({0, 5, "Financiamiento"});
+    forms.push_back({0, 7, apartados});
+  }
+  forms.push_back({2, 90, "Saldo"});
+  forms.push_back({2, kVuelto, "Vuelto"});
+  for (const auto& [code, name] : table) {
+    int64_t tipo = 0;
+    if (WholeNumber(code, tipo)) forms.push_back({1, tipo, name});
+  }
+  return forms;
+}
+
 void TPaymentFormList::Load(int option, const std::string& user,
                             const std::vector<std::pair<std::string, std::string>>& table,
                             const std::string& apartados) {
@@ -59,20 +79,7 @@ void TPaymentFormList::Load(int option, const std::string& user,
     return std::any_of(entries_.begin(), entries_.end(),
                        [&](const TPaymentForm& f) { return f.Ticked && f.Origen == origen && f.Tipo == tipo; });
   };
-  std::vector<TPaymentForm> others = {{0, 0, "Efectivo"},      {0, 1, "Cheque"},      {0, 2, "Débito"},
-                                      {0, 8, "Transferencias"}, {0, 3, "T.Crédito"}, {0, 4, "Retenciones"},
-                                      {0, 6, "Adelantos"}};
-  // Sales are also paid by financing and layaways.
-  if (option == 6) {
-    others.push_back({0, 5, "Financiamiento"});
-    others.push_back({0, 7, apartados});
-  }
-  others.push_back({2, 90, "Saldo"});
-  others.push_back({2, kVuelto, "Vuelto"});
-  for (const auto& [code, name] : table) {
-    int64_t tipo = 0;
-    if (WholeNumber(code, tipo)) others.push_back({1, tipo, name});
-  }
+  const std::vector<TPaymentForm> others = AllForms(option, table, apartados);
   for (const TPaymentForm& f : others)
     if (!saved(f.Origen, f.Tipo)) entries_.push_back(f);
 }

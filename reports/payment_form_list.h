@@ -33,6 +33,9 @@ class TPaymentFormList {
   // The lines of a file's text that can be read.
   static std::vector<TPaymentForm> Parse(const std::string& text);
 
+  // Every form offered, unticked, in the list's default order.
+  static std::vector<TPaymentForm> AllForms(int option, const std::vector<std::pair<std::string, std::string>>& table,
+                                            const std::string& apartados);
   // LoadVentasxDivisas: `table` holds PG_CODE and PG_DESCRIPCION of each
   // SFormasPago row in its order; `apartados` the layaways' caption (option
   // 6 also offers financing and layaways).

@@ -374,6 +374,7 @@ TEST_F(ComparativoReportsTest, CurrencySummaryInTheCurrencyAndInLocal) {
     d.Moneda = 2;
     d.Factor = "4.5";
     d.Total = n[7] == '1' ? "10.00" : "30.00";
+    d.Cash = n[7] == '1' ? "10.00" : nullptr;
     Add(d);
   }
   TDocSpec bolivares;
@@ -397,6 +398,15 @@ TEST_F(ComparativoReportsTest, CurrencySummaryInTheCurrencyAndInLocal) {
   EXPECT_EQ(Money(table.Rows[0].Cells[1].Value), "2.00");
   EXPECT_EQ(Money(table.Rows[0].Cells[2].Value), "40.00");
   EXPECT_EQ(Money(table.Rows[0].Cells[3].Value), "180.00");
+  // With the payment lines by form: a note under the currency.
+  c.Monedas = {true, false, false, false, true};
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  const TReportTable forms = Run(16, bytes);
+  ASSERT_EQ(forms.Rows.size(), 2u);
+  EXPECT_EQ(forms.Rows[1].Cells[0].Text, "  Efectivo");
+  EXPECT_FALSE(forms.Rows[1].Summed);
+  EXPECT_EQ(Money(forms.Rows[1].Cells[2].Value), "10.00");
+  EXPECT_EQ(Money(forms.Rows[1].Cells[3].Value), "45.00");
 }
 
 TEST_F(ComparativoReportsTest, PointOfSaleSummaryOfTheCuts) {
