@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <map>
 
 #include "core/path_mapper.h"
 #include "reports/runner/report_content.h"
@@ -63,14 +64,28 @@ class TResumenZReport : public TReportContent {
         for (const std::string& cut : FindFiles(root + station + "\\" + month, "*", false)) {
           if (!progress.Step(++done, -1)) return table;
           const TShiftContents contents = TShiftFile::ReadFile(root + station + "\\" + month + "\\" + cut);
+          // Each cut of the days with the drawer movements entered after it.
           std::vector<const RegTurnosVentas*> cuts;
-          for (const TShiftRecord& r : contents.Records)
-            if (r.Data.TipoRecord == 0 && InReportDays(dates, DayOf(r.Data.FechaInicio))) cuts.push_back(&r.Data);
+          std::vector<std::vector<const RegTurnosVentas*>> movements;
+          bool counted = false;
+          for (const TShiftRecord& r : contents.Records) {
+            if (r.Data.TipoRecord == 0) {
+              counted = InReportDays(dates, DayOf(r.Data.FechaInicio));
+              if (counted) {
+                cuts.push_back(&r.Data);
+                movements.emplace_back();
+              }
+            } else if (counted) {
+              movements.back().push_back(&r.Data);
+            }
+          }
           if (cuts.empty()) continue;
           if (each_cut) {
-            for (const RegTurnosVentas* c : cuts) Add(table, group, {c});
+            for (std::size_t i = 0; i < cuts.size(); ++i) Add(table, b, group, {cuts[i]}, movements[i]);
           } else {
-            Add(table, group, cuts);
+            std::vector<const RegTurnosVentas*> all;
+            for (const auto& m : movements) all.insert(all.end(), m.begin(), m.end());
+            Add(table, b, group, cuts, all);
           }
         }
       }
@@ -85,7 +100,8 @@ class TResumenZReport : public TReportContent {
  private:
   static int64_t DayOf(TDateTime value) { return QDate(1899, 12, 30).addDays(static_cast<int64_t>(value)).toJulianDay(); }
 
-  static void Add(TReportTable& table, int group, const std::vector<const RegTurnosVentas*>& cuts) {
+  static void Add(TReportTable& table, const TReportBlock& b, int group, const std::vector<const RegTurnosVentas*>& cuts,
+                  const std::vector<const RegTurnosVentas*>& movements) {
     const RegTurnosVentas& first = *cuts.front();
     Currency facturas, bruto, descuentos, impuesto, efectivo, cheques, debito, credito, transfer, otras, vuelto;
     for (const RegTurnosVentas* c : cuts) {
@@ -106,11 +122,28 @@ class TResumenZReport : public TReportContent {
     if (group == 1) keys.push_back({first.NameTurno, {}});
     if (group == 2) keys.push_back({first.MachineName, {}});
     if (group == 3) keys.push_back({first.MachineUsersName, {}});
-    table.AddRow(std::move(keys),
+    table.AddRow(keys,
                  {{date, {}}, {first.MachineName, {}}, {first.NameTurno, {}}, {first.MachineUsersName, {}},
                   {{}, facturas}, {{}, bruto}, {{}, descuentos}, {{}, impuesto},
                   {{}, bruto - descuentos + impuesto}, {{}, efectivo}, {{}, cheques}, {{}, debito},
                   {{}, credito}, {{}, transfer}, {{}, otras}, {{}, vuelto}});
+    // Notes under the row, out of the sums: the movements (digit 2) in
+    // the cash column, the other forms by code (digit 4) in theirs.
+    const auto note = [&](const std::string& text, std::size_t column, Currency amount) {
+      std::vector<TReportCell> cells(16);
+      cells[3].Text = text;
+      cells[column].Value = amount;
+      table.AddRow(keys, std::move(cells)).Summed = false;
+    };
+    if (DigitOn(b.Text(Dll_StatusOperaciones), 2))
+      for (const RegTurnosVentas* m : movements) note("  Movimiento: " + m->DetalleVale[0], 9, m->MontoApertura[0]);
+    if (DigitOn(b.Text(Dll_StatusOperaciones), 4)) {
+      std::map<std::string, Currency> forms;
+      for (const RegTurnosVentas* c : cuts)
+        for (const RegOtrosPagos& p : c->ArrayOtrosPagos)
+          if (!p.CodePago.empty() && p.MontoPagoBolivares != Currency()) forms[p.CodePago] += p.MontoPagoBolivares;
+      for (const auto& [code, amount] : forms) note("  Forma " + code, 14, amount);
+    }
   }
 };
 

@@ -412,6 +412,7 @@ TEST_F(ComparativoReportsTest, CurrencySummaryInTheCurrencyAndInLocal) {
 TEST_F(ComparativoReportsTest, PointOfSaleSummaryOfTheCuts) {
   shift_test::TShiftBuilder file;
   file.ExampleCut(2, "Turno 1");
+  file.Movement("30", "Pago de luz");
   file.ExampleCut(5, "Turno 2");
   const std::string folder = Disk(Data(), "CORTEZ/CORTECAJA00000001/202512/");
   std::filesystem::create_directories(folder);
@@ -424,6 +425,7 @@ TEST_F(ComparativoReportsTest, PointOfSaleSummaryOfTheCuts) {
   c.Option = 2;
   c.FechaDesde = "01/12/2025";
   c.FechaHasta = "31/12/2025";
+  c.MovimientosZ = false;
   FillComparativoBlock(block, Settings(), c, {}, {});
   TReportTable table = Run(9, bytes);
   ASSERT_EQ(table.Rows.size(), 1u) << "one file, its cuts together";
@@ -437,6 +439,19 @@ TEST_F(ComparativoReportsTest, PointOfSaleSummaryOfTheCuts) {
   ASSERT_EQ(table.Rows.size(), 2u);
   EXPECT_EQ(table.Rows[1].Groups[0].Key, "Turno 2");
   EXPECT_EQ(Money(table.Rows[1].Cells[9].Value), "500.00");
+  // The movements and the forms by code, as notes.
+  c.CortesX = false;
+  c.AgrupadoZ = 0;
+  c.MovimientosZ = true;
+  c.FormasPagoZ = true;
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  table = Run(9, bytes);
+  ASSERT_GE(table.Rows.size(), 3u);
+  EXPECT_EQ(Money(table.Rows[0].Cells[9].Value), "1000.00");
+  EXPECT_EQ(table.Rows[1].Cells[3].Text, "  Movimiento: Pago de luz");
+  EXPECT_FALSE(table.Rows[1].Summed);
+  EXPECT_EQ(Money(table.Rows[1].Cells[9].Value), "30.00");
+  EXPECT_EQ(table.Rows[2].Cells[3].Text.rfind("  Forma ", 0), 0u);
   // Another month: nothing.
   c.FechaDesde = "01/01/2026";
   c.FechaHasta = "31/01/2026";
