@@ -82,13 +82,24 @@ class TResumenOperacionesReport : public TReportContent {
       Currency Bruto, Descuentos, Flete, Impuestos, Neto, Costo, Base;
     } sales, purchases;
     Currency commissions;
+    // Documents still in transit, by kind: layaways 14, delivery notes 13,
+    // supplier delivery notes 8, purchase orders 5.
+    std::map<int32_t, Currency> transit;
     int64_t done = 0;
     nuxtor::TNUXTORTable headers;
     if (OpenPeriodTable(headers, b, "SOperacionInv")) {
       for (headers.First(); !headers.Eof(); headers.Next()) {
         if (!progress.Step(++done, -1)) return table;
-        if (!RowVisible(headers, "FTI_VISIBLE") || headers.FieldByName("FTI_STATUS")->AsInteger() != 1) continue;
+        if (!RowVisible(headers, "FTI_VISIBLE")) continue;
         const int32_t kind = headers.FieldByName("FTI_TIPO")->AsInteger();
+        const int32_t doc_status = headers.FieldByName("FTI_STATUS")->AsInteger();
+        if (doc_status == 4 && (kind == 14 || kind == 13 || kind == 8 || kind == 5)) {
+          // Layaways open whenever made; the period's delivery notes and orders.
+          if (kind == 14 || InReportDays(dates, RowDay(headers, "FTI_FECHAEMISION")))
+            transit[kind] += Local(headers, "FTI_TOTALNETO", local);
+          continue;
+        }
+        if (doc_status != 1) continue;
         const bool sale = kind == 11 || kind == 12, purchase = kind == 6 || kind == 7;
         if (!sale && !purchase) continue;
         // Purchases by their book date, where the row has one.
@@ -106,7 +117,20 @@ class TResumenOperacionesReport : public TReportContent {
         add(s.Costo, Local(headers, "FTI_TOTALCOSTOREAL", local));
       }
     }
-    if (DigitOn(status, 4)) {
+    // Sales lines: commissions (digit 4), products against services (10).
+    Currency sold_products, sold_services;
+    std::map<std::string, int32_t> kinds_of;  // product → FI_CLASIFICACION
+    if (DigitOn(status, 10)) {
+      try {
+        nuxtor::TNUXTORTable products;
+        OpenReportMaster(products, b, "Sinventario" + b.Text(Dll_PREFIXINVENTARIO));
+        for (products.First(); !products.Eof(); products.Next())
+          kinds_of[RowText(products, "FI_CODIGO")] = products.FieldByName("FI_CLASIFICACION")->AsInteger();
+      } catch (const std::exception&) {
+        // No products: every line counts as a product.
+      }
+    }
+    if (DigitOn(status, 4) || DigitOn(status, 10)) {
       nuxtor::TNUXTORTable lines;
       if (OpenPeriodTable(lines, b, "SDetalleVenta")) {
         for (lines.First(); !lines.Eof(); lines.Next()) {
@@ -117,12 +141,20 @@ class TResumenOperacionesReport : public TReportContent {
           if (!InReportDays(dates, RowDay(lines, "FDI_FECHAOPERACION"))) continue;
           const Currency c = Field(lines, "FDI_MONTOCOMISION");
           commissions += kind == 12 ? -c : c;
+          Currency amount = (Field(lines, "FDI_CANTIDAD") * Field(lines, "FDI_PRECIOCONDESCUENTO")).RoundTo(4);
+          if (lines.FindField("FDI_FACTORCAMBIO") && Field(lines, "FDI_FACTORCAMBIO") > Currency() &&
+              RowText(lines, "FDI_MONEDA") != local)
+            amount = (amount * Field(lines, "FDI_FACTORCAMBIO")).RoundTo(4);
+          if (kind == 12) amount = -amount;
+          const auto found = kinds_of.find(RowText(lines, "FDI_CODIGO"));
+          (found != kinds_of.end() && found->second == 1 ? sold_services : sold_products) += amount;
         }
       }
     }
     // Inventory: initial cost of the period and the stock now at the cost
     // asked for.
     Currency initial, final_value;
+    std::map<std::string, Currency> by_department;
     try {
       nuxtor::TNUXTORTable fixed;
       OpenReportMaster(fixed, b, "SFixed" + b.Text(Dll_PREFIXINVENTARIO));
@@ -140,8 +172,12 @@ class TResumenOperacionesReport : public TReportContent {
       const TProductSourceResult products = SelectProducts(all, progress, 2, false);
       if (products.Stopped) return table;
       const int cost_kind = b.Digit(Dll_StatusOperaciones, 1) == '1' ? 1 : 0;
-      for (const TProductRow& p : products.Rows)
-        if (p.Clasificacion != 1) final_value += (p.Existencia * ProductCost(p, cost_kind)).RoundTo(4);
+      for (const TProductRow& p : products.Rows) {
+        if (p.Clasificacion == 1) continue;
+        const Currency value = (p.Existencia * ProductCost(p, cost_kind)).RoundTo(4);
+        final_value += value;
+        by_department[p.Categoria] += value;
+      }
     }
     // Open receivables and payables of the active period; with the
     // re-expression a foreign row's balance at its currency's factor now.
@@ -230,6 +266,22 @@ class TResumenOperacionesReport : public TReportContent {
     row("Compras", "2", "Compras netas", purchases.Neto);
     row("Inventario", "3", "Inventario inicial", initial);
     row("Inventario", "3", "Inventario final", final_value);
+    if (DigitOn(status, 3))
+      for (const auto& [department, value] : by_department) row("Inventario", "", "  " + department, value);
+    if (DigitOn(status, 10)) {
+      row("Ventas por tipo", "", "Productos", sold_products);
+      row("Ventas por tipo", "", "Servicios", sold_services);
+    }
+    const auto in_transit = [&](int32_t kind) {
+      const auto found = transit.find(kind);
+      return found == transit.end() ? Currency() : found->second;
+    };
+    if (DigitOn(status, 2)) row("En tránsito", "", "Apartados", in_transit(14));
+    if (DigitOn(status, 8)) row("En tránsito", "", "Notas de entrega", in_transit(13));
+    if (DigitOn(status, 9)) {
+      row("En tránsito", "", "Notas de entrega de proveedores", in_transit(8));
+      row("En tránsito", "", "Ordenes de compra", in_transit(5));
+    }
     if (DigitOn(status, 4)) row("Comisiones", "4", "Comisiones", commissions);
     row("Cuentas", "5", "Cuentas por cobrar", receivables);
     row("Cuentas", "5", "Cuentas por pagar", payables);

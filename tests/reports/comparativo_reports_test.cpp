@@ -256,6 +256,12 @@ TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
   r.Total = "11.60";
   r.Cost = "6.00";
   Add(r);
+  TDocSpec layaway = i;  // in transit: not a sale
+  layaway.Kind = 14;
+  layaway.Status = 4;
+  layaway.Number = "00000005";
+  layaway.Total = "40.00";
+  Add(layaway);
   TDocSpec april = i;  // outside the period
   april.Number = "00000002";
   april.When = At(2, 9, 0, 4);
@@ -277,6 +283,13 @@ TEST_F(ComparativoReportsTest, OperationsSummarySalesLessReturns) {
   EXPECT_EQ(values["Ventas/Utilidad bruta"], "56.00");
   EXPECT_EQ(values["Resultado/Resultado"], "56.00");
   EXPECT_EQ(values.count("Gastos/Gastos del período"), 0u) << "no expense group: \"@\"";
+  EXPECT_EQ(values.count("En tránsito/Apartados"), 0u);
+  c.Resumen[0] = true;  // layaways in transit
+  FillComparativoBlock(block, Settings(), c, {}, {});
+  values.clear();
+  for (const TReportRow& row : Run(10, bytes).Rows) values[row.Groups[0].Key + "/" + row.Cells[0].Text] = Money(row.Cells[1].Value);
+  EXPECT_EQ(values["En tránsito/Apartados"], "40.00");
+  EXPECT_EQ(values["Ventas/Ventas netas"], "162.40");
 
   // An expense of the group, paid by a processed order of the period, and
   // one of another group.
