@@ -508,8 +508,26 @@ TEST_F(ComparativoRunTest, SalesByCurrencyNeedsAFormAndSendsItsChoices) {
   EXPECT_EQ(block.Text(Dll_TitleField3), "77");
   EXPECT_EQ(block.Text(Dll_TitleField4), "");
   // The run saved the form ticked.
-  std::ifstream saved(ResolvePath(TPaymentFormList::FileName(6, Settings().ActiveUser)), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "0,0,Efectivo\r\n");
+  const auto saved = [] {
+    std::ifstream in(ResolvePath(TPaymentFormList::FileName(6, Settings().ActiveUser)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(saved(), "0,0,Efectivo\r\n");
+  // Two more ticked and the third dragged to the top (the list's move),
+  // then closed: they come back first, in that order.
+  form->ChekListaPagos->item(1)->setCheckState(Qt::Checked);  // Cheque
+  form->ChekListaPagos->item(3)->setCheckState(Qt::Checked);  // Transferencias
+  QListWidgetItem* third = form->ChekListaPagos->takeItem(3);
+  form->ChekListaPagos->insertItem(0, third);
+  form->close();
+  form.reset();
+  EXPECT_EQ(saved(), "0,8,Transferencias\r\n0,0,Efectivo\r\n0,1,Cheque\r\n");
+  Open(6);
+  EXPECT_EQ(form->ChekListaPagos->item(0)->text(), "Transferencias");
+  EXPECT_EQ(form->ChekListaPagos->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(form->ChekListaPagos->item(2)->text(), "Cheque");
+  EXPECT_EQ(form->ChekListaPagos->item(3)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(form->ChekListaPagos->item(3)->text(), "Débito");
 }
 
 TEST_F(ComparativoRunTest, CurrencySummaryDefaultsAndSeries) {
