@@ -34,6 +34,7 @@
 #include "reports/select_comparativo_form.h"
 #include "reports/shared_info_windows.h"
 #include "tests/core/installed_company.h"
+#include "tests/support/built_tool.h"
 #include "tests/core/period_summary.h"
 #include "tests/reports/report_fixture.h"
 
@@ -199,6 +200,13 @@ TEST_F(SelectComparativoTest, ClearingTheExpenseGroupStoresItEmptyOnClosing) {
   form->close();
   form.reset();
   EXPECT_EQ(Sistema("NO_GRUPOGASTO"), "");
+  // As the engine's own tool reads the file.
+  int code = -1;
+  const std::string out = kelvo_test::RunNxtool(
+      "sql " + kelvo_test::ShellQuote(ResolvePath(s.DATABASEPATH + s.DATAPATH)) + " \"SELECT NO_GRUPOGASTO FROM SSistema\"",
+      code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_TRUE(out == "NO_GRUPOGASTO\n\n" || out == "NO_GRUPOGASTO\nNULL\n") << out;
   // Without the chart the group is not offered.
   std::filesystem::remove_all(chart);
   Open(3);
