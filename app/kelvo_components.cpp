@@ -97,6 +97,9 @@
 #include "reports/inventory_filter_context.h"
 #include "reports/select_reportes_ventas_form.h"
 #include "reports/select_reportes_compras_form.h"
+#include "reports/select_comparativo_form.h"
+#include "reports/resumen_z_report.h"
+#include "reports/divisas_reports.h"
 #include "reports/runner/report_content.h"
 #include "reports/runner/report_queries.h"
 
@@ -223,6 +226,9 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesBancosForm(*data_);
     RegisterSelectReportesVentasForm(*data_);
     RegisterSelectReportesComprasForm(*data_);
+    RegisterSelectComparativoForm(*data_);
+    RegisterResumenZReport();
+    RegisterDivisasReports();
     SetReimpresionFiscal(MakeReimpresionFiscal);
     SetReprintSalesBrowser([data = data_.get()](QWidget* owner, const TDocumentBrowserRequest& request,
                                                  bool force_transito) {

@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/data/data_modules.h"
 #include "core/kelvo_library.h"
 #include "core/live_menu.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "reports/plain_caption.h"
 
 namespace {
@@ -276,3 +278,28 @@ TOperationKindReadOut TKelvoFiltroOperacionesForm::ReadOut() {
   return model_.ReadOut();
 }
 
+std::unique_ptr<TKelvoFiltroOperacionesForm> MakeOperationsFilter(TKelvoDataModules& modules,
+                                                                 TKelvoFiltroOperacionesForm::TChooser chooser,
+                                                                 QWidget* parent) {
+  const TKelvoSettings& s = Settings();
+  TOperationKindFilterModel model;
+  model.IncludeCentrosDeCosto = true;
+  model.HasUser = !s.ActiveUser.empty();
+  model.TaxActive = s.Impuesto1 || s.Impuesto2;
+  model.ManageMonedas = s.ManageMonedas;
+  std::vector<std::pair<std::string, std::string>> classifications;
+  try {
+    nuxtor::TNUXTORTable table;
+    modules.SistemaFiles.Openfiles(table, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                   &modules.SistemaFiles.qzDataBaseI, false);
+    table.SetIndexName("FCL_KEYNOMBRE");
+    table.Open();
+    for (table.First(); !table.Eof(); table.Next())
+      classifications.emplace_back(table.FieldByName("FCL_CODIGO")->AsString(),
+                                   table.FieldByName("FCL_NOMBRE")->AsString());
+  } catch (const std::exception&) {
+    // No classifications: the row stays hidden.
+  }
+  model.HasClasificaciones = !classifications.empty();
+  return std::make_unique<TKelvoFiltroOperacionesForm>(model, std::move(chooser), classifications, parent);
+}

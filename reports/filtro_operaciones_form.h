@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "core/widgets/eform.h"
 #include "reports/operation_kind_filter_model.h"
@@ -18,6 +19,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+class TKelvoDataModules;
 
 class TKelvoFiltroOperacionesForm : public TEForm {
   Q_OBJECT
@@ -71,3 +74,10 @@ class TKelvoFiltroOperacionesForm : public TEForm {
   std::vector<std::pair<std::string, std::string>> classifications_;
   bool laid_out_ = false;
 };
+
+// The filter as the report launchers make it: cost centres offered, the
+// session's user, taxes and currencies, and the classifications read by
+// name from a private copy of their table (none: the row stays hidden).
+std::unique_ptr<TKelvoFiltroOperacionesForm> MakeOperationsFilter(TKelvoDataModules& modules,
+                                                                 TKelvoFiltroOperacionesForm::TChooser chooser,
+                                                                 QWidget* parent);

@@ -45,47 +45,21 @@ std::string InventoryReportTitle(const TInventoryLauncherState& s) {
   return s.Caption;
 }
 
-void FillInventoryBlock(TReportBlock& block, const TInventoryLauncherState& l, const TInventoryFilterState& f,
-                        const std::optional<TOperationKindReadOut>& ops) {
+void FillInventoryFilterFields(TReportBlock& block, const TInventoryFilterState& f) {
   using namespace dll_block;
-  block.SetText(Dll_TitleReport, InventoryReportTitle(l));
-  block.SetText(Dll_TitleDeposito, InvTitled(l.TitleDeposito));
-  block.SetText(Dll_TitleCode, InvTitled(l.Order == 3 ? l.OrdenReferencia : l.OrdenCodigo));
-  block.SetText(Dll_TitleField6, InvTitled(l.OrdenReferencia));
-  block.SetText(Dll_TitleDescripcion, InvTitled(l.OrdenNombre));
-  block.SetText(Dll_TitleActivo, InvTitled(l.TitleActivo));
-  block.SetText(Dll_TitleClasifica, InvTitled(l.TitleClasifica));
   block.SetText(Dll_TitleProveedor, f.TitleProveedor);
   block.SetText(Dll_TitleMarca, f.TitleMarca);
   block.SetText(Dll_TitleUnidad, f.TitleUnidad);
-  block.SetText(Dll_TitleMoneda, f.TitleMoneda);
   block.SetText(Dll_TitleVendedor, f.TitleVendedor);
   block.SetText(Dll_TitleCategoria, f.TitleCategoria);
-  static const char* const kOrders[] = {"", "FI_KEYDESCRIPCION", "FI_KEYCAT_CODIGO", "FI_KEYREFERENCIA", "FT_KEYPUESTO"};
-  const int order = l.Order >= 0 && l.Order <= 4 ? l.Order : 0;
-  block.SetText(Dll_FiltroOrden, kOrders[order]);
-  block.SetByte(Dll_IndexName, static_cast<uint8_t>(order));
-  block.SetText(Dll_FiltroDesde, l.Desde);
-  block.SetText(Dll_FiltroHasta, l.Hasta);
-  std::string status, kinds;
-  for (const bool on : l.Status) status += Digit(on);
-  for (const bool on : l.Kinds) kinds += Digit(on);
-  block.SetText(Dll_FiltroActivo, status);
-  block.SetText(Dll_FiltroClasifica, kinds);
   block.SetFlag(Dll_IncludeLotes, f.DetallarLotes || f.ActivarLotes);
   block.SetFlag(Dll_IncludeTallas, f.DetallarMatrices);
-  block.SetFlag(Dll_IncludeCosto, l.CheckCostos && (l.CostTool || l.Mode == 5));
-  block.SetFlag(Dll_IncludeExistencia, f.DetallarExistencia && l.StockTool);
-  block.SetFlag(Dll_SinExistencia, f.CheckExistencias);
   block.SetFlag(Dll_IncludeSeriales, f.Seriales);
   block.SetFlag(Dll_IncludePartes, f.Compuestos);
   block.SetText(Dll_FilterCategoria, f.Categoria);
   block.SetText(Dll_FilterProveedor, f.Proveedor);
   block.SetText(Dll_FilterMarca, f.Marca);
   block.SetText(Dll_FilterCodeMarca, f.CodeMarca);
-  const bool moneda = f.EnabledMoneda && f.HasMonedas;
-  block.SetInteger(Dll_FilterCodeMoneda, moneda ? f.MonedaCode : 0);
-  block.SetText(Dll_FilterMoneda, moneda ? f.MonedaName : "");
   block.SetText(Dll_FilterUnidad, f.Unidad);
   block.SetText(Dll_FilterCodeUnidad, f.CodeUnidad);
   block.SetText(Dll_FilterVendedor, f.Vendedor);
@@ -98,6 +72,37 @@ void FillInventoryBlock(TReportBlock& block, const TInventoryLauncherState& l, c
   block.SetText(Dll_TitleField3, f.TitleModelo);
   block.SetText(Dll_TitleField4, f.Modelo);
   block.SetText(Dll_Puesto, f.Puesto);
+}
+
+void FillInventoryBlock(TReportBlock& block, const TInventoryLauncherState& l, const TInventoryFilterState& f,
+                        const std::optional<TOperationKindReadOut>& ops) {
+  using namespace dll_block;
+  block.SetText(Dll_TitleReport, InventoryReportTitle(l));
+  block.SetText(Dll_TitleDeposito, InvTitled(l.TitleDeposito));
+  block.SetText(Dll_TitleCode, InvTitled(l.Order == 3 ? l.OrdenReferencia : l.OrdenCodigo));
+  block.SetText(Dll_TitleField6, InvTitled(l.OrdenReferencia));
+  block.SetText(Dll_TitleDescripcion, InvTitled(l.OrdenNombre));
+  block.SetText(Dll_TitleActivo, InvTitled(l.TitleActivo));
+  block.SetText(Dll_TitleClasifica, InvTitled(l.TitleClasifica));
+  FillInventoryFilterFields(block, f);
+  block.SetText(Dll_TitleMoneda, f.TitleMoneda);
+  static const char* const kOrders[] = {"", "FI_KEYDESCRIPCION", "FI_KEYCAT_CODIGO", "FI_KEYREFERENCIA", "FT_KEYPUESTO"};
+  const int order = l.Order >= 0 && l.Order <= 4 ? l.Order : 0;
+  block.SetText(Dll_FiltroOrden, kOrders[order]);
+  block.SetByte(Dll_IndexName, static_cast<uint8_t>(order));
+  block.SetText(Dll_FiltroDesde, l.Desde);
+  block.SetText(Dll_FiltroHasta, l.Hasta);
+  std::string status, kinds;
+  for (const bool on : l.Status) status += Digit(on);
+  for (const bool on : l.Kinds) kinds += Digit(on);
+  block.SetText(Dll_FiltroActivo, status);
+  block.SetText(Dll_FiltroClasifica, kinds);
+  block.SetFlag(Dll_IncludeCosto, l.CheckCostos && (l.CostTool || l.Mode == 5));
+  block.SetFlag(Dll_IncludeExistencia, f.DetallarExistencia && l.StockTool);
+  block.SetFlag(Dll_SinExistencia, f.CheckExistencias);
+  const bool moneda = f.EnabledMoneda && f.HasMonedas;
+  block.SetInteger(Dll_FilterCodeMoneda, moneda ? f.MonedaCode : 0);
+  block.SetText(Dll_FilterMoneda, moneda ? f.MonedaName : "");
   std::string prices;
   for (const bool on : l.Precios) prices += Digit(on);
   block.SetText(Dll_PreciosIncluidos, prices);

@@ -32,6 +32,12 @@ struct TInventoryFilterState {
   bool IncluirOfertas = false, IncluirPresentaciones = false;
 };
 
+// The report filter's fields every launcher with that filter writes alike:
+// its captions of supplier, brand, unit, seller and category, the detail
+// choices (lots, sizes, serials, parts), the product filters, the
+// warehouse, the expiry, sub-category and model, and the location.
+void FillInventoryFilterFields(TReportBlock& block, const TInventoryFilterState& filter);
+
 // The launcher's controls.
 struct TInventoryLauncherState {
   int Mode = 0;

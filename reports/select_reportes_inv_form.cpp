@@ -554,28 +554,8 @@ void TKelvoSelectReportesInvForm::InicializarForma() {
   if (mode == 9) filter_->CheckExistencias->setChecked(false);
   filter_->ActiveIndexFilter = 4;  // the launcher holds the range
   if (mode == 7) {
-    TOperationKindFilterModel model;
-    model.IncludeCentrosDeCosto = true;
-    model.HasUser = !s.ActiveUser.empty();
-    model.TaxActive = s.Impuesto1 || s.Impuesto2;
-    model.ManageMonedas = s.ManageMonedas;
-    // The classifications from a private copy of their table, by name.
-    std::vector<std::pair<std::string, std::string>> classifications;
-    try {
-      nuxtor::TNUXTORTable table;
-      modules_.SistemaFiles.Openfiles(table, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                      &modules_.SistemaFiles.qzDataBaseI, false);
-      table.SetIndexName("FCL_KEYNOMBRE");
-      table.Open();
-      for (table.First(); !table.Eof(); table.Next())
-        classifications.emplace_back(table.FieldByName("FCL_CODIGO")->AsString(),
-                                     table.FieldByName("FCL_NOMBRE")->AsString());
-    } catch (const std::exception&) {
-      // No classifications: the row stays hidden.
-    }
-    model.HasClasificaciones = !classifications.empty();
-    operaciones_ = std::make_unique<TKelvoFiltroOperacionesForm>(
-        model, [this](TLookupKind kind) { return lookups_->Choose(kind, operaciones_.get()); }, classifications, this);
+    operaciones_ = MakeOperationsFilter(
+        modules_, [this](TLookupKind kind) { return lookups_->Choose(kind, operaciones_.get()); }, this);
     filter_->Operaciones = operaciones_.get();
     filter_->B_Avanzado025->setEnabled(true);
   }

@@ -20,8 +20,12 @@ std::string ProductUpper(const std::string& text) { return AnsiUpperCase(text); 
 }  // namespace
 
 bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
-  const std::string folder = ReportStoredFolder(b.Text(Dll_DATABASEPATH), b.Text(Dll_HISTORIADATAPATH));
-  const std::string file = WithPathDelimiter(folder) + b.Text(Dll_PREFIXHISTORICO) + name + Settings().EXTDATOS;
+  return OpenFolderTable(table, ReportStoredFolder(b.Text(Dll_DATABASEPATH), b.Text(Dll_HISTORIADATAPATH)),
+                         b.Text(Dll_PREFIXHISTORICO) + name);
+}
+
+bool OpenFolderTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
+  const std::string file = WithPathDelimiter(folder) + name + Settings().EXTDATOS;
   if (!FileExists(file)) return false;
   const TTableLocation location = LocateTableFile(file);
   table.SetSessionName("");

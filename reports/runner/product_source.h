@@ -53,6 +53,9 @@ TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& 
 // A table of the active period (DATABASEPATH + HISTORIADATAPATH, with the
 // history prefix), read-only; false when its file is missing.
 bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
+// The table file `name` + EXTDATOS of the stored folder, read-only; false
+// when it is missing.
+bool OpenFolderTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name);
 // The tax choice of code `code`'s block.
 int ProductTaxChoice(const TReportBlock& block, int32_t code);
 

@@ -4,6 +4,8 @@
 
 #include "core/shell/module_registry.h"
 #include "core/text_codec.h"
+#include "reports/runner/comparativo_reports.h"
+#include "reports/runner/resumen_reports.h"
 #include "reports/runner/customer_reports.h"
 #include "reports/runner/bank_report.h"
 #include "reports/runner/department_report.h"
@@ -53,6 +55,8 @@ void RegisterReportLibraries() {
   RegisterPurchaseReports();
   RegisterOperacionesReports();
   RegisterSellerReports();
+  RegisterComparativoReports();
+  RegisterResumenReports();
   for (const char* name : kReportLibraryNames) {
     const std::string library = name;
     RegisterBuiltInReportLibrary(library, [library] { return std::make_unique<TReportLibraryRunner>(library); });
