@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -76,6 +77,7 @@ TKelvoCargoAutomatico::TKelvoCargoAutomatico(TKelvoDataModules& modules, QWidget
     left = kRules[section];
   }
   HeaderControl1->resizeSection(6, 120);
+  HeaderControl1->setStretchLastSection(true);
 
   Label1->setText(kSeleccione);
   LabelCosto->setText("Total cargos ");
@@ -463,7 +465,15 @@ void TKelvoCargoAutomatico::ListSustitutosDrawItem(QPainter& painter, int index,
   if (line.Text.empty() || !line.Nodo) return;
   const RegPartes& nodo = *line.Nodo;
   auto cell = [&](int left, int right, const std::string& text, Qt::Alignment align) {
-    painter.drawText(QRect(left + 2, rect.top(), right - left - 4, rect.height()), align | Qt::AlignVCenter, Q(text));
+    const QRect box(left + 2, rect.top(), right - left - 4, rect.height());
+    // The eight-digit instalment counts fit their narrow columns whole.
+    const QFont normal = painter.font();
+    QFont font = normal;
+    while (QFontMetrics(font).horizontalAdvance(Q(text)) > box.width() && font.pointSizeF() > 5)
+      font.setPointSizeF(font.pointSizeF() - 0.5);
+    painter.setFont(font);
+    painter.drawText(box, align | Qt::AlignVCenter, Q(text));
+    painter.setFont(normal);
   };
   cell(0, kRules[0], Trimmed(CodigoDeLinea(line.Text)), Qt::AlignLeft);
   cell(kRules[0], kRules[1], Trimmed(DescripcionDeLinea(line.Text)), Qt::AlignLeft);
