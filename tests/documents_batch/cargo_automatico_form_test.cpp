@@ -27,7 +27,11 @@
 #include "engine/dataset/fields.h"
 #include "masters/clientes_file.h"
 #include "tests/masters_windows/master_company_fixture.h"
+#include "core/data/data_transaction.h"
+#include "tests/support/scenario.h"
 #include "tests/support/write_faults.h"
+
+#include <csignal>
 
 namespace {
 
@@ -287,6 +291,53 @@ TEST_F(CargoAutomaticoTest, EachFailingWriteRollsTheCustomerSaveBackAndTheNextSa
   EXPECT_GE(k, 4) << "the customer and its three charges";
   EXPECT_EQ(Rows("C0001"), (std::vector<std::string>{"P0001 V 0 A 0/0 1 p0e 0", "P0002 V 1 A 0/0 1 p0e 0",
                                                      "P0003 V 2 A 0/0 1 p0e 0"}));
+}
+
+// Three charges of C0001 saved in a child process that stops before the
+// third row is posted, inside the save's transaction.
+KELVO_SCENARIO(charges_save_held) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "child";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany child(args.at(0));
+  TKelvoDataModules& modules = *child.modules;
+  modules.SistemaFiles.SistemaOpenFiles();
+  modules.InventarioFiles.InventarioOpenFiles();
+  modules.ClientesFiles.ClientesOpenFiles(false);
+  TKelvoCargoAutomatico window(modules);
+  window.HasShow = true;
+  for (const char* code : {"P0001", "P0002", "P0003"})
+    window.Lines().List.Add(LineaRelacionada(1, code, code), [&](RegPartes& line) {
+      line._Code = code;
+      line._Cantidad = Currency::FromInteger(1);
+      line.Status = true;
+    });
+  nuxtor::TNUXTORTable& charges = modules.ClientesFiles.FCF_CARGOSFIJO;
+  int posts = 0;
+  charges.BeforePost = [&posts](nuxtor::TDataSet&) {
+    if (++posts < 3) return;
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+  TDataTransaction transaction(modules.SistemaFiles.qzDataBaseI, {&charges});
+  window.SaveDataCargo(charges, "C0001");
+  transaction.Commit();
+  return 0;
+}
+
+TEST_F(CargoAutomaticoTest, AKilledSaveLeavesNoCharge) {
+  const std::vector<std::string> before = TableRows(*modules, "Scargosfijos");
+  tables.clear();
+  modules.reset();
+  kelvo_test::ScenarioProcess child("charges_save_held", {folder});
+  ASSERT_EQ(child.ReadLine(), "held");
+  ::kill(child.Pid(), SIGKILL);
+  child.Wait();
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  EXPECT_EQ(TableRows(*modules, "Scargosfijos"), before);
 }
 
 }  // namespace
