@@ -59,39 +59,14 @@ class CargoAutomaticoTest : public MasterCompanyTest {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   void Modify(const std::string& code) {
-    window->Url_Users->clear();
-    window->SearchSource.clear();
-    window->InsertCombo(code, code);
-    window->AllowComboEdit = false;
-    window->Url_Users->setCurrentIndex(0);
-    window->Url_UsersChange();
+    PickRecent(*window, code);
     ASSERT_EQ(window->Operacion, 2);
   }
   // Opens "Cargos Fijos", runs `step` in it and leaves with "&Salir".
   void Charges(const std::function<void(TKelvoCargoAutomatico&)>& step, const std::function<void()>& open = {}) {
-    bool shown = false;
-    auto* poll = new QTimer(window.get());
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-      auto* editor = qobject_cast<TKelvoCargoAutomatico*>(QApplication::activeModalWidget());
-      if (editor == nullptr) return;
-      if (QApplication::activeWindow() != editor) {
-        editor->activateWindow();
-        return;
-      }
-      poll->stop();
-      poll->deleteLater();
-      shown = true;
-      step(*editor);
-      QTest::mouseClick(editor->B_Salir016, Qt::LeftButton);
-    });
-    poll->start();
-    if (open) {
-      open();
-    } else {
-      Click(11);
-    }
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(StepInModal<TKelvoCargoAutomatico>(
+        window.get(), step, [](TKelvoCargoAutomatico& w) { QTest::mouseClick(w.B_Salir016, Qt::LeftButton); },
+        open ? open : [this] { Click(11); }));
   }
   static void Key(int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); }
   static void Type(const QString& text) {
