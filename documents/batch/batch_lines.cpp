@@ -306,3 +306,12 @@ void TBatchLineBuilder::CountInstalments() {
   for (const RegItemsProducto& line : lines_)
     if (line.EsCuota) tables_.AddInstalment(customer_.Codigo, line.Code.str(), line.RandomPosTran);
 }
+
+Currency PendingAdvances(const std::vector<TBatchAdvance>& advances, bool foreign) {
+  Currency total;
+  for (const TBatchAdvance& a : advances) {
+    if (foreign && a.MontoExt > Currency()) total += a.SaldoExt;
+    if (!foreign && a.MontoExt == Currency()) total += a.Saldo;
+  }
+  return total;
+}

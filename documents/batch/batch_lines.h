@@ -104,7 +104,13 @@ struct TBatchAgreement {
 struct TBatchAdvance {
   Currency Saldo;     // FCC_SALDODOCUMENTO
   Currency SaldoExt;  // FCC_SALDOMONEDAEXT
+  Currency MontoExt;  // FCC_MONTOMONEDAEXT: above 0, an advance in foreign currency
 };
+
+// A customer's pending advances as the review lists them: in national
+// currency the balances of the national advances, in foreign currency the
+// foreign balances of the foreign ones.
+Currency PendingAdvances(const std::vector<TBatchAdvance>& advances, bool foreign);
 
 struct TBatchPerson {
   bool Status = true;

@@ -1,0 +1,144 @@
+// The preliminary batch tables on a new demo company: a stored preliminary
+// read back into the review list with its amounts, taken and emptied for a
+// new run, refused while another process holds them, and refused with its
+// message when a file is missing.
+#include "documents/batch/batch_preliminary.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "core/environment.h"
+#include "core/settings.h"
+#include "documents/batch/batch_tables.h"
+#include "tests/inventory_editors/editors_fixture.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+Currency C(const char* text) { return Currency::Parse(text); }
+
+class BatchPreliminaryTest : public EditorsTest {
+ protected:
+  // A preliminary document of `customer` with its lines (quantity, price
+  // after discount, sale price).
+  // Both tables are closed again: the preliminary opens them exclusively.
+  void AddDocument(const char* customer, bool exento,
+                   const std::vector<std::tuple<const char*, const char*, const char*>>& lines) {
+    nuxtor::TNUXTORTable& h = Open("SFactLote");
+    Add(h, [&](nuxtor::TNUXTORTable& row) {
+      row.FieldByName("FTI_TIPO")->SetAsInteger(11);
+      row.FieldByName("FTI_DOCUMENTO")->SetAsString("PRELIMINAR");
+      row.FieldByName("FTI_RESPONSABLE")->SetAsString(customer);
+      row.FieldByName("FTI_PERSONACONTACTO")->SetAsString(std::string("Cliente ") + customer);
+      row.FieldByName("FTI_MONEDA")->SetAsInteger(1);
+      row.FieldByName("FTI_FACTORCAMBIO")->SetAsCurrency(C("1"));
+      row.FieldByName("FTI_EXCENTO")->SetAsBoolean(exento);
+    });
+    nuxtor::TNUXTORTable& d = Open("SDetalleLote");
+    for (const auto& [quantity, price, sale] : lines)
+      Add(d, [&](nuxtor::TNUXTORTable& l) {
+        l.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(11);
+        l.FieldByName("FDI_CODIGO")->SetAsString("P0001");
+        l.FieldByName("FDI_LINEA")->SetAsInteger(1);
+        l.FieldByName("FDI_DOCUMENTO")->SetAsString("PRELIMINAR");
+        l.FieldByName("FDI_CLIENTEPROVEEDOR")->SetAsString(customer);
+        l.FieldByName("FDI_CANTIDAD")->SetAsFloat(C(quantity).ToDouble());
+        l.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(C(price));
+        l.FieldByName("FDI_PRECIODEVENTA")->SetAsCurrency(C(sale));
+      });
+    h.Close();
+    d.Close();
+  }
+  int Count(const char* name) {
+    nuxtor::TNUXTORTable& t = Open(name);
+    const int n = t.RecordCount();
+    t.Close();
+    return n;
+  }
+  TBatchTables::TTables Tables() {
+    TBatchTables::TTables t;
+    t.Fixed = &modules->SistemaFiles.FX_FIXED;
+    t.Receivables = receivables;
+    return t;
+  }
+  nuxtor::TNUXTORTable* receivables = nullptr;
+};
+
+TEST_F(BatchPreliminaryTest, AStoredPreliminaryIsReadBackWithItsAmountsAndEmptiedForANewRun) {
+  AddDocument("C0001", true, {{"2", "100", "116"}});
+  AddDocument("C0002", false, {{"1", "50", "58"}, {"3", "10", "11.60"}});
+  nuxtor::TNUXTORTable& cxc = Open("Scuentasxcobrar");
+  Add(cxc, [](nuxtor::TNUXTORTable& r) {
+    r.FieldByName("FCC_CODIGO")->SetAsString("C0002");
+    r.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(6);
+    r.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(C("30"));
+  });
+  receivables = &cxc;
+  std::vector<TRegFactLote> list;
+  {
+    nuxtor::TNUXTORTable& customers = Open("Sclientes");
+    TBatchPreliminary preliminary(*modules);
+    TBatchTables reads(Tables());
+    ASSERT_EQ(preliminary.Load(reads, customers, "1", true, list),
+              TBatchPreliminary::TState::Stored);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].Codigo, "C0001");
+    EXPECT_EQ(list[0].Items, 1);
+    EXPECT_EQ(list[0].MontoNeto, C("200")) << "exempt: the price after discount";
+    EXPECT_EQ(list[1].Items, 2);
+    EXPECT_EQ(list[1].MontoNeto, C("92.80")) << "58.00 + 3 x 11.60";
+    EXPECT_FALSE(list[1].EsImportado);
+    EXPECT_EQ(list[1].Adelantos, C("30"));
+    EXPECT_TRUE(preliminary.Taken());
+    EXPECT_FALSE(preliminary.AllPosted());
+    ASSERT_TRUE(preliminary.Take());
+    EXPECT_EQ(preliminary.Headers().RecordCount(), 0);
+    EXPECT_EQ(preliminary.Lines().RecordCount(), 0);
+    preliminary.Release();
+    EXPECT_EQ(preliminary.Load(reads, customers, "1", true, list),
+              TBatchPreliminary::TState::None);
+    EXPECT_FALSE(preliminary.Taken()) << "no preliminary: the tables are let go";
+  }
+  EXPECT_EQ(Count("SFactLote"), 0);
+  EXPECT_EQ(Count("SDetalleLote"), 0);
+  EXPECT_TRUE(prompts.empty());
+}
+
+// The preliminary tables taken by a second station, held until told.
+KELVO_SCENARIO(preliminary_held) {
+  ChildCompany child(args.at(0));
+  TBatchPreliminary preliminary(*child.modules);
+  if (!preliminary.Take()) return 1;
+  kelvo_test::ScenarioSay("held");
+  kelvo_test::ScenarioWait();
+  return 0;
+}
+
+TEST_F(BatchPreliminaryTest, TablesHeldByAnotherStationOrMissingAreRefused) {
+  kelvo_test::ScenarioProcess child("preliminary_held", {folder});
+  ASSERT_EQ(child.ReadLine(), "held");
+  TBatchPreliminary preliminary(*modules);
+  EXPECT_FALSE(preliminary.Take());
+  nuxtor::TNUXTORTable& customers = Open("Sclientes");
+  TBatchTables reads(Tables());
+  std::vector<TRegFactLote> list;
+  EXPECT_EQ(preliminary.Load(reads, customers, "1", false, list), TBatchPreliminary::TState::InUse);
+  EXPECT_EQ(prompts, (std::vector<std::string>{TBatchPreliminary::kEnUso, TBatchPreliminary::kEnUso}));
+  child.SendLine("go");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(preliminary.Take()) << "free again";
+  preliminary.Release();
+
+  prompts.clear();
+  const TKelvoSettings& s = Settings();
+  for (const char* extension : {".dat", ".idx", ".DAT", ".IDX", ".blb", ".BLB"})
+    std::filesystem::remove(ResolvePath(s.DATABASEPATH + s.DATAPATH + "SDetalleLote" + extension));
+  EXPECT_FALSE(preliminary.Take());
+  EXPECT_EQ(prompts, std::vector<std::string>{"El preliminar no puede ser ejecutado. El archivo SDetalleLote" +
+                                              s.EXTDATOS + "\npara procesos preliminares no se encuentra instalado."});
+  EXPECT_EQ(preliminary.Load(reads, customers, "1", false, list), TBatchPreliminary::TState::None);
+}
+
+}  // namespace
