@@ -1,0 +1,137 @@
+// A final batch run on the demo company: C0002 (monthly, P0004) and C0003
+// (biweekly, P0001 × 2, three instalments) are due from the first of this
+// month; C0001 has no charge. Each document is posted with its date advance
+// in one transaction; a posting that fails lists its customer and leaves
+// it unbilled, with no number lost.
+#include "documents/batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include "core/kelvo_library.h"
+#include "documents/posting/posting_run.h"
+#include "tests/inventory_editors/editors_fixture.h"
+
+namespace {
+
+class BatchRunTest : public EditorsTest {
+ protected:
+  TBatchRunSettings Settings_() {
+    TBatchRunSettings s;
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    first = EncodeDate(year, month, 1);
+    s.CutOff = first + 10;
+    s.WorkingDate = first + 10;
+    s.DiasVencimiento = 30;
+    return s;
+  }
+  // The batch invoices: customer, number, purchase-order text, batch.
+  std::vector<std::string> Invoices() {
+    std::vector<std::string> out;
+    nuxtor::TNUXTORTable& t = Open("SOperacionInv");
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FTI_TIPO")->AsInteger() != 11) continue;
+      out.push_back(t.FieldByName("FTI_RESPONSABLE")->AsString() + " " + t.FieldByName("FTI_DOCUMENTO")->AsString() +
+                    " " + t.FieldByName("FTI_ORDENCOMPRA")->AsString() + " " +
+                    t.FieldByName("FTI_FACTURASLOTERANDOM")->AsString() + " " +
+                    (t.FieldByName("FTI_FECHAVENCIDO")->AsDateTime() == first + 40 ? "vence+30" : "?") + " " +
+                    t.FieldByName("FTI_TOTALBRUTO")->AsCurrency().ToPlainString('.') + "/" +
+                    t.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString('.'));
+    }
+    t.Close();
+    return out;
+  }
+  TDateTime Corte(const std::string& customer) {
+    nuxtor::TNUXTORTable& f = Open("SFixed");
+    const bool found = f.FindKey({nuxtor::Variant("9"), nuxtor::Variant(customer)});
+    const TDateTime date = found ? f.FieldByName("FX_ULTIMOCORTE")->AsDateTime() : -1;
+    f.Close();
+    return date;
+  }
+  int Cuotas(const std::string& customer) {
+    nuxtor::TNUXTORTable& c = Open("Scargosfijos");
+    int used = -1;
+    for (c.First(); !c.Eof(); c.Next())
+      if (c.FieldByName("FCF_CLIENTE")->AsString() == customer) used = c.FieldByName("FCF_CUOTASAPLICADAS")->AsInteger();
+    c.Close();
+    return used;
+  }
+  std::string Sistema(const char* field) {
+    nuxtor::TNUXTORTable& s = Open("SSistema");
+    s.First();
+    const std::string value = s.FieldByName(field)->AsString();
+    s.Close();
+    return value;
+  }
+
+  TDateTime first = 0;
+};
+
+// Fails while posting the document of `customer`.
+class TFailingRun : public PostingRun {
+ public:
+  TFailingRun(TKelvoDataModules& modules, std::string customer) : PostingRun(modules), customer_(std::move(customer)) {}
+  void UpdateRealCostoDeVentas() override {
+    if (EncabezadoOperacion.Responsable == customer_) throw std::runtime_error("fallo simulado");
+    PostingRun::UpdateRealCostoDeVentas();
+  }
+
+ private:
+  std::string customer_;
+};
+
+TEST_F(BatchRunTest, DueCustomersGetOneNumberedDocumentEachAndTheirDatesMoveOnePeriod) {
+  TBatchRun run(*modules, Settings_());
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Message;
+  EXPECT_EQ(outcome.Documents, 2);
+  EXPECT_EQ(outcome.Lote, "00000001");
+  ASSERT_EQ(outcome.Numbers.size(), 2u);
+  EXPECT_EQ(Invoices(), (std::vector<std::string>{
+                            // 5.60 + 16 % (0.896 -> 0.90); 2 x (1.50 + 0.24).
+                            "C0002 " + outcome.Numbers[0] + " Facturas en lote : 00000001 00000001 vence+30 5.6/6.5",
+                            "C0003 " + outcome.Numbers[1] + " Facturas en lote : 00000001 00000001 vence+30 3/3.48"}));
+  EXPECT_EQ(outcome.Total, Currency::Parse("8.60"));
+  EXPECT_EQ(std::stoi(outcome.Numbers[1]), std::stoi(outcome.Numbers[0]) + 1);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual)) << "monthly";
+  EXPECT_EQ(Corte("C0003"), first + 15) << "biweekly from the 1st";
+  EXPECT_EQ(Corte("C0001"), 0) << "no charge, never written";
+  EXPECT_EQ(Cuotas("C0003"), 1);
+  EXPECT_EQ(Sistema("CANTIDAD_ULTIMAFACTURA"), "2");
+  EXPECT_EQ(Sistema("MONTO_ULTIMAFACTURA"), "8.6");
+  {
+    nuxtor::TNUXTORTable& s = Open("SSistema");
+    s.First();
+    EXPECT_EQ(s.FieldByName("FECHA_ULTIMAFACTURA")->AsDateTime(), first + 10);
+    s.Close();
+  }
+  EXPECT_EQ(Sistema("NO_FACTURALOTE"), "2");
+
+  TBatchRun again(*modules, Settings_());
+  const TBatchOutcome second = again.Run();
+  EXPECT_EQ(second.Documents, 0) << "the same cut-off bills nothing again";
+  EXPECT_EQ(Sistema("NO_FACTURALOTE"), "2") << "no document, no batch number";
+}
+
+TEST_F(BatchRunTest, AFailedPostingListsItsCustomerAndTheOthersKeepConsecutiveNumbers) {
+  TBatchRun run(*modules, Settings_());
+  run.MakePosting = [](TKelvoDataModules& m) { return std::make_unique<TFailingRun>(m, "C0002"); };
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_EQ(outcome.Failed.size(), 1u);
+  EXPECT_EQ(outcome.Failed[0].Customer, "C0002");
+  EXPECT_EQ(outcome.Failed[0].Message, "fallo simulado");
+  ASSERT_EQ(outcome.Documents, 1);
+  EXPECT_EQ(outcome.Lote, "00000001") << "the failed document gave its batch number back";
+  EXPECT_EQ(Invoices(), std::vector<std::string>{"C0003 " + outcome.Numbers[0] +
+                                                 " Facturas en lote : 00000001 00000001 vence+30 3/3.48"});
+  EXPECT_EQ(Corte("C0002"), first) << "unbilled, unchanged";
+
+  // The next run bills exactly the customer left, with the next number.
+  TBatchRun rerun(*modules, Settings_());
+  const TBatchOutcome second = rerun.Run();
+  ASSERT_EQ(second.Documents, 1);
+  EXPECT_EQ(std::stoi(second.Numbers[0]), std::stoi(outcome.Numbers[0]) + 1);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
+}  // namespace
