@@ -10,6 +10,9 @@
 #include "core/kelvo_library.h"
 #include "documents/posting/posting_run.h"
 #include "tests/inventory_editors/editors_fixture.h"
+#include "tests/support/scenario.h"
+
+#include <csignal>
 
 namespace {
 
@@ -131,6 +134,51 @@ TEST_F(BatchRunTest, AFailedPostingListsItsCustomerAndTheOthersKeepConsecutiveNu
   const TBatchOutcome second = rerun.Run();
   ASSERT_EQ(second.Documents, 1);
   EXPECT_EQ(std::stoi(second.Numbers[0]), std::stoi(outcome.Numbers[0]) + 1);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
+// Holds inside the first document's transaction, its header, lines and
+// receivable written.
+class THeldRun : public PostingRun {
+ public:
+  using PostingRun::PostingRun;
+  void UpdateCargoXTransformacion() override {
+    PostingRun::UpdateCargoXTransformacion();
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  }
+};
+
+// A batch run of the company at args[0] whose first document holds.
+KELVO_SCENARIO(batch_run_held) {
+  ChildCompany child(args.at(0));
+  TBatchRunSettings settings;
+  settings.CutOff = settings.WorkingDate = std::stod(args.at(1));
+  TBatchRun run(*child.modules, settings);
+  run.MakePosting = [](TKelvoDataModules& m) { return std::make_unique<THeldRun>(m); };
+  run.Run();
+  return 0;
+}
+
+TEST_F(BatchRunTest, AKilledRunLeavesItsDocumentWholeOrAbsentAndARerunBillsTheRest) {
+  const TBatchRunSettings settings = Settings_();
+  const std::string counter = Sistema("NO_FACTURA");
+  tables.clear();
+  modules.reset();
+  {
+    kelvo_test::ScenarioProcess child("batch_run_held", {folder, std::to_string(settings.CutOff)});
+    ASSERT_EQ(child.ReadLine(), "held");
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+  }
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  EXPECT_TRUE(Invoices().empty());
+  EXPECT_EQ(Corte("C0002"), first);
+  EXPECT_EQ(Sistema("NO_FACTURA"), counter);
+  EXPECT_EQ(Sistema("NO_FACTURALOTE"), "1");
+  TBatchRun rerun(*modules, Settings_());
+  EXPECT_EQ(rerun.Run().Documents, 2);
   EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
 }
 
