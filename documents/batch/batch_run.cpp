@@ -23,6 +23,7 @@ using nuxtor::Variant;
 struct TBatchCustomerData {
   TBatchCustomer Batch;
   std::string Descripcion, Zona, Rif, Nit, Telefono, Vendedor, Cobrador;
+  int32_t PrecioDefecto = 0;
 };
 
 namespace {
@@ -38,6 +39,7 @@ TBatchCustomerData CustomerData(TNUXTORTable& c) {
   d.Telefono = text("FC_TELEFONO");
   d.Vendedor = text("FC_VENDEDOR");
   d.Cobrador = text("FC_COBRADOR");
+  d.PrecioDefecto = c.FieldByName("FC_PRECIODEFECTO")->AsInteger();
   return d;
 }
 
@@ -190,8 +192,9 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
 bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerData& data, TBatchOutcome& outcome) {
   const TBatchCustomer& customer = data.Batch;
   std::unique_ptr<PostingRun> run = MakePosting ? MakePosting(modules_) : std::make_unique<PostingRun>(modules_);
+  TBatchPreliminary* preliminary = settings_.Preliminary;
   run->TipoOperacion = _Ventas;
-  run->AumentaCorrelativo = true;
+  run->AumentaCorrelativo = preliminary == nullptr;
   const Currency advance = builder.Advances();
   FillHeader(run->EncabezadoOperacion, builder, data, advance);
   // The builder keeps the newest line first, as the list shows them.
@@ -199,6 +202,14 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
     run->ListUpdate.push_back({line.DetalleDescr, std::make_shared<RegItemsProducto>(line)});
   run->ListUpdate.push_back({"", nullptr});
   run->ExtraTablesToWrite = {&modules_.SistemaFiles.FX_FIXED, &modules_.ClientesFiles.FCF_CARGOSFIJO};
+  if (preliminary != nullptr) {
+    // The work tables lie in the data database: no header without its lines.
+    run->ActivarPreliminar = 1;
+    run->PreliminarLote = true;
+    run->LocalTransFile = &preliminary->Headers();
+    run->LocalDetalleFile = &preliminary->Lines();
+    run->ExtraTablesToWrite = {run->LocalTransFile, run->LocalDetalleFile};
+  }
   std::string lote = outcome.Lote;
   run->BeforeSteps.push_back([&](PostingRun& r) {
     // Drawn with the run's first document: a failure gives it back.
@@ -206,7 +217,7 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
     r.EncabezadoOperacion.Total_NumeroFactLote = lote;
     r.EncabezadoOperacion.Total_OrdenCompra = settings_.Caption + " : " + lote;
   });
-  const bool fechas = !settings_.Options.Shown || settings_.Options.ActualizarFechas;
+  const bool fechas = preliminary == nullptr && (!settings_.Options.Shown || settings_.Options.ActualizarFechas);
   if (fechas)
     run->AfterSteps.push_back([&builder](PostingRun&) {
       builder.AdvanceBillingDate();
@@ -224,9 +235,26 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
     return false;
   }
   outcome.Lote = lote;
-  outcome.Numbers.push_back(run->EncabezadoOperacion.NumeroDocumento.str());
   ++outcome.Documents;
   outcome.Total += builder.Totals().MtoBrutoCliente;
+  if (preliminary == nullptr) {
+    outcome.Numbers.push_back(run->EncabezadoOperacion.NumeroDocumento.str());
+    return true;
+  }
+  // UpdateRegistroPreliminar.
+  TRegFactLote row;
+  row.Codigo = customer.Codigo;
+  row.Descripcion = data.Descripcion;
+  row.Items = static_cast<int>(builder.Lines().size());
+  row.UltMonto = builder.UltFacturacion();
+  row.Adelantos = advance;
+  row.EsExento = customer.Exento;
+  row.MontoNeto = builder.Totals().MtoNetoCliente;
+  row.FactorCambio = builder.RealFactorCambio();
+  row.EsImportado = builder.EsImportadoLote();
+  row.MonedaCliente = customer.Moneda;
+  row.AutoIncrem = data.PrecioDefecto;
+  outcome.Review.push_back(std::move(row));
   return true;
 }
 

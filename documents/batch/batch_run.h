@@ -18,6 +18,7 @@
 #include "core/date_time.h"
 #include "core/money.h"
 #include "documents/batch/batch_lines.h"
+#include "documents/batch/batch_preliminary.h"
 
 class PostingRun;
 class TKelvoDataModules;
@@ -35,6 +36,9 @@ struct TBatchRunSettings {
   std::string Serie;  // the numbering series; empty: none
   std::string Caption = "Facturas en lote";
   TBatchOptions Options;
+  // A preliminary run: the documents go only into these tables (taken),
+  // unnumbered, and no billing date moves.
+  TBatchPreliminary* Preliminary = nullptr;
 };
 
 struct TBatchFailure {
@@ -49,6 +53,7 @@ struct TBatchOutcome {
   std::vector<std::string> Numbers;  // the documents posted, in order
   std::vector<TBatchFailure> Failed;
   bool Cancelled = false;
+  std::vector<TRegFactLote> Review;  // a preliminary run's documents, for the review
 };
 
 class TBatchRun {

@@ -5,6 +5,8 @@
 // it unbilled, with no number lost.
 #include "documents/batch/batch_run.h"
 
+#include "documents/batch/batch_tables.h"
+
 #include <gtest/gtest.h>
 
 #include "core/kelvo_library.h"
@@ -135,6 +137,42 @@ TEST_F(BatchRunTest, AFailedPostingListsItsCustomerAndTheOthersKeepConsecutiveNu
   ASSERT_EQ(second.Documents, 1);
   EXPECT_EQ(std::stoi(second.Numbers[0]), std::stoi(outcome.Numbers[0]) + 1);
   EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
+TEST_F(BatchRunTest, APreliminaryRunWritesOnlyItsTablesAndMovesNoDate) {
+  TBatchPreliminary preliminary(*modules);
+  ASSERT_TRUE(preliminary.Take());
+  TBatchRunSettings settings = Settings_();
+  settings.Preliminary = &preliminary;
+  const std::string counter = Sistema("NO_FACTURA");
+  TBatchRun run(*modules, settings);
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Message;
+  EXPECT_EQ(outcome.Documents, 2);
+  ASSERT_EQ(outcome.Review.size(), 2u);
+  EXPECT_EQ(outcome.Review[0].Codigo, "C0002");
+  EXPECT_EQ(outcome.Review[0].MontoNeto, Currency::Parse("6.50"));
+  EXPECT_EQ(outcome.Review[1].MontoNeto, Currency::Parse("3.48"));
+  EXPECT_EQ(preliminary.Headers().RecordCount(), 2);
+  EXPECT_EQ(preliminary.Lines().RecordCount(), 2);
+  EXPECT_FALSE(preliminary.AllPosted());
+  preliminary.Release();
+  EXPECT_TRUE(Invoices().empty()) << "nothing posted";
+  EXPECT_EQ(Sistema("NO_FACTURA"), counter) << "nothing numbered";
+  EXPECT_EQ(Corte("C0002"), first);
+  EXPECT_EQ(Cuotas("C0003"), 0);
+  // Read back as the review lists it.
+  nuxtor::TNUXTORTable& customers = Open("Sclientes");
+  TBatchTables::TTables t;
+  t.Fixed = &modules->SistemaFiles.FX_FIXED;
+  TBatchTables reads(t);
+  std::vector<TRegFactLote> list;
+  ASSERT_EQ(preliminary.Load(reads, customers, "1", false, list), TBatchPreliminary::TState::Stored);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Codigo, "C0002");
+  EXPECT_EQ(list[0].MontoNeto, Currency::Parse("6.50"));
+  EXPECT_EQ(list[1].Items, 1);
+  EXPECT_EQ(list[1].MontoNeto, Currency::Parse("3.48"));
 }
 
 // Holds inside the first document's transaction, its header, lines and
