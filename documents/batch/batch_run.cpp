@@ -10,6 +10,7 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "documents/batch/batch_tables.h"
+#include "documents/batch/charge_lines.h"
 #include "documents/posting/posting_run.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/fields.h"
@@ -61,8 +62,13 @@ bool TBatchRun::InScope(const std::string& code, const std::string& zona) const 
   return settings_.Zona.empty() || zona == settings_.Zona;
 }
 
-TBatchOutcome TBatchRun::Run() {
-  TBatchOutcome outcome;
+struct TBatchRun::TOpenTables {
+  std::unique_ptr<TNUXTORTable> Cortes;
+  std::unique_ptr<TBatchTables> Reads;
+};
+
+std::unique_ptr<TBatchRun::TOpenTables> TBatchRun::OpenTables() {
+  auto open = std::make_unique<TOpenTables>();
   TSistemaFiles& sf = modules_.SistemaFiles;
   sf.SistemaOpenFiles();
   modules_.InventarioFiles.InventarioOpenFiles();
@@ -70,10 +76,9 @@ TBatchOutcome TBatchRun::Run() {
   cf.ClientesOpenFiles(false);
   modules_.BancosFiles.MonedasOpenFiles();
   const TKelvoSettings& s = Settings();
-  std::unique_ptr<TNUXTORTable> cortes;
   if (FileExists(s.DATABASEPATH + s.DATAPATH + "SUltCorte" + s.EXTDATOS)) {
-    cortes = std::make_unique<TNUXTORTable>();
-    sf.Openfiles(*cortes, "SUltCorte" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sf.qzDataBaseI, true);
+    open->Cortes = std::make_unique<TNUXTORTable>();
+    sf.Openfiles(*open->Cortes, "SUltCorte" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sf.qzDataBaseI, true);
   }
   TBatchTables::TTables t;
   t.Fixed = &sf.FX_FIXED;
@@ -84,8 +89,16 @@ TBatchOutcome TBatchRun::Run() {
   t.Receivables = &cf.FCC_CLIENTE;
   t.Persons = &cf.FCA_AUTORIZADO;
   t.Currencies = &modules_.BancosFiles.FM_MONEDAS;
-  t.Cortes = cortes.get();
-  TBatchTables tables(t);
+  t.Cortes = open->Cortes.get();
+  open->Reads = std::make_unique<TBatchTables>(t);
+  return open;
+}
+
+TBatchOutcome TBatchRun::Run() {
+  TBatchOutcome outcome;
+  const std::unique_ptr<TOpenTables> open = OpenTables();
+  TBatchTables& tables = *open->Reads;
+  TClientesFiles& cf = modules_.ClientesFiles;
 
   // The customers in scope, in code order.
   std::vector<std::string> codes;
@@ -189,7 +202,8 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
     h.Total_DetalleComentario[i] = settings_.Detalle[i];
 }
 
-bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerData& data, TBatchOutcome& outcome) {
+bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerData& data, TBatchOutcome& outcome,
+                              const std::function<void(PostingRun&)>& mark, TNUXTORTable* marked) {
   const TBatchCustomer& customer = data.Batch;
   std::unique_ptr<PostingRun> run = MakePosting ? MakePosting(modules_) : std::make_unique<PostingRun>(modules_);
   TBatchPreliminary* preliminary = settings_.Preliminary;
@@ -217,6 +231,10 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
     r.EncabezadoOperacion.Total_NumeroFactLote = lote;
     r.EncabezadoOperacion.Total_OrdenCompra = settings_.Caption + " : " + lote;
   });
+  if (mark) {
+    run->AfterSteps.push_back(mark);
+    run->ExtraTablesToWrite.push_back(marked);
+  }
   const bool fechas = preliminary == nullptr && (!settings_.Options.Shown || settings_.Options.ActualizarFechas);
   if (fechas)
     run->AfterSteps.push_back([&builder](PostingRun&) {
@@ -256,6 +274,148 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
   row.AutoIncrem = data.PrecioDefecto;
   outcome.Review.push_back(std::move(row));
   return true;
+}
+
+namespace {
+
+// InsertItemsFromFile: the current line of SDetalleLote, of `product`.
+RegItemsProducto StoredLine(TNUXTORTable& d, const TBatchProduct& product) {
+  auto money = [&d](const char* field) { return d.FieldByName(field)->AsCurrency(); };
+  RegItemsProducto line;
+  line.Code = product.Codigo;
+  line.RealCode = product.Codigo;
+  line.CategoriaProducto = product.Categoria;
+  const std::string memo = d.FieldByName("FDI_MEMODETALLE")->AsString();
+  line.Descripcion = memo;
+  line.DetalleDescr = memo;
+  line.DetalleMemo[0] = memo;
+  line.CostoReal = money("FDI_COSTO");
+  line.CostoPrecio = money("FDI_COSTO");
+  line.Cantidad = money("FDI_CANTIDAD");
+  line._Decimal = product.ExistDecimal;
+  line._SourceItem = product.ManejoInventario;
+  line.UsaSeriales = product.Seriales;
+  line.UsaDepositos = product.Depositos;
+  line.TipoProducto = product.Clasificacion;
+  line.RandomPosTran = d.FieldByName("FDI_SERIALNUMBER")->AsInteger();
+  line.EsCuota = line.RandomPosTran > 0;
+  line.DepositoUpdateS = d.FieldByName("FDI_DEPOSITOSOURCE")->AsInteger();
+  line.IVA1 = money("FDI_IMPUESTO1");
+  line.IVA1PORCENT = d.FieldByName("FDI_PORCENTIMPUESTO1")->AsBoolean();
+  line.MontoImpuesto1 = money("FDI_MONTOIMPUESTO1");
+  line.IVA2 = money("FDI_IMPUESTO2");
+  line.IVA2PORCENT = d.FieldByName("FDI_PORCENTIMPUESTO2")->AsBoolean();
+  line.MontoImpuesto2 = money("FDI_MONTOIMPUESTO2");
+  line.DescuentoParcial = money("FDI_PORCENTDESCPARCIAL");
+  line.DescuentoParcialMonto = money("FDI_DESCUENTOPARCIAL");
+  line.PrecioSinDescuento = money("FDI_PRECIOSINDESCUENTO");
+  line.PrecioConDescuento = money("FDI_PRECIOCONDESCUENTO");
+  line.PrecioDeVenta = money("FDI_PRECIODEVENTA");
+  line.RealCostoEnVentas = money("FDI_COSTODEVENTAS");
+  line.RoundDesctParcial = d.FieldByName("FDI_ROUNDDESCTPARCIAL")->AsInteger();
+  line.PriceForComision = d.FieldByName("FDI_PRICEFORCOMISION")->AsInteger();
+  line.KeyAutorizado = WholeNumberOf(d.FieldByName("FDI_AUTORIZADO")->AsString()).value_or(0);
+  line.Capacity = product.Capacidad;
+  line.CantDescarga = Currency::FromInteger(1);
+  line.RealUpdateCantidad = Currency::FromInteger(1);
+  line.PartesUsanSeriales = product.CompuestoSeriales;
+  if (product.SujetoAComision) {
+    line.Comision_Fija = product.MontoComision;
+    line.Comision_FijaP = product.MontoComisionP;
+  }
+  if (product.VendedorFijoActivo) line.VendedorAsignado = product.VendedorFijo;
+  if (std::optional<int32_t> local = WholeNumberOf(Settings().CodigoMonedaLocal)) {
+    line.MonedaOriginalProd = *local;
+    line.MonedaTransaccion = *local;
+  }
+  return line;
+}
+
+}  // namespace
+
+TBatchOutcome TBatchRun::PostPreliminary(TBatchPreliminary& preliminary) {
+  TBatchOutcome outcome;
+  const std::unique_ptr<TOpenTables> open = OpenTables();
+  TBatchTables& tables = *open->Reads;
+  TNUXTORTable& h = preliminary.Headers();
+  TNUXTORTable& d = preliminary.Lines();
+  struct TRow {
+    int32_t Id = 0;
+    std::string Customer, Lote;
+    int32_t Moneda = 0;
+    double Factor = 1;
+  };
+  std::vector<TRow> rows;
+  {
+    posting::TIndexRestore index(h);
+    h.SetIndexName("");
+    for (h.First(); !h.Eof(); h.Next())
+      if (!h.FieldByName("FTI_FACTURAUPDATE")->AsBoolean())
+        rows.push_back({h.FieldByName("FTI_AUTOINCREMENT")->AsInteger(), h.FieldByName("FTI_RESPONSABLE")->AsString(),
+                        h.FieldByName("FTI_FACTURASLOTERANDOM")->AsString(), h.FieldByName("FTI_MONEDA")->AsInteger(),
+                        h.FieldByName("FTI_FACTORCAMBIO")->AsFloat()});
+  }
+  // Marks the row posted, inside the transaction that posts it.
+  auto mark = [&h](int32_t id) {
+    posting::TIndexRestore index(h);
+    h.SetIndexName("");
+    if (!h.FindKey({Variant(id)})) throw std::runtime_error("El documento preliminar no fue encontrado.");
+    posting::WriteRow(h, true, [&] { h.FieldByName("FTI_FACTURAUPDATE")->SetAsBoolean(true); });
+  };
+  TBatchPreliminary* saved = settings_.Preliminary;
+  settings_.Preliminary = nullptr;
+  struct TRestore {
+    TBatchRunSettings& settings;
+    TBatchPreliminary* saved;
+    ~TRestore() { settings.Preliminary = saved; }
+  } restore{settings_, saved};
+  TNUXTORTable& customers = modules_.ClientesFiles.FC_CLIENTE;
+  TBatchLineBuilder builder(tables, settings_.Options, settings_.CutOff, settings_.WorkingDate);
+  const int count = static_cast<int>(rows.size());
+  for (int n = 0; n < count; ++n) {
+    const TRow& row = rows[static_cast<size_t>(n)];
+    if (Progress) Progress(n, count);
+    if (CheckCancel && CheckCancel()) {
+      outcome.Cancelled = true;
+      break;
+    }
+    try {
+      std::optional<TBatchCustomerData> data;
+      {
+        posting::TIndexRestore index(customers);
+        customers.SetIndexName("");
+        if (customers.FindKey({Variant(row.Customer)})) data = CustomerData(customers);
+      }
+      if (!data) throw std::runtime_error("El cliente " + row.Customer + " no existe.");
+      builder.Begin(data->Batch);
+      builder.IsDueForBilling();  // UltFacturacion
+      builder.SetCurrency(row.Moneda, row.Factor);
+      {
+        posting::TIndexRestore index(d);
+        d.SetIndexName("FDI_CLIENTE");
+        d.SetRange({Variant(row.Customer)}, {Variant(row.Customer)});
+        posting::TCancelRange range{d};
+        for (d.First(); !d.Eof(); d.Next())
+          if (std::optional<TBatchProduct> product = tables.Product(d.FieldByName("FDI_CODIGO")->AsString()))
+            builder.AddStoredLine(StoredLine(d, *product));
+      }
+      if (builder.Lines().empty()) {
+        // Nothing to post: the row is done.
+        TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {&h});
+        mark(row.Id);
+        transaction.Commit();
+        continue;
+      }
+      // The batch number its run drew.
+      if (!row.Lote.empty()) outcome.Lote = row.Lote;
+      ApplyDocument(builder, *data, outcome, [&mark, id = row.Id](PostingRun&) { mark(id); }, &h);
+    } catch (const std::exception& error) {
+      outcome.Failed.push_back({row.Customer, error.what()});
+    }
+  }
+  if (Progress) Progress(count, count);
+  if (preliminary.AllPosted()) preliminary.Empty();
+  return outcome;
 }
 
 void TBatchRun::StoreLastRun(const TBatchOutcome& outcome) {

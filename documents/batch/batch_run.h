@@ -21,6 +21,9 @@
 #include "documents/batch/batch_preliminary.h"
 
 class PostingRun;
+namespace nuxtor {
+class TNUXTORTable;
+}
 class TKelvoDataModules;
 struct RegEncOperacion;
 struct TBatchCustomerData;
@@ -73,11 +76,20 @@ class TBatchRun {
   bool InScope(const std::string& code, const std::string& zona) const;
 
   TBatchOutcome Run();
+  // PostAll: every document of the taken preliminary tables not marked
+  // posted is posted as a final one, with its date advance and its mark in
+  // the same transaction; both tables are emptied only once every row is
+  // marked. A failed row stays unmarked (listed in Failed).
+  TBatchOutcome PostPreliminary(TBatchPreliminary& preliminary);
 
  private:
   // ApplyDocument: posts the current customer's document; false when it
   // had none to post.
-  bool ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerData& customer, TBatchOutcome& outcome);
+  bool ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerData& customer, TBatchOutcome& outcome,
+                     const std::function<void(PostingRun&)>& mark = {}, nuxtor::TNUXTORTable* marked = nullptr);
+  // The tables a run reads and writes, opened.
+  struct TOpenTables;
+  std::unique_ptr<TOpenTables> OpenTables();
   void FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const TBatchCustomerData& c, Currency advance) const;
   void StoreLastRun(const TBatchOutcome& outcome);
 

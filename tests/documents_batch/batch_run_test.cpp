@@ -175,6 +175,40 @@ TEST_F(BatchRunTest, APreliminaryRunWritesOnlyItsTablesAndMovesNoDate) {
   EXPECT_EQ(list[1].MontoNeto, Currency::Parse("3.48"));
 }
 
+TEST_F(BatchRunTest, PostingTheReviewedPreliminaryMarksOnlyWhatCommittedAndEmptiesTheTablesAtTheEnd) {
+  TBatchPreliminary preliminary(*modules);
+  ASSERT_TRUE(preliminary.Take());
+  TBatchRunSettings settings = Settings_();
+  settings.Preliminary = &preliminary;
+  ASSERT_EQ(TBatchRun(*modules, settings).Run().Documents, 2);
+
+  TBatchRun post(*modules, settings);
+  post.MakePosting = [](TKelvoDataModules& m) { return std::make_unique<TFailingRun>(m, "C0002"); };
+  const TBatchOutcome first_post = post.PostPreliminary(preliminary);
+  ASSERT_EQ(first_post.Failed.size(), 1u);
+  EXPECT_EQ(first_post.Failed[0].Customer, "C0002");
+  ASSERT_EQ(first_post.Documents, 1);
+  EXPECT_EQ(first_post.Lote, "00000001") << "the number its run drew";
+  EXPECT_FALSE(preliminary.AllPosted());
+  EXPECT_EQ(preliminary.Headers().RecordCount(), 2) << "kept while a row is unmarked";
+  EXPECT_EQ(Corte("C0003"), first + 15);
+  EXPECT_EQ(Cuotas("C0003"), 1);
+  EXPECT_EQ(Corte("C0002"), first);
+
+  TBatchRun again(*modules, settings);
+  const TBatchOutcome second_post = again.PostPreliminary(preliminary);
+  ASSERT_TRUE(second_post.Failed.empty()) << second_post.Failed[0].Message;
+  ASSERT_EQ(second_post.Documents, 1) << "only the row left";
+  EXPECT_EQ(std::stoi(second_post.Numbers[0]), std::stoi(first_post.Numbers[0]) + 1);
+  EXPECT_EQ(preliminary.Headers().RecordCount(), 0);
+  EXPECT_EQ(preliminary.Lines().RecordCount(), 0);
+  preliminary.Release();
+  EXPECT_EQ(Invoices(), (std::vector<std::string>{
+                            "C0003 " + first_post.Numbers[0] + " Facturas en lote : 00000001 00000001 vence+30 3/3.48",
+                            "C0002 " + second_post.Numbers[0] + " Facturas en lote : 00000001 00000001 vence+30 5.6/6.5"}));
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
 // Holds inside the first document's transaction, its header, lines and
 // receivable written.
 class THeldRun : public PostingRun {
