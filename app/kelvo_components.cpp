@@ -51,6 +51,7 @@
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/batch/cargo_automatico_form.h"
+#include "documents/batch/ventas_lote_form.h"
 #include "documents/batch/plantilla_ventas_form.h"
 #include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
@@ -164,6 +165,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterInventoryWindows(*data_);
     RegisterPlantillaVentasForm(*data_);
     RegisterCargoAutomatico(*data_);
+    RegisterVentasLoteForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
     RegisterInfoItems(*data_);
