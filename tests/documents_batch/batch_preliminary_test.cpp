@@ -14,6 +14,7 @@
 #include "documents/batch/batch_tables.h"
 #include "tests/inventory_editors/editors_fixture.h"
 #include "tests/support/scenario.h"
+#include "tests/support/write_faults.h"
 
 namespace {
 
@@ -104,6 +105,30 @@ TEST_F(BatchPreliminaryTest, AStoredPreliminaryIsReadBackWithItsAmountsAndEmptie
   EXPECT_EQ(Count("SFactLote"), 0);
   EXPECT_EQ(Count("SDetalleLote"), 0);
   EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(BatchPreliminaryTest, EmptyingDeletesBothTablesOrNeither) {
+  AddDocument("C0001", true, {{"2", "100", "116"}});
+  AddDocument("C0002", false, {{"1", "50", "58"}, {"3", "10", "11.60"}});
+  nuxtor::TNUXTORTable& customers = Open("Sclientes");
+  TBatchPreliminary preliminary(*modules);
+  TBatchTables reads(Tables());
+  std::vector<TRegFactLote> list;
+  ASSERT_EQ(preliminary.Load(reads, customers, "1", false, list), TBatchPreliminary::TState::Stored);
+  {
+    kelvo_test::TWriteFaults faults({&preliminary.Headers(), &preliminary.Lines()});
+    for (int k = 1; k <= 5; ++k) {
+      SCOPED_TRACE(k);
+      faults.FailAt(k);
+      EXPECT_THROW(preliminary.Empty(), std::runtime_error);
+      EXPECT_EQ(preliminary.Headers().RecordCount(), 2);
+      EXPECT_EQ(preliminary.Lines().RecordCount(), 3);
+    }
+    faults.FailAt(0);
+    preliminary.Empty();
+  }
+  EXPECT_EQ(preliminary.Headers().RecordCount(), 0);
+  EXPECT_EQ(preliminary.Lines().RecordCount(), 0);
 }
 
 // The preliminary tables taken by a second station, held until told.
