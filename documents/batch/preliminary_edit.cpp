@@ -4,6 +4,10 @@
 
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
+#include "documents/batch/batch_preliminary.h"
+#include "documents/posting/posting_support.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
 
 namespace {
 
@@ -117,4 +121,100 @@ void TPreliminaryEdit::SetRedondeo(int kind) {
   Total = PrecioConDescuento + Impuesto1 + Impuesto2;
   Precio = PrecioConDescuento + Descuento;
   TotalLinea = Round(Total * Cantidad);
+}
+
+Currency LineAmount(Currency quantity, Currency price_after, Currency sale, bool exento) {
+  return quantity * (exento ? price_after : sale);
+}
+
+void WriteModifiedRow(nuxtor::TNUXTORTable& lines, const TPreliminaryEdit& panel, const std::string& descripcion,
+                      const std::string& key_auto, Currency original, TRegFactLote& customer) {
+  posting::WriteRow(lines, true, [&] {
+    auto money = [&lines](const char* field, Currency value) { lines.FieldByName(field)->SetAsCurrency(value); };
+    money("FDI_PRECIOSINDESCUENTO", panel.Precio);
+    money("FDI_DESCUENTOPARCIAL", panel.Descuento);
+    money("FDI_PORCENTDESCPARCIAL", panel.PorcentDescuento);
+    money("FDI_PRECIOCONDESCUENTO", panel.PrecioConDescuento);
+    lines.FieldByName("FDI_CANTIDAD")->SetAsFloat(panel.Cantidad.ToDouble());
+    lines.FieldByName("FDI_AUTORIZADO")->SetAsString(key_auto);
+    money("FDI_MONTOIMPUESTO1", panel.Impuesto1);
+    money("FDI_MONTOIMPUESTO2", panel.Impuesto2);
+    money("FDI_PRECIODEVENTA", panel.PrecioConDescuento + panel.Impuesto1 + panel.Impuesto2);
+    money("FDI_PRECIOBASECOMISION", panel.PrecioConDescuento);
+    lines.FieldByName("FDI_MEMODETALLE")->SetAsString(descripcion);
+  });
+  const Currency amount = LineAmount(panel.Cantidad, panel.PrecioConDescuento,
+                                     panel.PrecioConDescuento + panel.Impuesto1 + panel.Impuesto2, customer.EsExento);
+  customer.MontoNeto += amount - original;
+}
+
+void InsertRow(nuxtor::TNUXTORTable& lines, const TPreliminaryEdit& panel, const TInsertedLine& line,
+               TRegFactLote& customer) {
+  posting::WriteRow(lines, false, [&] {
+    auto money = [&lines](const char* field, Currency value) { lines.FieldByName(field)->SetAsCurrency(value); };
+    auto number = [&lines](const char* field, int32_t value) { lines.FieldByName(field)->SetAsInteger(value); };
+    auto flag = [&lines](const char* field, bool value) { lines.FieldByName(field)->SetAsBoolean(value); };
+    number("FDI_TIPOOPERACION", 11);
+    lines.FieldByName("FDI_CODIGO")->SetAsString(line.Codigo);
+    number("FDI_LINEA", line.Linea);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("PENDIENTE");
+    lines.FieldByName("FDI_MEMODETALLE")->SetAsString(line.Descripcion);
+    number("FDI_STATUS", 1);
+    flag("FDI_VISIBLE", true);
+    lines.FieldByName("FDI_CLIENTEPROVEEDOR")->SetAsString(customer.Codigo);
+    lines.FieldByName("FDI_CANTIDAD")->SetAsFloat(panel.Cantidad.ToDouble());
+    money("FDI_UNDDESCARGA", kUno);
+    lines.FieldByName("FDI_AUTORIZADO")->SetAsString(line.KeyAuto);
+    number("FDI_ORIGENPRICE", 0);
+    lines.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(line.Fecha);
+    if (panel.Impuesto1 > Currency()) {
+      money("FDI_IMPUESTO1", line.Iva);
+      money("FDI_MONTOIMPUESTO1", panel.Impuesto1);
+      flag("FDI_PORCENTIMPUESTO1", line.PIva1);
+    }
+    if (panel.Impuesto2 > Currency()) {
+      money("FDI_IMPUESTO2", line.Ial);
+      money("FDI_MONTOIMPUESTO2", panel.Impuesto2);
+      flag("FDI_PORCENTIMPUESTO2", line.PIva2);
+    }
+    if (panel.Descuento > Currency()) {
+      money("FDI_PORCENTDESCPARCIAL", panel.PorcentDescuento);
+      money("FDI_DESCUENTOPARCIAL", panel.Descuento);
+    }
+    money("FDI_PRECIOSINDESCUENTO", panel.Precio);
+    money("FDI_PRECIOCONDESCUENTO", panel.PrecioConDescuento);
+    money("FDI_PRECIODEVENTA", panel.Total);
+    number("FDI_ROUNDDESCTPARCIAL", panel.TipoRedondeo);
+    flag("FDI_DECIMALES", line.Decimales);
+    flag("FDI_DECIMALESPEN", line.Decimales);
+    flag("FDI_UNDDETALLADA", false);
+    money("FDI_UNDCAPACIDAD", Currency());
+    number("FDI_PRICEFORCOMISION", line.PriceForComision);
+    money("FDI_PRECIOBASECOMISION", panel.PrecioConDescuento);
+    number("FDI_TIPODECOMISION", 0);
+    flag("FDI_USADEPOSITOS", line.UsaDepositos);
+    if (line.Deposito > 0) number("FDI_DEPOSITOSOURCE", line.Deposito);
+    lines.FieldByName("FDI_VENDEDORASIGNADO")->SetAsString(line.Vendedor);
+    money("FDI_COMISIONFIJA", line.ComisionFija);
+    flag("FDI_COMISIONFIJAP", line.ComisionFijaP);
+    flag("FDI_COMISIONBLOQUEADA", false);
+    flag("FDI_COMISIONYAPAGADA", false);
+    money("FDI_MONTOCOMISION", Currency());
+    for (const char* field : {"FDI_COSTO", "FDI_COSTOOPERACION", "FDI_COSTODEVENTAS"}) money(field, line.CostoVenta);
+    number("FDI_MONEDA", line.Moneda);
+    money("FDI_FACTORCAMBIO", line.Factor);
+    number("FDI_USER", line.User);
+  });
+  ++customer.Items;
+  customer.MontoNeto += LineAmount(panel.Cantidad, panel.PrecioConDescuento, panel.Total, customer.EsExento);
+}
+
+bool DeleteRow(nuxtor::TNUXTORTable& lines, TRegFactLote& customer, int32_t autoincrement, Currency amount) {
+  posting::TIndexRestore index(lines);
+  lines.SetIndexName("FDI_CLIENTE");
+  if (!lines.FindKey({nuxtor::Variant(customer.Codigo), nuxtor::Variant(autoincrement)})) return false;
+  lines.Delete();
+  --customer.Items;
+  customer.MontoNeto -= amount;
+  return true;
 }

@@ -13,7 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/date_time.h"
 #include "core/money.h"
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+struct TRegFactLote;
 
 // TipoRedondeo1.
 enum TRedondeo : int {
@@ -68,3 +74,40 @@ class TPreliminaryEdit {
 
   TPanelTax tax1_, tax2_;
 };
+
+// The amount the review lists for a line: quantity × the price after
+// discount for an exempt customer, × the sale price otherwise.
+Currency LineAmount(Currency quantity, Currency price_after, Currency sale, bool exento);
+
+// A modified line: the current row of SDetalleLote rewritten from the panel
+// and posted (the description too, so that the posting bills it); the
+// customer's amount moves by the new line amount less `original`.
+void WriteModifiedRow(nuxtor::TNUXTORTable& lines, const TPreliminaryEdit& panel, const std::string& descripcion,
+                      const std::string& key_auto, Currency original, TRegFactLote& customer);
+
+// What an inserted line takes besides the panel's amounts.
+struct TInsertedLine {
+  std::string Codigo, Descripcion, KeyAuto;
+  int32_t Linea = 0;
+  bool Decimales = false;
+  bool UsaDepositos = false;
+  int32_t Deposito = 0;
+  Currency Iva, Ial;  // the rates
+  bool PIva1 = true, PIva2 = true;
+  Currency CostoVenta;
+  int32_t Moneda = 0;
+  Currency Factor = kUno;
+  TDateTime Fecha = 0;
+  int32_t User = 0;
+  int32_t PriceForComision = 1;
+  std::string Vendedor;
+  Currency ComisionFija;
+  bool ComisionFijaP = false;
+};
+// An inserted line appended to SDetalleLote for `customer` and posted; its
+// Items and MontoNeto grow.
+void InsertRow(nuxtor::TNUXTORTable& lines, const TPreliminaryEdit& panel, const TInsertedLine& line,
+               TRegFactLote& customer);
+// "&Borrar": the row (customer, FDI_AUTOINCREMENT) deleted; Items and
+// MontoNeto shrink by the line. False when the row is gone.
+bool DeleteRow(nuxtor::TNUXTORTable& lines, TRegFactLote& customer, int32_t autoincrement, Currency amount);

@@ -12,6 +12,7 @@
 #include "core/environment.h"
 #include "core/settings.h"
 #include "documents/batch/batch_tables.h"
+#include "documents/batch/preliminary_edit.h"
 #include "tests/inventory_editors/editors_fixture.h"
 #include "tests/support/scenario.h"
 #include "tests/support/write_faults.h"
@@ -129,6 +130,63 @@ TEST_F(BatchPreliminaryTest, EmptyingDeletesBothTablesOrNeither) {
   }
   EXPECT_EQ(preliminary.Headers().RecordCount(), 0);
   EXPECT_EQ(preliminary.Lines().RecordCount(), 0);
+}
+
+TEST_F(BatchPreliminaryTest, ReviewedLinesAreWrittenAtOnceAndMoveTheirCustomersAmount) {
+  AddDocument("C0001", true, {{"2", "100", "116"}});
+  AddDocument("C0002", false, {{"1", "50", "58"}});
+  nuxtor::TNUXTORTable& customers = Open("Sclientes");
+  TBatchPreliminary preliminary(*modules);
+  TBatchTables reads(Tables());
+  std::vector<TRegFactLote> list;
+  ASSERT_EQ(preliminary.Load(reads, customers, "1", false, list), TBatchPreliminary::TState::Stored);
+  nuxtor::TNUXTORTable& d = preliminary.Lines();
+  TRegFactLote& exempt = list[0];
+  ASSERT_EQ(exempt.MontoNeto, C("200"));
+
+  // An exempt customer's new line: 2 x 10.00, no tax.
+  TPreliminaryEdit panel({C("16"), true, true}, {Currency(), true, false});
+  panel.SetCantidad(C("2"));
+  panel.SetPrecio(C("10"));
+  panel.Impuesto1 = Currency();  // exempt: the tax row is not shown
+  panel.Total = panel.PrecioConDescuento;
+  TInsertedLine line;
+  line.Codigo = "P0002";
+  line.Descripcion = "Arroz blanco 1 kg";
+  line.Linea = 2;
+  InsertRow(d, panel, line, exempt);
+  EXPECT_EQ(exempt.MontoNeto, C("220"));
+  EXPECT_EQ(exempt.Items, 2);
+  d.SetIndexName("FDI_CLIENTE");
+  d.SetRange({nuxtor::Variant("C0001")}, {nuxtor::Variant("C0001")});
+  d.Last();
+  EXPECT_EQ(d.FieldByName("FDI_TIPOOPERACION")->AsInteger(), 11);
+  EXPECT_EQ(d.FieldByName("FDI_DOCUMENTO")->AsString(), "PENDIENTE");
+  EXPECT_EQ(d.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString(), "C0001");
+  EXPECT_EQ(d.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(), C("10"));
+  EXPECT_EQ(d.FieldByName("FDI_MONTOIMPUESTO1")->AsCurrency(), Currency());
+  const int32_t inserted = d.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
+  d.CancelRange();
+  ASSERT_TRUE(DeleteRow(d, exempt, inserted, C("20")));
+  EXPECT_EQ(exempt.MontoNeto, C("200"));
+  EXPECT_EQ(exempt.Items, 1);
+  EXPECT_FALSE(DeleteRow(d, exempt, inserted, C("20"))) << "gone";
+
+  // C0002's line: 2 x 60.00 + 16 %; its edited description is stored too.
+  TRegFactLote& taxed = list[1];
+  ASSERT_EQ(taxed.MontoNeto, C("58"));
+  d.SetIndexName("FDI_CLIENTE");
+  d.SetRange({nuxtor::Variant("C0002")}, {nuxtor::Variant("C0002")});
+  d.First();
+  TPreliminaryEdit edit({C("16"), true, true}, {Currency(), true, false});
+  edit.SetCantidad(C("2"));
+  edit.SetPrecio(C("60"));
+  WriteModifiedRow(d, edit, "?Servicio especial", "", C("58"), taxed);
+  EXPECT_EQ(taxed.MontoNeto, C("139.20"));
+  d.First();
+  EXPECT_EQ(d.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), C("69.60"));
+  EXPECT_EQ(d.FieldByName("FDI_MEMODETALLE")->AsString(), "?Servicio especial");
+  d.CancelRange();
 }
 
 // The preliminary tables taken by a second station, held until told.
