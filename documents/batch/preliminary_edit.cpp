@@ -218,3 +218,33 @@ bool DeleteRow(nuxtor::TNUXTORTable& lines, TRegFactLote& customer, int32_t auto
   customer.MontoNeto -= amount;
   return true;
 }
+
+std::string SortKey(const TRegFactLote& row, int column) {
+  auto amount = [](Currency value) {
+    std::string text = value.ToFixedString(4);
+    return text.size() >= 20 ? text : std::string(20 - text.size(), '0') + text;
+  };
+  switch (column) {
+    case 0: return row.Codigo;
+    case 1: return row.Descripcion;
+    case 2: return std::to_string(row.Items);
+    case 3: return amount(row.MontoNeto);
+    case 4: return amount(row.UltMonto);
+    case 5: return amount(row.Adelantos);
+    default: return {};
+  }
+}
+
+TReviewTotals ReviewTotals(const std::vector<TRegFactLote>& rows) {
+  TReviewTotals totals;
+  bool differ = false;
+  for (const TRegFactLote& row : rows) differ = differ || row.FactorCambio != rows.front().FactorCambio;
+  for (const TRegFactLote& row : rows) {
+    const Currency factor = differ ? Currency::FromDouble(row.FactorCambio) : kUno;
+    ++totals.Customers;
+    totals.MontoNeto += Round(row.MontoNeto * factor);
+    totals.UltMonto += Round(row.UltMonto * factor);
+    totals.Adelantos += Round(row.Adelantos * factor);
+  }
+  return totals;
+}

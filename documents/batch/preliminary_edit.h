@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/date_time.h"
@@ -111,3 +112,17 @@ void InsertRow(nuxtor::TNUXTORTable& lines, const TPreliminaryEdit& panel, const
 // "&Borrar": the row (customer, FDI_AUTOINCREMENT) deleted; Items and
 // MontoNeto shrink by the line. False when the row is gone.
 bool DeleteRow(nuxtor::TNUXTORTable& lines, TRegFactLote& customer, int32_t autoincrement, Currency amount);
+
+// The text a customer line of the review sorts by, column by column: 0 code,
+// 1 name, 2 items, 3 amount, 4 last amount, 5 advances (amounts zero-filled
+// to 20 characters with four decimals, so 9.50 sorts before 100.00).
+std::string SortKey(const TRegFactLote& row, int column);
+
+// The sums under the customer list; when the customers do not all carry
+// the same exchange factor (CheckF) each one's amounts are taken at its
+// own factor.
+struct TReviewTotals {
+  int Customers = 0;
+  Currency MontoNeto, UltMonto, Adelantos;
+};
+TReviewTotals ReviewTotals(const std::vector<TRegFactLote>& rows);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "documents/batch/batch_preliminary.h"
+
 namespace {
 
 Currency C(const char* text) { return Currency::Parse(text); }
@@ -67,6 +71,30 @@ TEST(PreliminaryEdit, DiscountsAsAmountOrPercentNeverAboveThePrice) {
   EXPECT_EQ(panel.PorcentDescuento, C("30"));
   EXPECT_NE(panel.SetDescuento("diez"), "");
   EXPECT_EQ(panel.Descuento, C("15")) << "a refused text changes nothing";
+}
+
+TEST(PreliminaryEdit, ReviewSortKeysAndTotalsAtEachCustomersFactor) {
+  TRegFactLote a, b, c;
+  a.Codigo = "A";
+  a.MontoNeto = C("116");
+  a.UltMonto = C("100");
+  b.Codigo = "B";
+  b.MontoNeto = C("100");
+  b.EsExento = true;
+  c.Codigo = "C";
+  c.MontoNeto = C("20");
+  c.FactorCambio = 4.5;
+  const TReviewTotals totals = ReviewTotals({a, b, c});
+  EXPECT_EQ(totals.Customers, 3);
+  EXPECT_EQ(totals.MontoNeto, C("306")) << "116 + 100 + 20 x 4.5";
+  EXPECT_EQ(totals.UltMonto, C("100"));
+  c.FactorCambio = 1;
+  EXPECT_EQ(ReviewTotals({a, c}).MontoNeto, C("136")) << "one factor: the amounts as they are";
+
+  TRegFactLote small;
+  small.MontoNeto = C("9.50");
+  EXPECT_LT(SortKey(small, 3), SortKey(b, 3));
+  EXPECT_EQ(SortKey(small, 3), "000000000000009.5000");
 }
 
 }  // namespace
