@@ -17,6 +17,7 @@
 #include "core/prompt_service.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
+#include "core/shell/app_exception.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
@@ -25,6 +26,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/cargo_automatico_form.h"
+#include "documents/batch/ventas_preliminar_form.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -141,7 +143,7 @@ TKelvoVentasLoteForm::TKelvoVentasLoteForm(TKelvoDataModules& modules, QWidget* 
     b->setObjectName(name);
     b->setAutoDefault(false);
     SetComponentTag(b, tag);
-    if (tag >= 0) connect(b, &QPushButton::clicked, this, [this, tag] { BotonClick(tag); });
+    if (tag >= 0) connect(b, &QPushButton::clicked, this, [this, tag] { RunHandler([this, tag] { BotonClick(tag); }); });
     buttons->addWidget(b);
     return b;
   };
@@ -284,7 +286,7 @@ void TKelvoVentasLoteForm::Preliminar() {
   switch (preliminary_->Load(reads, modules_.ClientesFiles.FC_CLIENTE, Settings().CodigoMonedaLocal,
                              settings.Options.AplicarAdelantos, stored)) {
     case TBatchPreliminary::TState::InUse: return;
-    case TBatchPreliminary::TState::Stored: DisplayPreliminar(); return;
+    case TBatchPreliminary::TState::Stored: DisplayPreliminar(std::move(stored)); return;
     case TBatchPreliminary::TState::None: break;
   }
   if (MessageDlg("Elaborar proceso preliminar de " + Title() + "\nConfirme su selección ? ", mtConfirmation,
@@ -312,13 +314,20 @@ void TKelvoVentasLoteForm::Preliminar() {
     if (!outcome_.Cancelled) UsersMessage(85);
     return;
   }
-  DisplayPreliminar();
+  DisplayPreliminar(outcome_.Review);
 }
 
-void TKelvoVentasLoteForm::DisplayPreliminar() {
-  // The review window is not built yet: the preliminary stays stored.
+void TKelvoVentasLoteForm::DisplayPreliminar(std::vector<TRegFactLote> customers) {
+  bool ok_close = false;
+  {
+    TKelvoVentasPreliminarForm review(modules_, *preliminary_, std::move(customers), RunSettings(), this);
+    review.MakePosting = MakePosting;
+    review.exec();
+    ok_close = review.OkClose;
+  }
   preliminary_->Release();
-  OpcionEnConstruccion(kBatchSubsystem);
+  LoadLastRun();
+  if (ok_close) done(mrOk);
 }
 
 void TKelvoVentasLoteForm::Avanzado() {

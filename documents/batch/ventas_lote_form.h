@@ -2,11 +2,12 @@
 // thin over TBatchRun and TBatchPreliminary. The run panel holds the last
 // run, the cut-off date, the customer range and zone, the days until due
 // and the comment; "&Preliminar" builds a preliminary (or shows the stored
-// one), "&Avanzado" opens the charges editor in its batch variant. The
-// review window and the reprint belong to another area: until they land
-// they say "not available", and a preliminary keeps its tables.
+// one in the review, which posts them), "&Avanzado" opens the charges
+// editor in its batch variant. The reprint is not built yet: it says so.
+// The window closes once every document was posted.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,8 @@ class TKelvoVentasLoteForm : public TEForm {
 
   TKelvoCargoAutomatico& Editor() { return *editor_; }
   const TBatchOutcome& LastOutcome() const { return outcome_; }
+  // Makes each document's posting in the review (tests fail one).
+  std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
 
   // --- Controls ---
   QLabel* Label_Descripcion = nullptr;
@@ -80,8 +83,8 @@ class TKelvoVentasLoteForm : public TEForm {
  private:
   void LoadLastRun();
   void ShowOutcome(const TBatchOutcome& outcome);
-  // The review of a stored preliminary (its tables taken).
-  void DisplayPreliminar();
+  // The review of a stored preliminary (its tables taken, let go after).
+  void DisplayPreliminar(std::vector<TRegFactLote> customers);
   std::string Title() const;
 
   TKelvoDataModules& modules_;

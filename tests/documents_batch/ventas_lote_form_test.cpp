@@ -1,8 +1,16 @@
 // The batch window on the demo company, offscreen: it does not open without
 // charges; "&Preliminar" asks, builds the preliminary of the due customers
-// and, the review not being built, says so and keeps the tables; a second
-// "&Preliminar" shows the stored one; "&Avanzado" is refused meanwhile.
+// and shows its review; a second "&Preliminar" shows the stored one, whose
+// "&Totalizar" posts every document, empties the tables and closes both
+// windows; "&Avanzado" is refused while a preliminary is stored.
 #include "documents/batch/ventas_lote_form.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "documents/batch/ventas_preliminar_form.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +47,25 @@ TEST_F(VentasLoteFormTest, WithoutChargesTheWindowDoesNotOpen) {
   EXPECT_EQ(prompts, std::vector<std::string>{"No existen cargos fijos configurados."});
 }
 
-TEST_F(VentasLoteFormTest, APreliminaryIsBuiltOnceAndThenShownAndBlocksTheAdvancedOptions) {
+// Runs `step` in the review once `open` shows it.
+bool InReview(const std::function<void(TKelvoVentasPreliminarForm&)>& step, const std::function<void()>& open) {
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* review = qobject_cast<TKelvoVentasPreliminarForm*>(QApplication::activeModalWidget());
+    if (review == nullptr) return;
+    poll.stop();
+    shown = true;
+    step(*review);
+    if (review->isVisible()) review->done(mrOk);
+  });
+  poll.start();
+  open();
+  return shown;
+}
+
+TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) {
   TKelvoVentasLoteForm window(*modules);
   ASSERT_FALSE(window.NoShowModule(false));
   window.show();
@@ -47,24 +73,66 @@ TEST_F(VentasLoteFormTest, APreliminaryIsBuiltOnceAndThenShownAndBlocksTheAdvanc
   DecodeDate(Date(), year, month, day);
   window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
   answers = {mrYes};
-  QTest::mouseClick(window.B_Preliminar, Qt::LeftButton);
-  const std::string pending = OpcionEnConstruccionText(19);
-  EXPECT_EQ(prompts, (std::vector<std::string>{"Elaborar proceso preliminar de Facturas en lote\nConfirme su selección ? ",
-                                               pending}));
+  ASSERT_TRUE(InReview(
+      [](TKelvoVentasPreliminarForm& review) {
+        ASSERT_EQ(review.Customers().size(), 2u);
+        EXPECT_EQ(review.ListClientes->topLevelItemCount(), 2);
+        EXPECT_EQ(review.ListItems->topLevelItemCount(), 1) << "the first customer's line";
+        QTest::mouseClick(review.B_Salir, Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  EXPECT_EQ(prompts, std::vector<std::string>{"Elaborar proceso preliminar de Facturas en lote\nConfirme su selección ? "});
   EXPECT_EQ(window.Edit_CantidadTransacciones->text(), "2");
-  EXPECT_EQ(window.Edit_UltimaFecha->text().isEmpty(), false) << "the last run shown";
   EXPECT_EQ(Rows("SFactLote"), 2);
   EXPECT_EQ(Rows("SDetalleLote"), 2);
-
-  prompts.clear();
-  QTest::mouseClick(window.B_Preliminar, Qt::LeftButton);
-  EXPECT_EQ(prompts, std::vector<std::string>{pending}) << "the stored preliminary, no second run";
-  EXPECT_EQ(Rows("SFactLote"), 2);
 
   prompts.clear();
   QTest::mouseClick(window.B_Avanzado, Qt::LeftButton);
   EXPECT_EQ(prompts, std::vector<std::string>{TKelvoVentasLoteForm::kPreliminarExiste});
   EXPECT_TRUE(window.B_Iniciar->isHidden());
+
+  // The stored preliminary again, no second run; "&Totalizar" posts it.
+  prompts.clear();
+  ASSERT_TRUE(InReview(
+      [](TKelvoVentasPreliminarForm& review) {
+        ASSERT_EQ(review.Customers().size(), 2u);
+        QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+        EXPECT_TRUE(review.OkClose);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  EXPECT_EQ(prompts, std::vector<std::string>{"Proceso concluido con éxito"});
+  EXPECT_EQ(Rows("SFactLote"), 0);
+  EXPECT_EQ(Rows("SDetalleLote"), 0);
+  EXPECT_FALSE(window.isVisible()) << "everything posted: the batch window closes";
+  int invoices = 0;
+  nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
+  for (headers.First(); !headers.Eof(); headers.Next()) invoices += headers.FieldByName("FTI_TIPO")->AsInteger() == 11;
+  headers.Close();
+  EXPECT_EQ(invoices, 2);
+}
+
+TEST_F(VentasLoteFormTest, TheReviewDeletesALineOrTheWholePreliminary) {
+  TKelvoVentasLoteForm window(*modules);
+  ASSERT_FALSE(window.NoShowModule(false));
+  window.show();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  answers = {mrYes, mrYes, mrYes};
+  ASSERT_TRUE(InReview(
+      [&](TKelvoVentasPreliminarForm& review) {
+        ASSERT_EQ(review.Customers()[0].MontoNeto, Currency::Parse("6.50"));
+        QTest::mouseClick(review.B_Borrar, Qt::LeftButton);
+        EXPECT_EQ(review.Customers()[0].Items, 0);
+        EXPECT_EQ(review.Customers()[0].MontoNeto, Currency());
+        EXPECT_EQ(review.ListItems->topLevelItemCount(), 0);
+        EXPECT_EQ(review.Customers()[1].Items, 1);
+        QTest::mouseClick(review.B_Eliminar, Qt::LeftButton);
+        EXPECT_TRUE(review.OkClose);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  EXPECT_EQ(Rows("SFactLote"), 0);
+  EXPECT_EQ(Rows("SDetalleLote"), 0);
 }
 
 }  // namespace

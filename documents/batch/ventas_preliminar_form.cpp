@@ -1,0 +1,199 @@
+#include "documents/batch/ventas_preliminar_form.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
+#include "core/prompt_service.h"
+#include "core/qt_text.h"
+#include "core/settings.h"
+#include "core/shell/app_exception.h"
+#include "core/system_messages.h"
+#include "core/under_construction.h"
+#include "documents/batch/preliminary_edit.h"
+#include "documents/posting/posting_support.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+
+namespace {
+
+constexpr int kBatchSubsystem = 19;
+
+QString Amount(Currency value) {
+  return Q(TrimI(Format("%16.*N", {Settings().DecimalAllowMto, value}), false, '\0'));
+}
+
+}  // namespace
+
+TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& modules, TBatchPreliminary& preliminary,
+                                                       std::vector<TRegFactLote> customers,
+                                                       TBatchRunSettings settings, QWidget* parent)
+    : TEForm(parent),
+      modules_(modules),
+      preliminary_(preliminary),
+      customers_(std::move(customers)),
+      settings_(std::move(settings)) {
+  setObjectName("KelvoVentasPreliminarForm");
+  setWindowTitle("Preliminar");
+  auto* layout = new QVBoxLayout(this);
+  ListClientes = new QTreeWidget(this);
+  ListClientes->setObjectName("ListClientes");
+  ListClientes->setRootIsDecorated(false);
+  ListClientes->setHeaderLabels({"Código", "Descripción", "Items", "Monto", "Ultimo Monto", "Adelantos"});
+  layout->addWidget(ListClientes, 3);
+  LabelTotalClientes = new QLabel(this);
+  LabelTotalClientes->setObjectName("LabelTotalClientes");
+  layout->addWidget(LabelTotalClientes);
+  ListItems = new QTreeWidget(this);
+  ListItems->setObjectName("ListItems");
+  ListItems->setRootIsDecorated(false);
+  ListItems->setHeaderLabels({"Código", "Descripción", "Cantidad", "Monto"});
+  layout->addWidget(ListItems, 2);
+  LabelTotalItems = new QLabel(this);
+  LabelTotalItems->setObjectName("LabelTotalItems");
+  layout->addWidget(LabelTotalItems);
+  auto* buttons = new QHBoxLayout();
+  auto button = [&](const char* caption, const char* name) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  B_Modificar = button("&Modificar", "B_Modificar");
+  B_Insertar = button("&Insertar", "B_Insertar");
+  B_Borrar = button("&Borrar", "B_Borrar");
+  B_Imprimir = button("Im&primir", "B_Imprimir");
+  B_Eliminar = button("&Eliminar", "B_Eliminar");
+  B_Totalizar = button("&Totalizar", "B_Totalizar");
+  B_Salir = button("&Salir", "B_Salir");
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  for (QPushButton* pending : {B_Modificar, B_Insertar, B_Imprimir})
+    connect(pending, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  // An engine error reaches the user as a message, never the event loop.
+  connect(B_Borrar, &QPushButton::clicked, this, [this] { RunHandler([this] { Borrar(); }); });
+  connect(B_Eliminar, &QPushButton::clicked, this, [this] { RunHandler([this] { Eliminar(); }); });
+  connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { Totalizar(); }); });
+  connect(B_Salir, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(ListClientes, &QTreeWidget::currentItemChanged, this, [this] { LoadItems(); });
+  resize(760, 520);
+  FillCustomers();
+}
+
+TKelvoVentasPreliminarForm::~TKelvoVentasPreliminarForm() = default;
+
+void TKelvoVentasPreliminarForm::FillCustomers() {
+  const int selected = std::max(ListClientes->indexOfTopLevelItem(ListClientes->currentItem()), 0);
+  ListClientes->clear();
+  for (const TRegFactLote& row : customers_) {
+    auto* item = new QTreeWidgetItem(ListClientes);
+    item->setText(0, Q(row.Codigo));
+    item->setText(1, Q(row.Descripcion));
+    item->setText(2, QString::number(row.Items));
+    item->setText(3, Amount(row.MontoNeto));
+    item->setText(4, Amount(row.UltMonto));
+    item->setText(5, Amount(row.Adelantos));
+    for (int column = 2; column < 6; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  ListClientes->setEnabled(!customers_.empty());
+  if (!customers_.empty())
+    ListClientes->setCurrentItem(ListClientes->topLevelItem(std::min(selected, static_cast<int>(customers_.size()) - 1)));
+  LoadItems();
+}
+
+TRegFactLote* TKelvoVentasPreliminarForm::Selected() {
+  const int index = ListClientes->indexOfTopLevelItem(ListClientes->currentItem());
+  if (index < 0 || index >= static_cast<int>(customers_.size())) return nullptr;
+  return &customers_[static_cast<size_t>(index)];
+}
+
+void TKelvoVentasPreliminarForm::LoadItems() {
+  lines_.clear();
+  ListItems->clear();
+  if (TRegFactLote* customer = Selected(); customer != nullptr && preliminary_.Taken()) {
+    nuxtor::TNUXTORTable& d = preliminary_.Lines();
+    posting::TIndexRestore index(d);
+    d.SetIndexName("FDI_CLIENTE");
+    d.SetRange({nuxtor::Variant(customer->Codigo)}, {nuxtor::Variant(customer->Codigo)});
+    posting::TCancelRange range{d};
+    for (d.First(); !d.Eof(); d.Next()) {
+      TLine line;
+      line.Id = d.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
+      line.Codigo = d.FieldByName("FDI_CODIGO")->AsString();
+      line.Descripcion = d.FieldByName("FDI_MEMODETALLE")->AsString();
+      line.Cantidad = d.FieldByName("FDI_CANTIDAD")->AsCurrency();
+      line.Monto = LineAmount(line.Cantidad, d.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(),
+                              d.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), customer->EsExento);
+      auto* item = new QTreeWidgetItem(ListItems);
+      item->setText(0, Q(line.Codigo));
+      item->setText(1, Q(line.Descripcion));
+      item->setText(2, Q(TrimI(Format("%16.0N", {line.Cantidad}), false, '\0')));
+      item->setText(3, Amount(line.Monto));
+      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+      item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+      lines_.push_back(std::move(line));
+    }
+  }
+  ListItems->setEnabled(!lines_.empty());
+  if (!lines_.empty()) ListItems->setCurrentItem(ListItems->topLevelItem(0));
+  ShowTotals();
+}
+
+void TKelvoVentasPreliminarForm::ShowTotals() {
+  const TReviewTotals totals = ReviewTotals(customers_);
+  LabelTotalClientes->setText(QString("Clientes : %1    Monto : %2    Ultimo Monto : %3    Adelantos : %4")
+                                  .arg(totals.Customers)
+                                  .arg(Amount(totals.MontoNeto), Amount(totals.UltMonto), Amount(totals.Adelantos)));
+  Currency sum;
+  for (const TLine& line : lines_) sum += line.Monto;
+  LabelTotalItems->setText(QString("Items : %1    Monto : %2").arg(lines_.size()).arg(Amount(sum)));
+}
+
+void TKelvoVentasPreliminarForm::Borrar() {
+  TRegFactLote* customer = Selected();
+  const int index = ListItems->indexOfTopLevelItem(ListItems->currentItem());
+  if (customer == nullptr || index < 0 || index >= static_cast<int>(lines_.size())) return;
+  const TLine& line = lines_[static_cast<size_t>(index)];
+  if (MessageDlg("Borrar el concepto de : " + line.Descripcion + "\npor un monto de :" + S(Amount(line.Monto)),
+                 mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  DeleteRow(preliminary_.Lines(), *customer, line.Id, line.Monto);
+  FillCustomers();
+}
+
+void TKelvoVentasPreliminarForm::Eliminar() {
+  if (MessageDlg("Eliminar el preliminar elaborado. Confirme su selección ?", mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  preliminary_.Empty();
+  customers_.clear();
+  OkClose = true;
+  done(mrOk);
+}
+
+void TKelvoVentasPreliminarForm::Totalizar() {
+  TBatchRun run(modules_, settings_);
+  run.MakePosting = MakePosting;
+  const TBatchOutcome outcome = run.PostPreliminary(preliminary_);
+  if (!outcome.Failed.empty()) {
+    // The rows that failed stay in the preliminary, to be posted again.
+    std::string text = "No fueron actualizados:";
+    for (const TBatchFailure& failure : outcome.Failed) text += "\n" + failure.Customer + ": " + failure.Message;
+    MessageDlg(text, mtWarning, mbOK);
+    std::vector<TRegFactLote> left;
+    for (const TRegFactLote& row : customers_)
+      for (const TBatchFailure& failure : outcome.Failed)
+        if (failure.Customer == row.Codigo) left.push_back(row);
+    customers_ = std::move(left);
+    FillCustomers();
+    return;
+  }
+  OkClose = true;
+  UsersMessage(86);
+  done(mrOk);
+}
