@@ -1,5 +1,7 @@
 #include "documents/batch/ventas_preliminar_form.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,6 +48,8 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   ListClientes->setRootIsDecorated(false);
   ListClientes->setHeaderLabels({"Código", "Descripción", "Items", "Monto", "Ultimo Monto", "Adelantos"});
   layout->addWidget(ListClientes, 3);
+  for (const auto& [column, width] : {std::pair{0, 100}, std::pair{1, 260}, std::pair{2, 60}})
+    ListClientes->setColumnWidth(column, width);
   LabelTotalClientes = new QLabel(this);
   LabelTotalClientes->setObjectName("LabelTotalClientes");
   layout->addWidget(LabelTotalClientes);
@@ -54,6 +58,8 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   ListItems->setRootIsDecorated(false);
   ListItems->setHeaderLabels({"Código", "Descripción", "Cantidad", "Monto"});
   layout->addWidget(ListItems, 2);
+  ListItems->setColumnWidth(0, 100);
+  ListItems->setColumnWidth(1, 320);
   LabelTotalItems = new QLabel(this);
   LabelTotalItems->setObjectName("LabelTotalItems");
   layout->addWidget(LabelTotalItems);
@@ -126,7 +132,9 @@ void TKelvoVentasPreliminarForm::LoadItems() {
       TLine line;
       line.Id = d.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
       line.Codigo = d.FieldByName("FDI_CODIGO")->AsString();
+      // The memo's first line is the description.
       line.Descripcion = d.FieldByName("FDI_MEMODETALLE")->AsString();
+      line.Descripcion = line.Descripcion.substr(0, line.Descripcion.find_first_of("\r\n"));
       line.Cantidad = d.FieldByName("FDI_CANTIDAD")->AsCurrency();
       line.Monto = LineAmount(line.Cantidad, d.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(),
                               d.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), customer->EsExento);
