@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -80,14 +84,53 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   B_Salir = button("&Salir", "B_Salir");
   buttons->addStretch();
   layout->addLayout(buttons);
-  for (QPushButton* pending : {B_Modificar, B_Insertar, B_Imprimir})
+  for (QPushButton* pending : {B_Insertar, B_Imprimir})
     connect(pending, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
   // An engine error reaches the user as a message, never the event loop.
+  connect(B_Modificar, &QPushButton::clicked, this, [this] { RunHandler([this] { Modificar(); }); });
   connect(B_Borrar, &QPushButton::clicked, this, [this] { RunHandler([this] { Borrar(); }); });
   connect(B_Eliminar, &QPushButton::clicked, this, [this] { RunHandler([this] { Eliminar(); }); });
   connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { Totalizar(); }); });
   connect(B_Salir, &QPushButton::clicked, this, [this] { done(mrOk); });
   connect(ListClientes, &QTreeWidget::currentItemChanged, this, [this] { LoadItems(); });
+
+  PanelEdicion = new QFrame(this);
+  PanelEdicion->setObjectName("PanelEdicion");
+  PanelEdicion->setFrameShape(QFrame::Panel);
+  PanelEdicion->setAutoFillBackground(true);
+  auto* form = new QFormLayout(PanelEdicion);
+  EditDescripcion = new QLineEdit(PanelEdicion);
+  EditDescripcion->setObjectName("EditDescripcion");
+  EditCantidad = new QLineEdit(PanelEdicion);
+  EditCantidad->setObjectName("EditCantidad");
+  EditPrecio = new QLineEdit(PanelEdicion);
+  EditPrecio->setObjectName("EditPrecio");
+  EditDescuento = new QLineEdit(PanelEdicion);
+  EditDescuento->setObjectName("EditDescuento");
+  TipoRedondeo1 = new QComboBox(PanelEdicion);
+  TipoRedondeo1->setObjectName("TipoRedondeo1");
+  TipoRedondeo1->addItems({"Sin Redondeo", "Sin Decimales", "Cinco céntimos", "Unidad Superior", "Cinco unidades",
+                           "Decena superior", "Centena superior"});
+  EditTotal = new QLabel(PanelEdicion);
+  EditTotal->setObjectName("EditTotal");
+  form->addRow("Descripción :", EditDescripcion);
+  form->addRow("Cantidad :", EditCantidad);
+  form->addRow("Precio sin Impuesto :", EditPrecio);
+  form->addRow("Descuento :", EditDescuento);
+  form->addRow("Redondeo :", TipoRedondeo1);
+  form->addRow("Total :", EditTotal);
+  auto* panel_buttons = new QHBoxLayout();
+  B_Aceptar = new QPushButton("&Aceptar", PanelEdicion);
+  B_Aceptar->setObjectName("B_Aceptar");
+  B_Cancelar = new QPushButton("&Cancelar", PanelEdicion);
+  B_Cancelar->setObjectName("B_Cancelar");
+  panel_buttons->addWidget(B_Aceptar);
+  panel_buttons->addWidget(B_Cancelar);
+  form->addRow(panel_buttons);
+  connect(B_Aceptar, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarEdicion(true); }); });
+  connect(B_Cancelar, &QPushButton::clicked, this, [this] { AceptarEdicion(false); });
+  PanelEdicion->resize(380, 230);
+  PanelEdicion->hide();
   resize(760, 520);
   FillCustomers();
 }
@@ -172,6 +215,70 @@ void TKelvoVentasPreliminarForm::Borrar() {
                  mtConfirmation, mbYes | mbNo) != mrYes)
     return;
   DeleteRow(preliminary_.Lines(), *customer, line.Id, line.Monto);
+  FillCustomers();
+}
+
+void TKelvoVentasPreliminarForm::Modificar() {
+  TRegFactLote* customer = Selected();
+  const int index = ListItems->indexOfTopLevelItem(ListItems->currentItem());
+  if (customer == nullptr || index < 0 || index >= static_cast<int>(lines_.size())) return;
+  const TLine& line = lines_[static_cast<size_t>(index)];
+  nuxtor::TNUXTORTable& d = preliminary_.Lines();
+  posting::TIndexRestore restore(d);
+  d.SetIndexName("FDI_CLIENTE");
+  if (!d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(line.Id)})) return;
+  auto money = [&d](const char* field) { return d.FieldByName(field)->AsCurrency(); };
+  // An exempt customer's line carries no tax.
+  const bool exento = customer->EsExento;
+  TPanelTax tax1{exento ? Currency() : money("FDI_IMPUESTO1"), d.FieldByName("FDI_PORCENTIMPUESTO1")->AsBoolean(), !exento};
+  TPanelTax tax2{exento ? Currency() : money("FDI_IMPUESTO2"), d.FieldByName("FDI_PORCENTIMPUESTO2")->AsBoolean(), !exento};
+  if (!tax1.Percent && !exento) tax1.Rate = money("FDI_MONTOIMPUESTO1");
+  if (!tax2.Percent && !exento) tax2.Rate = money("FDI_MONTOIMPUESTO2");
+  panel_ = std::make_unique<TPreliminaryEdit>(tax1, tax2);
+  panel_->SetCantidad(money("FDI_CANTIDAD"));
+  panel_->SetPrecio(money("FDI_PRECIOSINDESCUENTO"));
+  const Currency descuento = money("FDI_DESCUENTOPARCIAL");
+  if (descuento > Currency()) panel_->SetDescuento(descuento.ToPlainString('.'));
+  editing_ = line.Id;
+  original_ = line.Monto;
+  key_auto_ = d.FieldByName("FDI_AUTORIZADO")->AsString();
+  EditDescripcion->setText(Q(line.Descripcion));
+  // Only a description of its own ("?...") may change.
+  EditDescripcion->setReadOnly(line.Descripcion.rfind('?', 0) != 0);
+  EditCantidad->setText(Q(panel_->Cantidad.ToPlainString('.')));
+  EditPrecio->setText(Q(panel_->Precio.ToPlainString('.')));
+  EditDescuento->setText(Q(panel_->Descuento.ToPlainString('.')));
+  TipoRedondeo1->setCurrentIndex(0);
+  EditTotal->setText(Amount(panel_->Total));
+  PanelEdicion->move((width() - PanelEdicion->width()) / 2, (height() - PanelEdicion->height()) / 2);
+  PanelEdicion->show();
+  PanelEdicion->raise();
+  EditCantidad->setFocus();
+}
+
+void TKelvoVentasPreliminarForm::AceptarEdicion(bool accept) {
+  if (accept && panel_) {
+    TRegFactLote* customer = Selected();
+    Currency quantity, price;
+    if (!TryStrToCurr(S(EditCantidad->text()), quantity) || !TryStrToCurr(S(EditPrecio->text()), price)) {
+      MessageDlg("El valor indicado no es un número válido.", mtWarning, mbOK);
+      return;
+    }
+    panel_->SetCantidad(quantity);
+    panel_->SetPrecio(price);
+    if (const std::string refused = panel_->SetDescuento(S(EditDescuento->text())); !refused.empty()) {
+      MessageDlg(refused, mtWarning, mbOK);
+      return;
+    }
+    if (TipoRedondeo1->currentIndex() > 0) panel_->SetRedondeo(TipoRedondeo1->currentIndex());
+    nuxtor::TNUXTORTable& d = preliminary_.Lines();
+    posting::TIndexRestore restore(d);
+    d.SetIndexName("FDI_CLIENTE");
+    if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)}))
+      WriteModifiedRow(d, *panel_, S(EditDescripcion->text()), key_auto_, original_, *customer);
+  }
+  PanelEdicion->hide();
+  panel_.reset();
   FillCustomers();
 }
 

@@ -8,14 +8,19 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/widgets/eform.h"
 #include "documents/batch/batch_preliminary.h"
 #include "documents/batch/batch_run.h"
 
+class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class TPreliminaryEdit;
 class QTreeWidget;
 class TKelvoDataModules;
 
@@ -39,6 +44,9 @@ class TKelvoVentasPreliminarForm : public TEForm {
   void Totalizar();
   void Eliminar();
   void Borrar();
+  // "&Modificar": the selected line in the edit panel; "&Aceptar" writes it.
+  void Modificar();
+  void AceptarEdicion(bool accept);
 
   const std::vector<TRegFactLote>& Customers() const { return customers_; }
 
@@ -53,6 +61,16 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QPushButton* B_Eliminar = nullptr;
   QPushButton* B_Totalizar = nullptr;
   QPushButton* B_Salir = nullptr;
+  // The edit panel of a line.
+  QFrame* PanelEdicion = nullptr;
+  QLineEdit* EditDescripcion = nullptr;
+  QLineEdit* EditCantidad = nullptr;
+  QLineEdit* EditPrecio = nullptr;
+  QLineEdit* EditDescuento = nullptr;
+  QComboBox* TipoRedondeo1 = nullptr;
+  QLabel* EditTotal = nullptr;
+  QPushButton* B_Aceptar = nullptr;
+  QPushButton* B_Cancelar = nullptr;
 
  private:
   struct TLine {
@@ -71,4 +89,8 @@ class TKelvoVentasPreliminarForm : public TEForm {
   std::vector<TRegFactLote> customers_;
   std::vector<TLine> lines_;
   TBatchRunSettings settings_;
+  std::unique_ptr<TPreliminaryEdit> panel_;
+  int32_t editing_ = 0;   // FDI_AUTOINCREMENT of the line in the panel
+  Currency original_;     // its amount when the panel opened
+  std::string key_auto_;
 };

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QFrame>
 #include <QPushButton>
 #include <QTest>
 
@@ -133,6 +135,43 @@ TEST_F(VentasLoteFormTest, TheReviewDeletesALineOrTheWholePreliminary) {
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
   EXPECT_EQ(Rows("SFactLote"), 0);
   EXPECT_EQ(Rows("SDetalleLote"), 0);
+}
+
+TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
+  TKelvoVentasLoteForm window(*modules);
+  ASSERT_FALSE(window.NoShowModule(false));
+  window.show();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  answers = {mrYes};
+  ASSERT_TRUE(InReview(
+      [&](TKelvoVentasPreliminarForm& review) {
+        // C0003: 2 x P0001 at 1.50 + 16 %.
+        review.ListClientes->setCurrentItem(review.ListClientes->topLevelItem(1));
+        ASSERT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("3.48"));
+        QTest::mouseClick(review.B_Modificar, Qt::LeftButton);
+        ASSERT_FALSE(review.PanelEdicion->isHidden());
+        EXPECT_EQ(review.EditTotal->text(), "1.74");
+        review.EditCantidad->setFocus();
+        review.EditCantidad->selectAll();
+        QTest::keyClicks(review.EditCantidad, "3");
+        review.EditPrecio->selectAll();
+        QTest::keyClicks(review.EditPrecio, "2");
+        QTest::mouseClick(review.B_Aceptar, Qt::LeftButton);
+        EXPECT_TRUE(review.PanelEdicion->isHidden());
+        // 3 x (2.00 + 0.32).
+        EXPECT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("6.96"));
+        QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
+  std::string posted;
+  for (headers.First(); !headers.Eof(); headers.Next())
+    if (headers.FieldByName("FTI_RESPONSABLE")->AsString() == "C0003")
+      posted = headers.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString('.');
+  headers.Close();
+  EXPECT_EQ(posted, "6.96");
 }
 
 }  // namespace
