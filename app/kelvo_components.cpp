@@ -50,6 +50,8 @@
 #include "documents/purchases/kelvo_requisicion_form.h"
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
+#include "documents/batch/cargo_automatico_form.h"
+#include "documents/batch/ventas_lote_form.h"
 #include "documents/batch/plantilla_ventas_form.h"
 #include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
@@ -165,6 +167,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSolicitudCotizacionForm(*data_);
     RegisterInventoryWindows(*data_);
     RegisterPlantillaVentasForm(*data_);
+    RegisterCargoAutomatico(*data_);
+    RegisterVentasLoteForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
     RegisterInfoItems(*data_);

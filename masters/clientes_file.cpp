@@ -74,6 +74,7 @@ TClientesFile::TClientesFile(TKelvoDataModules& modules, QWidget* parent)
   persons->ProgressEnd = [this] { MainPanelProgress->hide(); };
   Editors.Autorizados = std::move(persons);
   Editors.Convenios = ConvenioPreciosEditor(modules, this);
+  Editors.Cargos = CreateChargesEditor(modules, this);
   FormCreate();
 }
 

@@ -41,6 +41,11 @@ class TNullPersons : public TNullEditor<TPersonsEditor> {
   void GrabarAutorizados(nuxtor::TNUXTORTable&, const std::string&) override {}
 };
 
+TChargesEditorFactory& ChargesFactory() {
+  static TChargesEditorFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 void TCustomerEditors::CleanAll() {
@@ -56,4 +61,12 @@ TCustomerEditors DefaultCustomerEditors() {
   editors.Cargos = std::make_unique<TNullCharges>(kRecurringInvoicingSubsystem);
   editors.Autorizados = std::make_unique<TNullPersons>(kCustomerEditorsSubsystem);
   return editors;
+}
+
+void SetChargesEditorFactory(TChargesEditorFactory factory) { ChargesFactory() = std::move(factory); }
+
+std::unique_ptr<TChargesEditor> CreateChargesEditor(TKelvoDataModules& modules, QWidget* owner) {
+  if (ChargesFactory())
+    if (std::unique_ptr<TChargesEditor> editor = ChargesFactory()(modules, owner)) return editor;
+  return std::make_unique<TNullCharges>(kRecurringInvoicingSubsystem);
 }

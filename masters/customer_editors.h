@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "core/date_time.h"
 
 class QWidget;
+class TKelvoDataModules;
 namespace nuxtor {
 class TNUXTORTable;
 }
@@ -106,3 +108,12 @@ struct TCustomerEditors {
 
 // Null editors throughout.
 TCustomerEditors DefaultCustomerEditors();
+
+// The charges editor's window belongs to batch invoicing, a library above
+// this one: it installs its maker at start-up. Without one the customer
+// screen keeps the null editor.
+using TChargesEditorFactory =
+    std::function<std::unique_ptr<TChargesEditor>(TKelvoDataModules& modules, QWidget* owner)>;
+void SetChargesEditorFactory(TChargesEditorFactory factory);
+// The installed editor for a customer screen `owner`, else the null one.
+std::unique_ptr<TChargesEditor> CreateChargesEditor(TKelvoDataModules& modules, QWidget* owner);

@@ -433,7 +433,23 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
         .Append();
     records += vendedores->Appended();
     fixed_row("5", "01").Append();
+    // Two customers billed by batch: C0002 monthly (P0004 x 1 at the
+    // first price), C0003 biweekly (P0001 x 2, three instalments), both
+    // with this month's first day as the start of their unbilled period.
+    struct Charge {
+      const char* Customer;
+      int Frecuencia;
+      const char* Product;
+      int Quantity;
+      int Cuotas;
+    };
+    constexpr Charge kCargos[] = {{"C0002", 2, "P0004", 1, 0}, {"C0003", 1, "P0001", 2, 3}};
+    const TDateTime first_of_month = EncodeDate(year, month, 1);
+    auto cargos = writer(TSchemaFolder::Data, "Scargosfijos");
     for (const Party& c : kClientes) {
+      const Charge* charge = nullptr;
+      for (const Charge& k : kCargos)
+        if (std::string(k.Customer) == c.Code) charge = &k;
       clientes->New()
           .Text("FC_CODIGO", c.Code)
           .Text("FC_DESCRIPCION", c.Name)
@@ -442,10 +458,31 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
           .Text("FC_MONEDA", "1")
           .Text("FC_VENDEDOR", std::string(c.Code) == "C0001" ? "01" : "")
           .Date("FC_FECHAINICIO", today)
+          .Integer("FC_FRECUENCIA", charge != nullptr ? charge->Frecuencia : 0)
+          .Integer("FC_DIACORTE", 1)
+          .Text("FC_MONEDACARGOSFIJO", "0")
           .Append();
-      fixed_row("9", c.Code).Append();
+      if (charge == nullptr) {
+        fixed_row("9", c.Code).Append();
+        continue;
+      }
+      fixed_row("9", c.Code).Date("FX_ULTIMOCORTE", first_of_month).Append();
+      cargos->New()
+          .Integer("FCF_TIPO", 0)
+          .Text("FCF_CLIENTE", c.Code)
+          .Text("FCF_CODIGOPRODUCTO", charge->Product)
+          .Boolean("FCF_STATUS", true)
+          .Boolean("FCF_VISIBLE", true)
+          .Integer("FCF_CUOTAS", charge->Cuotas)
+          .Integer("FCF_CUOTASAPLICADAS", 0)
+          .Amount("FCF_CANTIDAD", Currency::FromInteger(charge->Quantity))
+          .Integer("FCF_PRECIO", 0)
+          .Boolean("FCF_EDITPRECIO", true)
+          .Integer("FCF_LINEA", 0)
+          .Text("FCF_AUTORIZADO", "")
+          .Append();
     }
-    records += clientes->Appended();
+    records += clientes->Appended() + cargos->Appended();
     auto proveedores = writer(TSchemaFolder::Data, "Sproveedor");
     constexpr Party kProveedores[] = {{"PR001", "Alimentos del Centro, C.A.", "J-40000001-1"},
                                       {"PR002", "Molinos Nacionales, S.A.", "J-40000002-2"},

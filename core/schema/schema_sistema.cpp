@@ -288,6 +288,7 @@ TSchemaTable Sistema() {
           {"TIPO_CONVENIOVALIDA", ftInteger},
           {"IMP_DEBITOBANCARIO", ftCurrency},
           {"UNIDAD_TRIBUTARIA", ftCurrency},
+          {"FECHA_ULTIMAFACTURA", ftDate},
           {"MONTO_ULTIMAFACTURA", ftCurrency},
           {"CANTIDAD_ULTIMAFACTURA", ftInteger},
           {"MESES_HISTORICO", ftInteger},

@@ -327,12 +327,34 @@ TSchemaTable Ensambles() {
 
 }  // namespace
 
+// The preliminary batch: a document header table and a sales-line table of
+// the data folder (never of a period), the header with its posted flag, the
+// lines with the index of one customer's lines.
+TSchemaTable FactLote() {
+  TSchemaTable t = Operaciones();
+  t.Name = "SFactLote";
+  t.Folder = TSchemaFolder::Data;
+  t.HistoryPrefix = false;
+  t.Fields.push_back({"FTI_FACTURAUPDATE", ftBoolean});
+  return t;
+}
+
+TSchemaTable DetalleLote() {
+  TSchemaTable t = Items("SDetalleLote", true);
+  t.Folder = TSchemaFolder::Data;
+  t.HistoryPrefix = false;
+  t.Indexes.push_back({"FDI_CLIENTE", "FDI_CLIENTEPROVEEDOR;FDI_AUTOINCREMENT"});
+  return t;
+}
+
 std::vector<TSchemaTable> TransaccionesTables() {
   return {
       Operaciones(),
       Items("SDetalleInv", false),
       Items("SDetalleCompra", false),
       Items("SDetalleVenta", true),
+      FactLote(),
+      DetalleLote(),
       Partes(),
       Ensambles(),
       Assembly("SEnsamblesOrden", Join({{{"FEO_COSTOINICIAL", ftCurrency}, {"FEO_COSTOFINAL", ftCurrency}},

@@ -267,13 +267,30 @@ void TBatchLineBuilder::AddLine(const TBatchProduct& product, const std::string&
   line.KeyAutorizado = autorizado;
   line.UltimaFechaCorte = 0;
 
+  Accumulate(line);
+  lines_.push_front(std::move(line));
+}
+
+void TBatchLineBuilder::Accumulate(const RegItemsProducto& line) {
+  const Currency quantity = line.Cantidad;
   totals_.MtoFactura += line.PrecioConDescuento * quantity;
   totals_.MtoBrutoCliente += line.PrecioConDescuento * quantity;
   totals_.MtoCostoVenta += line.CostoReal * quantity;
   totals_.MtoNetoCliente += line.PrecioDeVenta * quantity;
   totals_.MtoImpuesto1Clie += line.MontoImpuesto1 * quantity;
   totals_.MtoImpuesto2Clie += line.MontoImpuesto2 * quantity;
+}
+
+void TBatchLineBuilder::AddStoredLine(RegItemsProducto line) {
+  Accumulate(line);
   lines_.push_front(std::move(line));
+}
+
+void TBatchLineBuilder::SetCurrency(int32_t moneda, double factor) {
+  moneda_venta_ = moneda;
+  factor_ = factor;
+  const std::string& local = Settings().CodigoMonedaLocal;
+  importado_lote_ = !local.empty() && local != std::to_string(moneda);
 }
 
 Currency TBatchLineBuilder::Advances() {
@@ -305,4 +322,13 @@ void TBatchLineBuilder::AdvanceBillingDate() {
 void TBatchLineBuilder::CountInstalments() {
   for (const RegItemsProducto& line : lines_)
     if (line.EsCuota) tables_.AddInstalment(customer_.Codigo, line.Code.str(), line.RandomPosTran);
+}
+
+Currency PendingAdvances(const std::vector<TBatchAdvance>& advances, bool foreign) {
+  Currency total;
+  for (const TBatchAdvance& a : advances) {
+    if (foreign && a.MontoExt > Currency()) total += a.SaldoExt;
+    if (!foreign && a.MontoExt == Currency()) total += a.Saldo;
+  }
+  return total;
 }

@@ -104,7 +104,13 @@ struct TBatchAgreement {
 struct TBatchAdvance {
   Currency Saldo;     // FCC_SALDODOCUMENTO
   Currency SaldoExt;  // FCC_SALDOMONEDAEXT
+  Currency MontoExt;  // FCC_MONTOMONEDAEXT: above 0, an advance in foreign currency
 };
+
+// A customer's pending advances as the review lists them: in national
+// currency the balances of the national advances, in foreign currency the
+// foreign balances of the foreign ones.
+Currency PendingAdvances(const std::vector<TBatchAdvance>& advances, bool foreign);
 
 struct TBatchPerson {
   bool Status = true;
@@ -164,6 +170,11 @@ class TBatchLineBuilder {
   bool AddExtraLines();
   // The lines of the customer's charges; true when one was added.
   bool AddChargeLines();
+  // InsertItemsFromFile: a line read back from the preliminary tables, in
+  // the currency of its document (SetCurrency); the totals grow as for a
+  // built line.
+  void AddStoredLine(RegItemsProducto line);
+  void SetCurrency(int32_t moneda, double factor);
   // The advances applied to the document (at most its net amount).
   Currency Advances();
   // After posting: the next billing date and the last net stored.
@@ -192,6 +203,7 @@ class TBatchLineBuilder {
   void AddLine(const TBatchProduct& product, const std::string& customer, Currency quantity, int32_t autorizado,
                int32_t level, double discount, const TBatchExtraLine* extra, int32_t row_id, bool cuota);
   bool AgreementValid(TDateTime end);
+  void Accumulate(const RegItemsProducto& line);
 
   IBatchTables& tables_;
   TBatchOptions options_;

@@ -128,7 +128,8 @@ std::vector<TBatchAdvance> TBatchTables::Advances(const std::string& customer) {
   TCancelRange range{r};
   std::vector<TBatchAdvance> out;
   for (r.First(); !r.Eof(); r.Next())
-    out.push_back({r.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency(), r.FieldByName("FCC_SALDOMONEDAEXT")->AsCurrency()});
+    out.push_back({r.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency(), r.FieldByName("FCC_SALDOMONEDAEXT")->AsCurrency(),
+                   r.FieldByName("FCC_MONTOMONEDAEXT")->AsCurrency()});
   return out;
 }
 

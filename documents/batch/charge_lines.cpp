@@ -71,7 +71,9 @@ double StoredDiscount(const RegPartes& line) {
   return line.EnPresenta ? -value : value;
 }
 
-TChargeLines::TChargeLines() {
+TChargeLines::TChargeLines() : TChargeLines(own_) {}
+
+TChargeLines::TChargeLines(RelatedItemsList& list) : List(list) {
   List.TipoOperacion = 2;
   List.AllowRepitCargos = true;
   List.MaxSustitutos = kMaxSustitutosLimit;

@@ -49,10 +49,17 @@ std::string ReadDiscount(RegPartes& line, std::string_view typed);
 double StoredDiscount(const RegPartes& line);
 
 class TChargeLines {
- public:
-  TChargeLines();
+ private:
+  RelatedItemsList own_;
 
-  RelatedItemsList List;
+ public:
+  // Over a list of its own, or over the editor window's list.
+  TChargeLines();
+  explicit TChargeLines(RelatedItemsList& list);
+  TChargeLines(const TChargeLines&) = delete;
+  TChargeLines& operator=(const TChargeLines&) = delete;
+
+  RelatedItemsList& List;
   // Set by showing; cleared by CleanList. Nothing is inserted unless set.
   bool Shown = false;
 

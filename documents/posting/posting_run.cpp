@@ -229,6 +229,8 @@ std::vector<TNUXTORTable*> PostingRun::TablesToWrite() {
     for (TNUXTORTable* table : ReceivablePoster().TablesToWrite()) tables.push_back(table);
   if (CuentasXPagarActivas())
     for (TNUXTORTable* table : PayablePoster().TablesToWrite()) tables.push_back(table);
+  for (TNUXTORTable* table : ExtraTablesToWrite)
+    if (table != nullptr && std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
   return tables;
 }
 

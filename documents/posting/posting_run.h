@@ -157,6 +157,9 @@ class PostingRun {
   // The caller's actions inside the transaction, after the last step, with
   // the number drawn (the advance an invoice's change leaves).
   std::vector<std::function<void(PostingRun&)>> AfterSteps;
+  // Tables the caller's steps write besides the run's own: they join the
+  // run's transaction.
+  std::vector<nuxtor::TNUXTORTable*> ExtraTablesToWrite;
   // Called with (position, range) as the run advances.
   std::function<void(int32_t position, int32_t range)> OnProgress;
 

@@ -67,6 +67,7 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
       {"Sinventario", 5},
       {"SinvDep", 5},
       {"Sclientes", 3},
+      {"Scargosfijos", 2},  // C0002's monthly charge, C0003's biweekly one
       {"Sproveedor", 3},
       {"Svendedores", 1},  // the counter seller
       {"Sclasificacion", 1},

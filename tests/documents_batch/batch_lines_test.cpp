@@ -282,7 +282,7 @@ TEST_F(BatchLinesTest, InstalmentsAreCountedForLimitedChargesOnly) {
 }
 
 TEST_F(BatchLinesTest, AdvancesUpToTheNet) {
-  tables.advances = {{C("30"), {}}, {C("50"), {}}, {C("99"), C("22")}};
+  tables.advances = {{C("30"), {}, {}}, {C("50"), {}, {}}, {C("99"), C("22"), C("22")}};
   TBatchOptions options;
   options.AplicarAdelantos = true;
   Run({Charge(0, "1")}, options);  // a net of 232.00
@@ -296,6 +296,9 @@ TEST_F(BatchLinesTest, AdvancesUpToTheNet) {
   EXPECT_EQ(builder->Advances(), C("60"));
   Run({Charge(0)});
   EXPECT_EQ(builder->Advances(), C("0")) << "not asked for";
+  // The review lists each currency's own advances.
+  EXPECT_EQ(PendingAdvances(tables.advances, false), C("80"));
+  EXPECT_EQ(PendingAdvances(tables.advances, true), C("22"));
 }
 
 TEST(NextBillingDate, OnePeriodForward) {

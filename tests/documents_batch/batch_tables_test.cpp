@@ -23,7 +23,7 @@ class BatchTablesTest : public EditorsTest {
   void AddCharge(const char* product, int cuotas, int aplicadas, double discount) {
     Add(*t.Charges, [&](nuxtor::TNUXTORTable& c) {
       c.FieldByName("FCF_TIPO")->SetAsInteger(0);
-      c.FieldByName("FCF_CLIENTE")->SetAsString("C0002");
+      c.FieldByName("FCF_CLIENTE")->SetAsString("C0001");
       c.FieldByName("FCF_CODIGOPRODUCTO")->SetAsString(product);
       c.FieldByName("FCF_VISIBLE")->SetAsBoolean(true);
       c.FieldByName("FCF_STATUS")->SetAsBoolean(true);
@@ -36,7 +36,7 @@ class BatchTablesTest : public EditorsTest {
   nuxtor::TNUXTORTable& Customer() {
     nuxtor::TNUXTORTable& c = Open("Sclientes");
     c.SetIndexName("");
-    EXPECT_TRUE(c.FindKey({nuxtor::Variant(std::string("C0002"))}));
+    EXPECT_TRUE(c.FindKey({nuxtor::Variant(std::string("C0001"))}));
     return c;
   }
 
@@ -64,14 +64,14 @@ TEST_F(BatchTablesTest, ARunReadsTheChargesAndWritesDateNetAndInstalments) {
 
   builder.AdvanceBillingDate();
   builder.CountInstalments();
-  ASSERT_TRUE(tables.Fixed("C0002"));
-  EXPECT_EQ(tables.Fixed("C0002")->UltimoCorte, EncodeDate(2024, 4, 15));
-  EXPECT_EQ(tables.Fixed("C0002")->ComprasAno, builder.Totals().MtoNetoCliente) << "kept with its cents";
-  const std::vector<TBatchCharge> charges = tables.Charges("C0002");
+  ASSERT_TRUE(tables.Fixed("C0001"));
+  EXPECT_EQ(tables.Fixed("C0001")->UltimoCorte, EncodeDate(2024, 4, 15));
+  EXPECT_EQ(tables.Fixed("C0001")->ComprasAno, builder.Totals().MtoNetoCliente) << "kept with its cents";
+  const std::vector<TBatchCharge> charges = tables.Charges("C0001");
   ASSERT_EQ(charges.size(), 3u);
   EXPECT_EQ(charges[0].CuotasAplicadas, 2);
   EXPECT_EQ(charges[1].CuotasAplicadas, 0);
-  EXPECT_FALSE(tables.AddInstalment("C0002", "P0001", 999999));
+  EXPECT_FALSE(tables.AddInstalment("C0001", "P0001", 999999));
 }
 
 }  // namespace

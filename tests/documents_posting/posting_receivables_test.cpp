@@ -1199,7 +1199,10 @@ TEST_F(ReceivablesTest, FixedChargeCountsOnlyTheLinesThatBillAPeriod) {
   Post(*run);
   TNUXTORTable charges;
   Open(charges, "Scargosfijos");
+  // The demo's own charges belong to C0002 and C0003.
   charges.First();
+  while (!charges.Eof() && charges.FieldByName("FCF_CLIENTE")->AsString() != "C0001") charges.Next();
+  ASSERT_FALSE(charges.Eof());
   EXPECT_EQ(charges.FieldByName("FCF_CUOTASAPLICADAS")->AsInteger(), 3);
   TNUXTORTable fixed;
   Open(fixed, "SFixed");

@@ -191,14 +191,7 @@ class ClientesFileTest : public MasterCompanyTest {
     ASSERT_TRUE(button->isEnabled()) << tag;
     QTest::mouseClick(button, Qt::LeftButton);
   }
-  void Choose(const std::string& code) {
-    window->Url_Users->clear();
-    window->SearchSource.clear();
-    window->InsertCombo(code, code);
-    window->AllowComboEdit = false;
-    window->Url_Users->setCurrentIndex(0);
-    window->Url_UsersChange();
-  }
+  void Choose(const std::string& code) { PickRecent(*window, code); }
   // A new customer typed with Enter, its companions given.
   void TypeNewCustomer(const std::string& code, bool companions = true) {
     Click(5);

@@ -57,42 +57,16 @@ class ConvenioPreciosTest : public MasterCompanyTest {
   }
   // The customer opened for modify, as picked from the recent records.
   void Modify(const std::string& code) {
-    window->Url_Users->clear();
-    window->SearchSource.clear();
-    window->InsertCombo(code, code);
-    window->AllowComboEdit = false;
-    window->Url_Users->setCurrentIndex(0);
-    window->Url_UsersChange();
+    PickRecent(*window, code);
     ASSERT_EQ(window->Operacion, 2);
   }
   // Opens the agreements from the screen's button, runs `step` on them and
   // leaves with "&Salir".
   void Agreements(const std::function<void(TKelvoConvenioPrecios&)>& step,
                   const std::function<void()>& open = {}) {
-    bool shown = false;
-    auto* poll = new QTimer(window.get());
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-      auto* editor = qobject_cast<TKelvoConvenioPrecios*>(QApplication::activeModalWidget());
-      if (editor == nullptr) return;
-      // The keys follow the focus, which only an active window has.
-      if (QApplication::activeWindow() != editor) {
-        editor->activateWindow();
-        return;
-      }
-      poll->stop();
-      poll->deleteLater();
-      shown = true;
-      step(*editor);
-      QTest::mouseClick(editor->B_Salir016, Qt::LeftButton);
-    });
-    poll->start();
-    if (open) {
-      open();
-    } else {
-      Click(13);
-    }
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(StepInModal<TKelvoConvenioPrecios>(
+        window.get(), step, [](TKelvoConvenioPrecios& w) { QTest::mouseClick(w.B_Salir016, Qt::LeftButton); },
+        open ? open : [this] { Click(13); }));
   }
   static void Key(int key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key)); }
   static void Kind(TKelvoConvenioPrecios& w, int kind) {

@@ -890,6 +890,15 @@ class ProductDeleteTest : public InventarioFileTest {
   void SetUp() override {
     InventarioFileTest::SetUp();
     for (const char* code : {"P0001", "P0002"}) SetStock(code, "0", "0");
+    // The demo bills C0003 for P0001: a charge in use keeps the product.
+    nuxtor::TNUXTORTable& charges = Open("Scargosfijos");
+    for (charges.First(); !charges.Eof(); charges.Next()) {
+      if (charges.FieldByName("FCF_CODIGOPRODUCTO")->AsString() != "P0001") continue;
+      charges.Edit();
+      charges.FieldByName("FCF_VISIBLE")->SetAsBoolean(false);
+      charges.Post();
+    }
+    charges.Close();
   }
   bool Allowed(const std::string& code) {
     TProductKind kind;

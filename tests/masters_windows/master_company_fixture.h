@@ -42,6 +42,44 @@
 #include "tests/masters_windows/screens_company.h"
 #include "tests/support/temp_dir.h"
 
+// The record `code` of a master screen opened, as picked from its recent
+// records.
+inline void PickRecent(TKelvoMainFormFiles& screen, const std::string& code) {
+  screen.Url_Users->clear();
+  screen.SearchSource.clear();
+  screen.InsertCombo(code, code);
+  screen.AllowComboEdit = false;
+  screen.Url_Users->setCurrentIndex(0);
+  screen.Url_UsersChange();
+}
+
+// Runs `open`, which shows a modal TWindow; once that window is active,
+// `step` runs in it and `close` ends it. False when it never showed.
+template <class TWindow>
+bool StepInModal(QObject* owner, const std::function<void(TWindow&)>& step, const std::function<void(TWindow&)>& close,
+                 const std::function<void()>& open) {
+  bool shown = false;
+  auto* poll = new QTimer(owner);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* window = qobject_cast<TWindow*>(QApplication::activeModalWidget());
+    if (window == nullptr) return;
+    // The keys follow the focus, which only an active window has.
+    if (QApplication::activeWindow() != window) {
+      window->activateWindow();
+      return;
+    }
+    poll->stop();
+    poll->deleteLater();
+    shown = true;
+    step(*window);
+    close(*window);
+  });
+  poll->start();
+  open();
+  return shown;
+}
+
 class MasterCompanyTest : public CoreTest {
  protected:
   void SetUp() override {

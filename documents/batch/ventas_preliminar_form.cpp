@@ -1,0 +1,314 @@
+#include "documents/batch/ventas_preliminar_form.h"
+
+#include <utility>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/kelvo_library.h"
+#include "core/pascal_format.h"
+#include "core/prompt_service.h"
+#include "core/qt_text.h"
+#include "core/settings.h"
+#include "core/shell/app_exception.h"
+#include "core/system_messages.h"
+#include "core/under_construction.h"
+#include "documents/batch/preliminary_edit.h"
+#include "documents/posting/posting_support.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+
+namespace {
+
+constexpr int kBatchSubsystem = 19;
+
+QString Amount(Currency value) {
+  return Q(TrimI(Format("%16.*N", {Settings().DecimalAllowMto, value}), false, '\0'));
+}
+
+}  // namespace
+
+TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& modules, TBatchPreliminary& preliminary,
+                                                       std::vector<TRegFactLote> customers,
+                                                       TBatchRunSettings settings, QWidget* parent)
+    : TEForm(parent),
+      modules_(modules),
+      preliminary_(preliminary),
+      customers_(std::move(customers)),
+      settings_(std::move(settings)) {
+  setObjectName("KelvoVentasPreliminarForm");
+  setWindowTitle("Preliminar");
+  auto* layout = new QVBoxLayout(this);
+  ListClientes = new QTreeWidget(this);
+  ListClientes->setObjectName("ListClientes");
+  ListClientes->setRootIsDecorated(false);
+  ListClientes->setHeaderLabels({"Código", "Descripción", "Items", "Monto", "Ultimo Monto", "Adelantos"});
+  layout->addWidget(ListClientes, 3);
+  for (const auto& [column, width] : {std::pair{0, 100}, std::pair{1, 260}, std::pair{2, 60}})
+    ListClientes->setColumnWidth(column, width);
+  LabelTotalClientes = new QLabel(this);
+  LabelTotalClientes->setObjectName("LabelTotalClientes");
+  layout->addWidget(LabelTotalClientes);
+  ListItems = new QTreeWidget(this);
+  ListItems->setObjectName("ListItems");
+  ListItems->setRootIsDecorated(false);
+  ListItems->setHeaderLabels({"Código", "Descripción", "Cantidad", "Monto"});
+  layout->addWidget(ListItems, 2);
+  ListItems->setColumnWidth(0, 100);
+  ListItems->setColumnWidth(1, 320);
+  LabelTotalItems = new QLabel(this);
+  LabelTotalItems->setObjectName("LabelTotalItems");
+  layout->addWidget(LabelTotalItems);
+  auto* buttons = new QHBoxLayout();
+  auto button = [&](const char* caption, const char* name) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+    return b;
+  };
+  B_Modificar = button("&Modificar", "B_Modificar");
+  B_Insertar = button("&Insertar", "B_Insertar");
+  B_Borrar = button("&Borrar", "B_Borrar");
+  B_Imprimir = button("Im&primir", "B_Imprimir");
+  B_Eliminar = button("&Eliminar", "B_Eliminar");
+  B_Totalizar = button("&Totalizar", "B_Totalizar");
+  B_Salir = button("&Salir", "B_Salir");
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  for (QPushButton* pending : {B_Insertar, B_Imprimir})
+    connect(pending, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  // An engine error reaches the user as a message, never the event loop.
+  connect(B_Modificar, &QPushButton::clicked, this, [this] { RunHandler([this] { Modificar(); }); });
+  connect(B_Borrar, &QPushButton::clicked, this, [this] { RunHandler([this] { Borrar(); }); });
+  connect(B_Eliminar, &QPushButton::clicked, this, [this] { RunHandler([this] { Eliminar(); }); });
+  connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { Totalizar(); }); });
+  connect(B_Salir, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(ListClientes, &QTreeWidget::currentItemChanged, this, [this] { LoadItems(); });
+
+  PanelEdicion = new QFrame(this);
+  PanelEdicion->setObjectName("PanelEdicion");
+  PanelEdicion->setFrameShape(QFrame::Panel);
+  PanelEdicion->setAutoFillBackground(true);
+  auto* form = new QFormLayout(PanelEdicion);
+  EditDescripcion = new QLineEdit(PanelEdicion);
+  EditDescripcion->setObjectName("EditDescripcion");
+  EditCantidad = new QLineEdit(PanelEdicion);
+  EditCantidad->setObjectName("EditCantidad");
+  EditPrecio = new QLineEdit(PanelEdicion);
+  EditPrecio->setObjectName("EditPrecio");
+  EditDescuento = new QLineEdit(PanelEdicion);
+  EditDescuento->setObjectName("EditDescuento");
+  TipoRedondeo1 = new QComboBox(PanelEdicion);
+  TipoRedondeo1->setObjectName("TipoRedondeo1");
+  TipoRedondeo1->addItems({"Sin Redondeo", "Sin Decimales", "Cinco céntimos", "Unidad Superior", "Cinco unidades",
+                           "Decena superior", "Centena superior"});
+  EditTotal = new QLabel(PanelEdicion);
+  EditTotal->setObjectName("EditTotal");
+  form->addRow("Descripción :", EditDescripcion);
+  form->addRow("Cantidad :", EditCantidad);
+  form->addRow("Precio sin Impuesto :", EditPrecio);
+  form->addRow("Descuento :", EditDescuento);
+  form->addRow("Redondeo :", TipoRedondeo1);
+  form->addRow("Total :", EditTotal);
+  auto* panel_buttons = new QHBoxLayout();
+  B_Aceptar = new QPushButton("&Aceptar", PanelEdicion);
+  B_Aceptar->setObjectName("B_Aceptar");
+  B_Cancelar = new QPushButton("&Cancelar", PanelEdicion);
+  B_Cancelar->setObjectName("B_Cancelar");
+  panel_buttons->addWidget(B_Aceptar);
+  panel_buttons->addWidget(B_Cancelar);
+  form->addRow(panel_buttons);
+  connect(B_Aceptar, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarEdicion(true); }); });
+  connect(B_Cancelar, &QPushButton::clicked, this, [this] { AceptarEdicion(false); });
+  PanelEdicion->resize(380, 230);
+  PanelEdicion->hide();
+  resize(760, 520);
+  FillCustomers();
+}
+
+TKelvoVentasPreliminarForm::~TKelvoVentasPreliminarForm() = default;
+
+void TKelvoVentasPreliminarForm::FillCustomers() {
+  const int selected = std::max(ListClientes->indexOfTopLevelItem(ListClientes->currentItem()), 0);
+  ListClientes->clear();
+  for (const TRegFactLote& row : customers_) {
+    auto* item = new QTreeWidgetItem(ListClientes);
+    item->setText(0, Q(row.Codigo));
+    item->setText(1, Q(row.Descripcion));
+    item->setText(2, QString::number(row.Items));
+    item->setText(3, Amount(row.MontoNeto));
+    item->setText(4, Amount(row.UltMonto));
+    item->setText(5, Amount(row.Adelantos));
+    for (int column = 2; column < 6; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  ListClientes->setEnabled(!customers_.empty());
+  if (!customers_.empty())
+    ListClientes->setCurrentItem(ListClientes->topLevelItem(std::min(selected, static_cast<int>(customers_.size()) - 1)));
+  LoadItems();
+}
+
+TRegFactLote* TKelvoVentasPreliminarForm::Selected() {
+  const int index = ListClientes->indexOfTopLevelItem(ListClientes->currentItem());
+  if (index < 0 || index >= static_cast<int>(customers_.size())) return nullptr;
+  return &customers_[static_cast<size_t>(index)];
+}
+
+void TKelvoVentasPreliminarForm::LoadItems() {
+  lines_.clear();
+  ListItems->clear();
+  if (TRegFactLote* customer = Selected(); customer != nullptr && preliminary_.Taken()) {
+    nuxtor::TNUXTORTable& d = preliminary_.Lines();
+    posting::TIndexRestore index(d);
+    d.SetIndexName("FDI_CLIENTE");
+    d.SetRange({nuxtor::Variant(customer->Codigo)}, {nuxtor::Variant(customer->Codigo)});
+    posting::TCancelRange range{d};
+    for (d.First(); !d.Eof(); d.Next()) {
+      TLine line;
+      line.Id = d.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
+      line.Codigo = d.FieldByName("FDI_CODIGO")->AsString();
+      // The memo's first line is the description.
+      line.Descripcion = d.FieldByName("FDI_MEMODETALLE")->AsString();
+      line.Descripcion = line.Descripcion.substr(0, line.Descripcion.find_first_of("\r\n"));
+      line.Cantidad = d.FieldByName("FDI_CANTIDAD")->AsCurrency();
+      line.Monto = LineAmount(line.Cantidad, d.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(),
+                              d.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), customer->EsExento);
+      auto* item = new QTreeWidgetItem(ListItems);
+      item->setText(0, Q(line.Codigo));
+      item->setText(1, Q(line.Descripcion));
+      item->setText(2, Q(TrimI(Format("%16.0N", {line.Cantidad}), false, '\0')));
+      item->setText(3, Amount(line.Monto));
+      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+      item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+      lines_.push_back(std::move(line));
+    }
+  }
+  ListItems->setEnabled(!lines_.empty());
+  if (!lines_.empty()) ListItems->setCurrentItem(ListItems->topLevelItem(0));
+  ShowTotals();
+}
+
+void TKelvoVentasPreliminarForm::ShowTotals() {
+  const TReviewTotals totals = ReviewTotals(customers_);
+  LabelTotalClientes->setText(QString("Clientes : %1    Monto : %2    Ultimo Monto : %3    Adelantos : %4")
+                                  .arg(totals.Customers)
+                                  .arg(Amount(totals.MontoNeto), Amount(totals.UltMonto), Amount(totals.Adelantos)));
+  Currency sum;
+  for (const TLine& line : lines_) sum += line.Monto;
+  LabelTotalItems->setText(QString("Items : %1    Monto : %2").arg(lines_.size()).arg(Amount(sum)));
+}
+
+void TKelvoVentasPreliminarForm::Borrar() {
+  TRegFactLote* customer = Selected();
+  const int index = ListItems->indexOfTopLevelItem(ListItems->currentItem());
+  if (customer == nullptr || index < 0 || index >= static_cast<int>(lines_.size())) return;
+  const TLine& line = lines_[static_cast<size_t>(index)];
+  if (MessageDlg("Borrar el concepto de : " + line.Descripcion + "\npor un monto de :" + S(Amount(line.Monto)),
+                 mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  DeleteRow(preliminary_.Lines(), *customer, line.Id, line.Monto);
+  FillCustomers();
+}
+
+void TKelvoVentasPreliminarForm::Modificar() {
+  TRegFactLote* customer = Selected();
+  const int index = ListItems->indexOfTopLevelItem(ListItems->currentItem());
+  if (customer == nullptr || index < 0 || index >= static_cast<int>(lines_.size())) return;
+  const TLine& line = lines_[static_cast<size_t>(index)];
+  nuxtor::TNUXTORTable& d = preliminary_.Lines();
+  posting::TIndexRestore restore(d);
+  d.SetIndexName("FDI_CLIENTE");
+  if (!d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(line.Id)})) return;
+  auto money = [&d](const char* field) { return d.FieldByName(field)->AsCurrency(); };
+  // An exempt customer's line carries no tax.
+  const bool exento = customer->EsExento;
+  TPanelTax tax1{exento ? Currency() : money("FDI_IMPUESTO1"), d.FieldByName("FDI_PORCENTIMPUESTO1")->AsBoolean(), !exento};
+  TPanelTax tax2{exento ? Currency() : money("FDI_IMPUESTO2"), d.FieldByName("FDI_PORCENTIMPUESTO2")->AsBoolean(), !exento};
+  if (!tax1.Percent && !exento) tax1.Rate = money("FDI_MONTOIMPUESTO1");
+  if (!tax2.Percent && !exento) tax2.Rate = money("FDI_MONTOIMPUESTO2");
+  panel_ = std::make_unique<TPreliminaryEdit>(tax1, tax2);
+  panel_->SetCantidad(money("FDI_CANTIDAD"));
+  panel_->SetPrecio(money("FDI_PRECIOSINDESCUENTO"));
+  const Currency descuento = money("FDI_DESCUENTOPARCIAL");
+  if (descuento > Currency()) panel_->SetDescuento(descuento.ToPlainString('.'));
+  editing_ = line.Id;
+  original_ = line.Monto;
+  key_auto_ = d.FieldByName("FDI_AUTORIZADO")->AsString();
+  EditDescripcion->setText(Q(line.Descripcion));
+  // Only a description of its own ("?...") may change.
+  EditDescripcion->setReadOnly(line.Descripcion.rfind('?', 0) != 0);
+  EditCantidad->setText(Q(panel_->Cantidad.ToPlainString('.')));
+  EditPrecio->setText(Q(panel_->Precio.ToPlainString('.')));
+  EditDescuento->setText(Q(panel_->Descuento.ToPlainString('.')));
+  TipoRedondeo1->setCurrentIndex(0);
+  EditTotal->setText(Amount(panel_->Total));
+  PanelEdicion->move((width() - PanelEdicion->width()) / 2, (height() - PanelEdicion->height()) / 2);
+  PanelEdicion->show();
+  PanelEdicion->raise();
+  EditCantidad->setFocus();
+}
+
+void TKelvoVentasPreliminarForm::AceptarEdicion(bool accept) {
+  if (accept && panel_) {
+    TRegFactLote* customer = Selected();
+    Currency quantity, price;
+    if (!TryStrToCurr(S(EditCantidad->text()), quantity) || !TryStrToCurr(S(EditPrecio->text()), price)) {
+      MessageDlg("El valor indicado no es un número válido.", mtWarning, mbOK);
+      return;
+    }
+    panel_->SetCantidad(quantity);
+    panel_->SetPrecio(price);
+    if (const std::string refused = panel_->SetDescuento(S(EditDescuento->text())); !refused.empty()) {
+      MessageDlg(refused, mtWarning, mbOK);
+      return;
+    }
+    if (TipoRedondeo1->currentIndex() > 0) panel_->SetRedondeo(TipoRedondeo1->currentIndex());
+    nuxtor::TNUXTORTable& d = preliminary_.Lines();
+    posting::TIndexRestore restore(d);
+    d.SetIndexName("FDI_CLIENTE");
+    if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)}))
+      WriteModifiedRow(d, *panel_, S(EditDescripcion->text()), key_auto_, original_, *customer);
+  }
+  PanelEdicion->hide();
+  panel_.reset();
+  FillCustomers();
+}
+
+void TKelvoVentasPreliminarForm::Eliminar() {
+  if (MessageDlg("Eliminar el preliminar elaborado. Confirme su selección ?", mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  preliminary_.Empty();
+  customers_.clear();
+  OkClose = true;
+  done(mrOk);
+}
+
+void TKelvoVentasPreliminarForm::Totalizar() {
+  TBatchRun run(modules_, settings_);
+  run.MakePosting = MakePosting;
+  const TBatchOutcome outcome = run.PostPreliminary(preliminary_);
+  if (!outcome.Failed.empty()) {
+    // The rows that failed stay in the preliminary, to be posted again.
+    std::string text = "No fueron actualizados:";
+    for (const TBatchFailure& failure : outcome.Failed) text += "\n" + failure.Customer + ": " + failure.Message;
+    MessageDlg(text, mtWarning, mbOK);
+    std::vector<TRegFactLote> left;
+    for (const TRegFactLote& row : customers_)
+      for (const TBatchFailure& failure : outcome.Failed)
+        if (failure.Customer == row.Codigo) left.push_back(row);
+    customers_ = std::move(left);
+    FillCustomers();
+    return;
+  }
+  OkClose = true;
+  UsersMessage(86);
+  done(mrOk);
+}

@@ -1,0 +1,96 @@
+// TKelvoVentasPreliminarForm ("Preliminar"): the review of a stored batch
+// preliminary, thin over TBatchPreliminary, TBatchRun::PostPreliminary and
+// the row functions of preliminary_edit.h. The customer list and the
+// selected customer's lines, with their totals; "&Borrar" deletes a line,
+// "&Eliminar" the whole preliminary, "&Totalizar" posts every document and
+// closes (OkClose) only when all were posted. Changing and inserting lines
+// and the printed list are not built yet: they say so.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/widgets/eform.h"
+#include "documents/batch/batch_preliminary.h"
+#include "documents/batch/batch_run.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TPreliminaryEdit;
+class QTreeWidget;
+class TKelvoDataModules;
+
+class TKelvoVentasPreliminarForm : public TEForm {
+  Q_OBJECT
+
+ public:
+  // The preliminary's tables must be taken; `settings` are the batch
+  // window's (for the posting).
+  TKelvoVentasPreliminarForm(TKelvoDataModules& modules, TBatchPreliminary& preliminary,
+                             std::vector<TRegFactLote> customers, TBatchRunSettings settings,
+                             QWidget* parent = nullptr);
+  ~TKelvoVentasPreliminarForm() override;
+
+  // Everything was posted (or the preliminary deleted): the batch window
+  // closes.
+  bool OkClose = false;
+  // Makes each document's posting (tests fail one).
+  std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
+
+  void Totalizar();
+  void Eliminar();
+  void Borrar();
+  // "&Modificar": the selected line in the edit panel; "&Aceptar" writes it.
+  void Modificar();
+  void AceptarEdicion(bool accept);
+
+  const std::vector<TRegFactLote>& Customers() const { return customers_; }
+
+  QTreeWidget* ListClientes = nullptr;
+  QTreeWidget* ListItems = nullptr;
+  QLabel* LabelTotalClientes = nullptr;
+  QLabel* LabelTotalItems = nullptr;
+  QPushButton* B_Modificar = nullptr;
+  QPushButton* B_Insertar = nullptr;
+  QPushButton* B_Borrar = nullptr;
+  QPushButton* B_Imprimir = nullptr;
+  QPushButton* B_Eliminar = nullptr;
+  QPushButton* B_Totalizar = nullptr;
+  QPushButton* B_Salir = nullptr;
+  // The edit panel of a line.
+  QFrame* PanelEdicion = nullptr;
+  QLineEdit* EditDescripcion = nullptr;
+  QLineEdit* EditCantidad = nullptr;
+  QLineEdit* EditPrecio = nullptr;
+  QLineEdit* EditDescuento = nullptr;
+  QComboBox* TipoRedondeo1 = nullptr;
+  QLabel* EditTotal = nullptr;
+  QPushButton* B_Aceptar = nullptr;
+  QPushButton* B_Cancelar = nullptr;
+
+ private:
+  struct TLine {
+    int32_t Id = 0;
+    std::string Codigo, Descripcion;
+    Currency Cantidad, Monto;
+  };
+  void FillCustomers();
+  // The selected customer's lines from SDetalleLote.
+  void LoadItems();
+  void ShowTotals();
+  TRegFactLote* Selected();
+
+  TKelvoDataModules& modules_;
+  TBatchPreliminary& preliminary_;
+  std::vector<TRegFactLote> customers_;
+  std::vector<TLine> lines_;
+  TBatchRunSettings settings_;
+  std::unique_ptr<TPreliminaryEdit> panel_;
+  int32_t editing_ = 0;   // FDI_AUTOINCREMENT of the line in the panel
+  Currency original_;     // its amount when the panel opened
+  std::string key_auto_;
+};

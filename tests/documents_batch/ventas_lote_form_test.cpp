@@ -1,0 +1,177 @@
+// The batch window on the demo company, offscreen: it does not open without
+// charges; "&Preliminar" asks, builds the preliminary of the due customers
+// and shows its review; a second "&Preliminar" shows the stored one, whose
+// "&Totalizar" posts every document, empties the tables and closes both
+// windows; "&Avanzado" is refused while a preliminary is stored.
+#include "documents/batch/ventas_lote_form.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "documents/batch/ventas_preliminar_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/environment.h"
+#include "core/under_construction.h"
+#include "core/widgets/kelvo_date_edit.h"
+#include "tests/inventory_editors/editors_fixture.h"
+
+namespace {
+
+class VentasLoteFormTest : public EditorsTest {
+ protected:
+  int Rows(const char* name) {
+    nuxtor::TNUXTORTable& t = Open(name);
+    const int n = t.RecordCount();
+    t.Close();
+    return n;
+  }
+};
+
+TEST_F(VentasLoteFormTest, WithoutChargesTheWindowDoesNotOpen) {
+  {
+    nuxtor::TNUXTORTable& charges = Open("Scargosfijos");
+    charges.First();
+    while (!charges.Eof()) charges.Delete();
+    charges.Close();
+  }
+  TKelvoVentasLoteForm window(*modules);
+  EXPECT_TRUE(window.NoShowModule(false));
+  EXPECT_EQ(prompts, std::vector<std::string>{"No existen cargos fijos configurados."});
+}
+
+// Runs `step` in the review once `open` shows it.
+bool InReview(const std::function<void(TKelvoVentasPreliminarForm&)>& step, const std::function<void()>& open) {
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* review = qobject_cast<TKelvoVentasPreliminarForm*>(QApplication::activeModalWidget());
+    if (review == nullptr) return;
+    poll.stop();
+    shown = true;
+    step(*review);
+    if (review->isVisible()) review->done(mrOk);
+  });
+  poll.start();
+  open();
+  return shown;
+}
+
+TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) {
+  TKelvoVentasLoteForm window(*modules);
+  ASSERT_FALSE(window.NoShowModule(false));
+  window.show();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  answers = {mrYes};
+  ASSERT_TRUE(InReview(
+      [](TKelvoVentasPreliminarForm& review) {
+        ASSERT_EQ(review.Customers().size(), 2u);
+        EXPECT_EQ(review.ListClientes->topLevelItemCount(), 2);
+        EXPECT_EQ(review.ListItems->topLevelItemCount(), 1) << "the first customer's line";
+        QTest::mouseClick(review.B_Salir, Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  EXPECT_EQ(prompts, std::vector<std::string>{"Elaborar proceso preliminar de Facturas en lote\nConfirme su selección ? "});
+  EXPECT_EQ(window.Edit_CantidadTransacciones->text(), "2");
+  EXPECT_EQ(Rows("SFactLote"), 2);
+  EXPECT_EQ(Rows("SDetalleLote"), 2);
+
+  prompts.clear();
+  QTest::mouseClick(window.B_Avanzado, Qt::LeftButton);
+  EXPECT_EQ(prompts, std::vector<std::string>{TKelvoVentasLoteForm::kPreliminarExiste});
+  EXPECT_TRUE(window.B_Iniciar->isHidden());
+
+  // The stored preliminary again, no second run; "&Totalizar" posts it.
+  prompts.clear();
+  ASSERT_TRUE(InReview(
+      [](TKelvoVentasPreliminarForm& review) {
+        ASSERT_EQ(review.Customers().size(), 2u);
+        QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+        EXPECT_TRUE(review.OkClose);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  EXPECT_EQ(prompts, std::vector<std::string>{"Proceso concluido con éxito"});
+  EXPECT_EQ(Rows("SFactLote"), 0);
+  EXPECT_EQ(Rows("SDetalleLote"), 0);
+  EXPECT_FALSE(window.isVisible()) << "everything posted: the batch window closes";
+  int invoices = 0;
+  nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
+  for (headers.First(); !headers.Eof(); headers.Next()) invoices += headers.FieldByName("FTI_TIPO")->AsInteger() == 11;
+  headers.Close();
+  EXPECT_EQ(invoices, 2);
+}
+
+TEST_F(VentasLoteFormTest, TheReviewDeletesALineOrTheWholePreliminary) {
+  TKelvoVentasLoteForm window(*modules);
+  ASSERT_FALSE(window.NoShowModule(false));
+  window.show();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  answers = {mrYes, mrYes, mrYes};
+  ASSERT_TRUE(InReview(
+      [&](TKelvoVentasPreliminarForm& review) {
+        ASSERT_EQ(review.Customers()[0].MontoNeto, Currency::Parse("6.50"));
+        QTest::mouseClick(review.B_Borrar, Qt::LeftButton);
+        EXPECT_EQ(review.Customers()[0].Items, 0);
+        EXPECT_EQ(review.Customers()[0].MontoNeto, Currency());
+        EXPECT_EQ(review.ListItems->topLevelItemCount(), 0);
+        EXPECT_EQ(review.Customers()[1].Items, 1);
+        QTest::mouseClick(review.B_Eliminar, Qt::LeftButton);
+        EXPECT_TRUE(review.OkClose);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  EXPECT_EQ(Rows("SFactLote"), 0);
+  EXPECT_EQ(Rows("SDetalleLote"), 0);
+}
+
+TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
+  TKelvoVentasLoteForm window(*modules);
+  ASSERT_FALSE(window.NoShowModule(false));
+  window.show();
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  answers = {mrYes};
+  ASSERT_TRUE(InReview(
+      [&](TKelvoVentasPreliminarForm& review) {
+        // C0003: 2 x P0001 at 1.50 + 16 %.
+        review.ListClientes->setCurrentItem(review.ListClientes->topLevelItem(1));
+        ASSERT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("3.48"));
+        QTest::mouseClick(review.B_Modificar, Qt::LeftButton);
+        ASSERT_FALSE(review.PanelEdicion->isHidden());
+        EXPECT_EQ(review.EditTotal->text(), "1.74");
+        review.EditCantidad->setFocus();
+        review.EditCantidad->selectAll();
+        QTest::keyClicks(review.EditCantidad, "3");
+        review.EditPrecio->selectAll();
+        QTest::keyClicks(review.EditPrecio, "2");
+        QTest::mouseClick(review.B_Aceptar, Qt::LeftButton);
+        EXPECT_TRUE(review.PanelEdicion->isHidden());
+        // 3 x (2.00 + 0.32).
+        EXPECT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("6.96"));
+        QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+      },
+      [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
+  nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
+  std::string posted;
+  for (headers.First(); !headers.Eof(); headers.Next())
+    if (headers.FieldByName("FTI_RESPONSABLE")->AsString() == "C0003")
+      posted = headers.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString('.');
+  headers.Close();
+  EXPECT_EQ(posted, "6.96");
+}
+
+}  // namespace
