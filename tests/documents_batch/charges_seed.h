@@ -19,6 +19,15 @@ inline void Open(TKelvoDataModules& modules, nuxtor::TNUXTORTable& t, const std:
                                  true);
 }
 
+// No charge left: the demo company's own charges removed, so a test's
+// charges are the only ones.
+inline void NoCharges(TKelvoDataModules& modules) {
+  nuxtor::TNUXTORTable t;
+  Open(modules, t, "Scargosfijos");
+  for (t.First(); !t.Eof();) t.Delete();
+  t.Close();
+}
+
 // Charge `product` × `quantity` of `customer` at level 1 with `cuotas`
 // instalments (0 unlimited) of which `aplicadas` were billed.
 inline void Charge(TKelvoDataModules& modules, const std::string& customer, const std::string& product, int cuotas,

@@ -33,6 +33,7 @@ class PlantillaVentasModesTest : public PostingTest {
     });
     modules->SistemaFiles.SistemaOpenFiles();
     modules->InventarioFiles.InventarioOpenFiles();
+    charges_seed::NoCharges(*modules);
   }
   void TearDown() override {
     form_.reset();

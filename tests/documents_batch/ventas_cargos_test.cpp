@@ -20,6 +20,7 @@ class VentasCargosTest : public FacturasTotalizarTest {
  protected:
   void SetUp() override {
     FacturasTotalizarTest::SetUp();
+    charges_seed::NoCharges(*modules);
     RegUsersOtros& o = UserOptions().SpecialFacturaItem;
     o.T_ActivarPlantillasVta = o.T_AllowCargoAutomatico = true;
     RegisterPlantillaVentasForm(*modules);
