@@ -17,6 +17,7 @@
 #include "core/shell/shell_services.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/data_module_tables.h"
+#include "core/startup/login_journal.h"
 #include "core/startup/startup_tables.h"
 #include "core/widgets/about_form.h"
 #include "core/widgets/cambio_fecha_form.h"
@@ -294,6 +295,12 @@ void TKelvoComponents::ShowPasswordForm(TPasswordController& controller) {
   form.exec();
 }
 
+std::vector<TLoginJournal*> TKelvoComponents::LoginJournals() {
+  std::vector<TLoginJournal*> journals;
+  for (const auto& journal : login_journals_) journals.push_back(journal.get());
+  return journals;
+}
+
 void TKelvoComponents::DestroyAll() {
   SetButtonGlyphSource(nullptr);
   SetMenuOptionQuery(nullptr);
@@ -310,6 +317,7 @@ void TKelvoComponents::DestroyAll() {
   plain_.reset();
   wait_.reset();
   UnregisterBackupWindows();
+  login_journals_.clear();
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);
