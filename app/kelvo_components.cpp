@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "closing/cierre_login_journal.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -146,6 +147,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterEstructuraForm(data_->SistemaFiles);
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
+    login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
