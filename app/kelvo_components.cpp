@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 
+#include "closing/cierre_form.h"
 #include "closing/cierre_login_journal.h"
+#include "closing/cierre_steps.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -148,6 +150,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
     login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
+    cierre_steps_ = std::make_unique<TCierreStepsNoDisponibles>();
+    RegisterCierreForm(*data_, *cierre_steps_);
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
@@ -320,6 +324,8 @@ void TKelvoComponents::DestroyAll() {
   wait_.reset();
   UnregisterBackupWindows();
   login_journals_.clear();
+  UnregisterWindowClass("TKelvoCierreForm");
+  cierre_steps_.reset();
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);

@@ -21,6 +21,7 @@ class TMenuDataModule;
 class TMenuPrincipal;
 class TRestoreDataAccess;
 class TLoginJournal;
+class TCierreSteps;
 
 // Ends the run: leaves every modal loop and then the event loop.
 class TApplicationTerminator : public TTerminator {
@@ -68,6 +69,8 @@ class TKelvoComponents : public TStartupComponents {
   // The journals of the runs a login must see finished or undone, made with
   // the data modules, in the order the login asks them.
   std::vector<std::unique_ptr<TLoginJournal>> login_journals_;
+  // The period closing's row steps.
+  std::unique_ptr<TCierreSteps> cierre_steps_;
   std::unique_ptr<TKelvoWaitForm> wait_;
   std::unique_ptr<TEForm> plain_;
   std::unique_ptr<TCambio_Fecha> cambio_fecha_;

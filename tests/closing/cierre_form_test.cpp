@@ -1,0 +1,140 @@
+// "Cierre de período" from the main menu, driven by a clerk's keys over
+// steps that write real rows: the new period typed, "&Iniciar", the
+// completion message, and the settings read back.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "closing/cierre_form.h"
+#include "closing/cierre_run.h"
+#include "core/data/data_modules.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
+#include "core/shell/window_factory.h"
+#include "core/startup/login_settings.h"
+#include "core/widgets/kelvo_date_edit.h"
+#include "tests/closing/closing_fixture.h"
+#include "tests/closing/fake_steps.h"
+
+namespace {
+
+using nuxtor::TNUXTORTable;
+
+class CierreFormTest : public InstalledCompanyTest {
+ protected:
+  CierreFormTest() : InstalledCompanyTest(kelvo_test::TempDir::Place::Memory) {}
+  void SetUp() override {
+    InstalledCompanyTest::SetUp();
+    sistema().InitConexionesDatos(false);
+    sistema().SistemaOpenFiles();
+    closing_test::SetJanuary(sistema());
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      prompts.push_back(text);
+      return mrYes;
+    });
+  }
+  void TearDown() override {
+    ResetWindowFactory();
+    InstalledCompanyTest::TearDown();
+  }
+
+  // Opens "Cierre de período" of the main menu; `drive` runs on the shown
+  // window. Answers whether it showed.
+  bool OpenFromMenu(TCierreSteps& steps, const std::function<void(TKelvoCierreForm&)>& drive) {
+    RegisterCierreForm(*modules, steps);
+    TMenuDataModule menus;
+    TMenuPrincipal main_window(menus);
+    main_window.InitMenu();
+    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* window = qobject_cast<TKelvoCierreForm*>(QApplication::activeModalWidget());
+      if (window == nullptr) return;
+      shown = true;
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+      drive(*window);
+      if (window->isVisible()) window->close();
+    });
+    main_window.Item("Menu_CierrePeriodo")->trigger();
+    QApplication::processEvents();
+    return shown;
+  }
+
+  static void Type(QWidget* edit, const char* keys) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(edit, keys);
+  }
+};
+
+TEST_F(CierreFormTest, ClerkClosesJanuaryWithTheKeys) {
+  closing_test::FakeSteps steps;
+  bool closed_itself = false;
+  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
+    EXPECT_EQ(w.windowTitle().toStdString(), "Cierre de Periodo");
+    EXPECT_EQ(w.LabelPeriodo->text().toStdString(), "Enero");
+    EXPECT_EQ(w.EditPeriodo->text().toStdString(), "Febrero");
+    Type(w.EditPeriodo, "Febrero");
+    Type(w.FechaDesde, "01022024");
+    Type(w.FechaHasta, "29022024");
+    EXPECT_EQ(w.FechaHasta->text().toStdString(), "29/02/2024");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    closed_itself = QTest::qWaitFor([&] { return !w.isVisible(); }, 20000);
+  }));
+  EXPECT_TRUE(closed_itself);
+  ASSERT_EQ(prompts.size(), 2u) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_EQ(prompts[0], kConfirmarCierreText);
+  EXPECT_TRUE(prompts[1].starts_with(std::string(kCierreConcluidoText) + "\rInicio : "));
+  TNUXTORTable& c = sistema().F_CONFIGINIT;
+  c.Refresh();
+  EXPECT_EQ(c.FieldByName("FECHA_INICIOPERIODO")->AsDateTime(), EncodeDate(2024, 2, 1));
+  EXPECT_EQ(c.FieldByName("FECHA_FINALPERIODO")->AsDateTime(), EncodeDate(2024, 2, 29));
+  EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Febrero");
+  EXPECT_FALSE(c.FieldByName("CIERRE_DONE")->AsBoolean());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/Empre001/Historia/PERIODO_1/SResumen.DAT"));
+}
+
+TEST_F(CierreFormTest, TickedStatisticsRotateTheDescriptions) {
+  // With the statistics ticked the descriptions rotate: entry 35 the old
+  // name.
+  TNUXTORTable& c = sistema().F_CONFIGINIT;
+  c.Edit();
+  c.FieldByName("CIERRE_DONE")->SetAsBoolean(false);
+  c.Post();
+  closing_test::FakeSteps steps;
+  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
+    EXPECT_TRUE(w.CheckEstadisticas->isChecked());
+    w.B_Iniciar015->setFocus();
+    QTest::keyClick(w.B_Iniciar015, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 20000));
+  }));
+  c.Refresh();
+  EXPECT_EQ(DecodePeriodDescriptions(c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes())[35], "Enero");
+  EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Febrero");
+}
+
+TEST_F(CierreFormTest, WithoutTheStepsNothingIsWritten) {
+  TCierreStepsNoDisponibles steps;
+  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.size() >= 2; }, 20000));
+    EXPECT_TRUE(w.isVisible());
+  }));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[1], std::string(kPasoNoDisponibleText) + steps.Missing());
+  TNUXTORTable& c = sistema().F_CONFIGINIT;
+  c.Refresh();
+  EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Enero");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Empre001/Historia/PERIODO_1"));
+}
+
+}  // namespace
