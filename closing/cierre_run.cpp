@@ -198,7 +198,7 @@ bool TCierreRun::OkCheckSpace() {
   const std::string data = DataFolder();
   FileToClose.clear();
   for (uint8_t i = 0; i < 18; ++i) {
-    RegFileToClose row;
+    TCierreFileToClose row;
     row.NameFile = RowName(kRows[i]);
     row.IndexP = i;
     row.File_Size = TableSize(data, row.NameFile);

@@ -29,8 +29,9 @@ inline constexpr const char* kConfirmarCierreText =
 inline constexpr const char* kEspacioInsuficienteText = "Espacio insuficiente para elaborar el cierre de periodo.";
 inline constexpr const char* kCierreConcluidoText = "Cierre de periodo concluido con éxito.";
 
-// One row of the table of files to close.
-struct RegFileToClose {
+// One row of the table of files to close (its RegFileToClose; that name is
+// file maintenance's catalogue row).
+struct TCierreFileToClose {
   std::string NameFile;  // without extension; inventory tables with PREFIJOINV
   uint8_t IndexP = 0;    // its position
   int64_t File_Size = 0;  // the three files in whole 128-byte blocks + 51,200
@@ -73,7 +74,7 @@ class TCierreRun {
   static int64_t GetTheFileSize(const std::string& path);
   // The free bytes of the data folder's file system (tests set it).
   std::function<uint64_t(const std::string& folder)> FreeSpace;
-  std::vector<RegFileToClose> FileToClose;
+  std::vector<TCierreFileToClose> FileToClose;
   int64_t Needed = 0;
 
   // B_Iniciar015Click without the deferred start: the checks, the refusal
