@@ -146,7 +146,7 @@ TKelvoCierreForm::TKelvoCierreForm(TKelvoDataModules& modules, TCierreSteps& ste
   days_row(CheckOrdenesPago, EditOrdenesPago, "CheckOrdenesPago", "EditOrdenesPago",
            "Eliminar Ordenes de Pago procesadas con más de :", "días .", 60);
   days_row(CheckGuiasDespacho, EditGuiasDespacho, "CheckGuiasDespacho", "EditGuiasDespacho",
-           "Eliminar " + MenuCaption("Menu_GuiasDespacho") + " procesadas con más de :", "días .", 60);
+           "Eliminar " + MenuCaption("Menu_GuiaDespacho") + "  procesadas con más de :", "días .", 60);
   options->addStretch();
   MainPage->addWidget(TabBasico);
 
