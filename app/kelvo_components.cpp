@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "closing/cierre_estadisticas_form.h"
 #include "closing/cierre_form.h"
 #include "closing/cierre_login_journal.h"
 #include "closing/cierre_steps.h"
@@ -152,6 +153,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
     cierre_steps_ = std::make_unique<TCierreStepsNoDisponibles>();
     RegisterCierreForm(*data_, *cierre_steps_);
+    RegisterCierreEstadisticasForm(data_->SistemaFiles);
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
@@ -325,6 +327,7 @@ void TKelvoComponents::DestroyAll() {
   UnregisterBackupWindows();
   login_journals_.clear();
   UnregisterWindowClass("TKelvoCierreForm");
+  UnregisterWindowClass("TKelvoCierreEstadisticasForm");
   cierre_steps_.reset();
   restore_access_.reset();
   tables_.reset();
