@@ -22,7 +22,7 @@
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "tests/core/installed_company.h"
+#include "tests/closing/closing_fixture.h"
 
 namespace {
 
@@ -68,23 +68,7 @@ class CierreEstadisticasTest : public InstalledCompanyTest {
   }
   bool OpenFromMenu(const std::function<void(TKelvoCierreEstadisticasForm&)>& drive) {
     RegisterCierreEstadisticasForm(sistema());
-    TMenuDataModule menus;
-    TMenuPrincipal main_window(menus);
-    main_window.InitMenu();
-    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* window = qobject_cast<TKelvoCierreEstadisticasForm*>(QApplication::activeModalWidget());
-      if (window == nullptr) return;
-      shown = true;
-      window->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-      drive(*window);
-      if (window->isVisible()) window->close();
-    });
-    main_window.Item("Menu_CierreEstadistica")->trigger();
-    QApplication::processEvents();
-    return shown;
+    return closing_test::OpenFromMenu<TKelvoCierreEstadisticasForm>("Menu_CierreEstadistica", drive);
   }
   static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);

@@ -45,27 +45,9 @@ class CierreFormTest : public InstalledCompanyTest {
     InstalledCompanyTest::TearDown();
   }
 
-  // Opens "Cierre de período" of the main menu; `drive` runs on the shown
-  // window. Answers whether it showed.
   bool OpenFromMenu(TCierreSteps& steps, const std::function<void(TKelvoCierreForm&)>& drive) {
     RegisterCierreForm(*modules, steps);
-    TMenuDataModule menus;
-    TMenuPrincipal main_window(menus);
-    main_window.InitMenu();
-    main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* window = qobject_cast<TKelvoCierreForm*>(QApplication::activeModalWidget());
-      if (window == nullptr) return;
-      shown = true;
-      window->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-      drive(*window);
-      if (window->isVisible()) window->close();
-    });
-    main_window.Item("Menu_CierrePeriodo")->trigger();
-    QApplication::processEvents();
-    return shown;
+    return closing_test::OpenFromMenu<TKelvoCierreForm>("Menu_CierrePeriodo", drive);
   }
 
   static void Type(QWidget* edit, const char* keys) {

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
 #include "core/backup/restore_swap.h"
+#include "core/settings.h"
+#include "core/shell/menu_data_module.h"
+#include "core/shell/menu_principal.h"
 #include "tests/core/installed_company.h"
 
 namespace closing_test {
@@ -44,6 +52,30 @@ inline std::vector<std::string> Differences(const std::map<std::string, std::str
   for (const auto& [name, bytes] : b)
     if (!a.count(name)) names.push_back(name);
   return names;
+}
+
+// Opens the main menu's item `item` (its window registered before); `drive`
+// runs on the shown window of class Form, which is closed after unless it
+// closed itself. Answers whether it showed.
+template <class Form>
+bool OpenFromMenu(const char* item, const std::function<void(Form&)>& drive) {
+  TMenuDataModule menus;
+  TMenuPrincipal main_window(menus);
+  main_window.InitMenu();
+  main_window.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<Form*>(QApplication::activeModalWidget());
+    if (window == nullptr) return;
+    shown = true;
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    drive(*window);
+    if (window->isVisible()) window->close();
+  });
+  main_window.Item(item)->trigger();
+  QApplication::processEvents();
+  return shown;
 }
 
 }  // namespace closing_test
