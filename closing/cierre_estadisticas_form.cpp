@@ -14,6 +14,7 @@
 
 #include <exception>
 
+#include "closing/cierre_run.h"
 #include "core/data/sistema_files.h"
 #include "core/date_time.h"
 #include "core/environment.h"
@@ -38,9 +39,6 @@ constexpr struct {
     {"CheckProveedor", "Menu_Proveedores"}, {"CheckBanco", "Menu_Bancos"},
     {"CheckConcepto", "Menu_Conceptos"},   {"CheckBeneficiario", "Menu_Beneficiarios"},
 };
-
-const char* const kMeses[12] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
-                                "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
 
 }  // namespace
 
@@ -114,7 +112,7 @@ void TKelvoCierreEstadisticasForm::FormCreate() {
   TryStrToDate(Settings().FechaSistema, working);
   int year = 0, month = 1, day = 0;
   DecodeDate(working, year, month, day);
-  Edit_Estadistica->setText(QString::fromUtf8(kMeses[month - 1]));
+  Edit_Estadistica->setText(QString::fromStdString(TCierreRun::GetMesesTitulos(month)));
 }
 
 void TKelvoCierreEstadisticasForm::DesmarcarTodas1Click(int tag) {
