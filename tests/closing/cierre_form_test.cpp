@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +16,7 @@
 
 #include "closing/cierre_form.h"
 #include "closing/cierre_run.h"
+#include "closing/exclusive_access.h"
 #include "core/data/data_modules.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
@@ -22,6 +25,7 @@
 #include "core/widgets/kelvo_date_edit.h"
 #include "tests/closing/closing_fixture.h"
 #include "tests/closing/fake_steps.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -113,6 +117,43 @@ TEST_F(CierreFormTest, WithoutTheStepsNothingIsWritten) {
   }));
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[1], std::string(kPasoNoDisponibleText) + steps.Missing());
+  TNUXTORTable& c = sistema().F_CONFIGINIT;
+  c.Refresh();
+  EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Enero");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Empre001/Historia/PERIODO_1"));
+}
+
+TEST_F(CierreFormTest, DeferredStartWaitsWhileAnotherStationIsIn) {
+  closing_test::FakeSteps steps;
+  kelvo_test::ScenarioProcess other("closing_system_tables_held", {folder});
+  ASSERT_EQ(other.ReadLine(), "abierto");
+  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.MainPage->currentWidget() == w.TabAvanzado; }, 5000));
+    w.CheckTime->setChecked(true);
+    w.EditTime->setValue(3);
+    w.B_Iniciar015->click();
+    EXPECT_TRUE(w.Run().Diferido());
+    EXPECT_EQ(w.LRestan1->text().toStdString(), "  3 Min.");
+    EXPECT_FALSE(w.B_Iniciar015->isEnabled());
+    w.TimerProcessTimer(1);
+    EXPECT_EQ(w.LRestan1->text().toStdString(), "  2 Min.");
+    // The start timer fires while the other station is in: refused, and
+    // the countdown goes on.
+    w.TimerProcessTimer(0);
+    EXPECT_EQ(prompts.back(), kCierreUsuariosActivosText);
+    EXPECT_TRUE(w.isVisible());
+    w.TimerProcessTimer(1);
+    EXPECT_EQ(w.LRestan1->text().toStdString(), "  1 Min.");
+    // Cancelling asks first.
+    prompts.clear();
+    w.B_Cancelar002->click();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(prompts[0].starts_with("Esta activado el cierre de período por límite de tiempo."));
+    EXPECT_FALSE(w.isVisible());
+  }));
+  other.SendLine("fin");
+  EXPECT_EQ(other.Wait(), 0);
   TNUXTORTable& c = sistema().F_CONFIGINIT;
   c.Refresh();
   EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Enero");
