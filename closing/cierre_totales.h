@@ -1,0 +1,66 @@
+// The initial inventory of a new period, computed from the running totals:
+// each product's value over its stock rows, the department and warehouse
+// sums, and the rotation of every row's statistics. Used by the period
+// closing's row 0 (open delivery notes adjust the stock, the stock rows get
+// their initial values) and by the statistics closing (neither).
+//
+// Open delivery notes (customer kind 13 in SDetalleVenta, supplier kind 8
+// in SDetalleCompra, status 4, visible) are summed once into a map by the
+// stock row they name (product, FDI_DEPOSITOSOURCE, lot), so each note line
+// adjusts the stock of its own warehouse and lot only.
+//
+// Values are fixed point to four places: cost × E + cost × D, with D the
+// loose units over the units per package (0 when there is no package).
+// The statistics stay doubles (TStatisticsRecord).
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "core/money.h"
+
+class TSistemaFiles;
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// A stock row: product, warehouse, lot, lot key.
+using TStockRowKey = std::tuple<std::string, int32_t, std::string, int32_t>;
+
+struct TCierreTotalesOptions {
+  bool AjustarNotasEntrega = true;  // open delivery notes adjust the stock
+  bool EscribirDepositos = true;    // the stock rows get their initial values
+  bool CheckEstadisticas = true;    // rotate the statistics
+};
+
+class TCierreTotales {
+ public:
+  explicit TCierreTotales(TSistemaFiles& sistema) : sistema_(sistema) {}
+
+  // The stock changes the open delivery notes make, by stock row.
+  static std::map<TStockRowKey, Currency> NotasAbiertas(nuxtor::TNUXTORTable& ventas, nuxtor::TNUXTORTable& compras);
+
+  // The value of product `code` over its visible stock rows (`stock`
+  // positioned by its primary key, `lotes` the lot table); `units` gets
+  // E + D summed. Adds each row's value to Depositos and, with
+  // EscribirDepositos, writes the row's initial values.
+  Currency GetTotalDepositos(nuxtor::TNUXTORTable& stock, nuxtor::TNUXTORTable* lotes, bool lot_managed,
+                             const std::string& code, Currency& units, Currency capacidad, Currency cost);
+
+  // Every running-totals row: products valued (FX_COSTOINICIALINV,
+  // FX_EXISTENCIAINICIAL, their department's sum), statistics rotated and
+  // the product's value put in value 0 of row 16 of year 0; then the
+  // department ("1") and warehouse ("3") rows get their sums there.
+  void ProcessFixed();
+
+  TCierreTotalesOptions Options;
+  std::map<std::string, Currency> Departamentos;
+  std::map<std::string, Currency> Depositos;  // by warehouse code as text
+
+ private:
+  void UpdateInventarioInicial(const char* tipo, const std::map<std::string, Currency>& sums);
+
+  TSistemaFiles& sistema_;
+  std::map<TStockRowKey, Currency> notas_;
+};
