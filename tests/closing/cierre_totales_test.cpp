@@ -144,4 +144,23 @@ TEST_F(CierreTotalesTest, OpenDeliveryNotesAdjustTheirOwnWarehouseOnly) {
   EXPECT_EQ(Stock(2)[0], Money("36"));
 }
 
+TEST_F(CierreTotalesTest, LotsAtTheirOwnCostAndAMissingProductAtZero) {
+  // P0003 by lots: its lot L1 (key 7) of 3 units at 4.50; its row without
+  // a lot has no lot to take a cost from. P0004 is gone from the products.
+  Sql("UPDATE Sinventario SET FI_CLASIFICACION = 0, FI_MANEJOINVENTARIO = 1 WHERE FI_CODIGO = 'P0003'");
+  Sql("INSERT INTO SinvDep (FT_TIPO, FT_CODIGOPRODUCTO, FT_CODIGODEPOSITO, FT_LOTE, FT_LOTEAUTOINCREMENT, "
+      "FT_EXISTENCIA, FT_EXISTENCIADETALLADA, FT_VISIBLE) VALUES (4, 'P0003', 2, 'L1', 7, 3, 0, TRUE)");
+  Sql("INSERT INTO Sinvlote (FL_TIPO, FL_CODIGO, FL_LOTE, FL_RANDOM, FL_COSTO, FL_VISIBLE) "
+      "VALUES (3, 'P0003', 'L1', 7, 4.5, TRUE)");
+  Sql("DELETE FROM Sinventario WHERE FI_CODIGO = 'P0004'");
+  TCierreTotales totales(sistema());
+  totales.ProcessFixed();
+  EXPECT_EQ(Fixed("P0003", "FX_COSTOINICIALINV"), Money("13.50"));
+  EXPECT_EQ(Fixed("P0003", "FX_EXISTENCIAINICIAL"), Money("48"));
+  EXPECT_EQ(Fixed("P0004", "FX_COSTOINICIALINV"), Money("0"));
+  EXPECT_EQ(Fixed("P0004", "FX_EXISTENCIAINICIAL"), Money("30"));
+  EXPECT_EQ(Statistics("1", "GEN").Get(0, 16, 0), 34.5);
+  EXPECT_EQ(Statistics("3", "2").Get(0, 16, 0), 13.5);
+}
+
 }  // namespace
