@@ -180,3 +180,49 @@ void TCierreTotales::UpdateInventarioInicial(const char* tipo, const std::map<st
   }
   fixed.SetIndexName(index);
 }
+
+int TCierreTotales::ProcessConvenios(TDateTime start) {
+  TNUXTORTable convenios;
+  OpenData(sistema_, convenios, "Sconvenios");
+  int hidden = 0;
+  for (convenios.First(); !convenios.Eof(); convenios.Next()) {
+    const TDateTime fin = convenios.FieldByName("FCV_FECHAFIN")->AsDateTime();
+    if (!convenios.FieldByName("FCV_VISIBLE")->AsBoolean() || !(fin > 0) || !(fin < start)) continue;
+    convenios.Edit();
+    convenios.FieldByName("FCV_VISIBLE")->SetAsBoolean(false);
+    convenios.Post();
+    ++hidden;
+  }
+  return hidden;
+}
+
+int TCierreTotales::ProcessOfertas(TDateTime start) {
+  TNUXTORTable ofertas, codigos;
+  OpenData(sistema_, ofertas, "SInvOferta");
+  OpenData(sistema_, codigos, "SCodeBar");
+  codigos.SetIndexName("KEY_PRODUCTO");
+  int hidden = 0;
+  for (ofertas.First(); !ofertas.Eof(); ofertas.Next()) {
+    const TDateTime fin = ofertas.FieldByName("FO_FECHAFINAL")->AsDateTime();
+    if (!ofertas.FieldByName("FO_VISIBLE")->AsBoolean() || ofertas.FieldByName("FO_TIPOPRECIO")->AsInteger() != 0 ||
+        !(fin > 0) || !(fin < start)) {
+      continue;
+    }
+    ofertas.Edit();
+    ofertas.FieldByName("FO_VISIBLE")->SetAsBoolean(false);
+    ofertas.Post();
+    ++hidden;
+    const std::string producto = ofertas.FieldByName("FO_PRODUCTO")->AsString();
+    const int32_t kind = ofertas.FieldByName("FO_CODE")->AsInteger();
+    codigos.SetRange({Variant(producto)}, {Variant(producto)});
+    for (codigos.First(); !codigos.Eof();) {
+      if (codigos.FieldByName("FBARRA_TIPO")->AsInteger() == kind) {
+        codigos.Delete();
+      } else {
+        codigos.Next();
+      }
+    }
+    codigos.CancelRange();
+  }
+  return hidden;
+}

@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/date_time.h"
 #include "core/money.h"
 
 class TSistemaFiles;
@@ -53,6 +54,14 @@ class TCierreTotales {
   // the product's value put in value 0 of row 16 of year 0; then the
   // department ("1") and warehouse ("3") rows get their sums there.
   void ProcessFixed();
+
+  // Row 1: visible agreements whose end (above 0) is before `start` are
+  // hidden. Returns how many.
+  int ProcessConvenios(TDateTime start);
+  // Row 8: visible offers of price kind 0 whose end (above 0) is before
+  // `start` are hidden, and their product's associated codes of the
+  // offer's kind deleted; offers of another price kind never expire here.
+  int ProcessOfertas(TDateTime start);
 
   TCierreTotalesOptions Options;
   std::map<std::string, Currency> Departamentos;

@@ -163,4 +163,29 @@ TEST_F(CierreTotalesTest, LotsAtTheirOwnCostAndAMissingProductAtZero) {
   EXPECT_EQ(Statistics("3", "2").Get(0, 16, 0), 13.5);
 }
 
+TEST_F(CierreTotalesTest, ExpiredAgreementsAndOffersAreHidden) {
+  const TDateTime start = EncodeDate(2024, 2, 1);
+  Sql("DELETE FROM Sconvenios");
+  for (const char* values : {"1, 'C0001', 'P0001', '2024-01-31', TRUE", "1, 'C0001', 'P0002', '2024-02-01', TRUE",
+                             "1, 'C0002', 'P0001', NULL, TRUE"}) {
+    Sql(std::string("INSERT INTO Sconvenios (FCV_TIPO, FCV_CLIENTE, FCV_DPTOPRODUCTO, FCV_FECHAFIN, FCV_VISIBLE) "
+                    "VALUES (") + values + ")");
+  }
+  Sql("DELETE FROM SInvOferta");
+  for (const char* values : {"'P0001', 'Vencida', 0, '2024-01-31', TRUE", "'P0002', 'Otro precio', 1, '2024-01-31', TRUE",
+                             "'P0003', 'Vigente', 0, '2024-02-01', TRUE"}) {
+    Sql(std::string("INSERT INTO SInvOferta (FO_PRODUCTO, FO_DESCRIPCION, FO_TIPOPRECIO, FO_FECHAFINAL, FO_VISIBLE) "
+                    "VALUES (") + values + ")");
+  }
+  TCierreTotales totales(sistema());
+  EXPECT_EQ(totales.ProcessConvenios(start), 1);
+  EXPECT_EQ(totales.ProcessOfertas(start), 1);
+  nuxtor::TNUXTORQuery query;
+  query.SetDatabaseName(data);
+  query.SetSQLText("SELECT FO_DESCRIPCION FROM SInvOferta WHERE FO_VISIBLE = FALSE");
+  query.Open();
+  ASSERT_EQ(query.RecordCount(), 1);
+  EXPECT_EQ(query.FieldByName("FO_DESCRIPCION")->AsString(), "Vencida");
+}
+
 }  // namespace
