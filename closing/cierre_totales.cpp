@@ -1,5 +1,6 @@
 #include "closing/cierre_totales.h"
 
+#include <functional>
 #include <vector>
 
 #include "core/cost_record.h"
@@ -113,16 +114,24 @@ void TCierreTotales::ProcessFixed() {
   OpenData(sistema_, productos, "Sinventario" + prefijo);
   OpenData(sistema_, stock, "SinvDep" + prefijo);
   OpenData(sistema_, lotes, "Sinvlote" + prefijo);
+  open_ = {{"Sinventario" + prefijo, &productos}, {"SinvDep" + prefijo, &stock}, {"Sinvlote" + prefijo, &lotes}};
   if (Options.AjustarNotasEntrega) {
     OpenData(sistema_, ventas, "SDetalleVenta");
     OpenData(sistema_, compras, "SDetalleCompra");
     notas_ = NotasAbiertas(ventas, compras);
+    open_["SDetalleVenta"] = &ventas;
+    open_["SDetalleCompra"] = &compras;
   }
+  struct TForget {
+    std::map<std::string, TNUXTORTable*>& open;
+    ~TForget() { open.clear(); }
+  } forget{open_};
   Departamentos.clear();
   Depositos.clear();
   TNUXTORTable& fixed = sistema_.FX_FIXED;
   fixed.Refresh();
-  for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+  fixed.First();
+  while (!fixed.Eof()) {
     fixed.Edit();
     const bool producto = fixed.FieldByName("FX_TIPO")->AsString() == "B";
     if (producto) {
@@ -157,7 +166,14 @@ void TCierreTotales::ProcessFixed() {
       if (producto) record.Set(0, 16, 0, Field(fixed, "FX_COSTOINICIALINV").ToDouble());
       WriteStatistics(fixed, record);
     }
+    if (DeleteRecordInvenario(fixed)) {
+      // The cursor is then on the next row.
+      fixed.Cancel();
+      fixed.Delete();
+      continue;
+    }
     fixed.Post();
+    fixed.Next();
   }
   if (Options.CheckEstadisticas) {
     UpdateInventarioInicial("1", Departamentos);
@@ -181,13 +197,18 @@ void TCierreTotales::UpdateInventarioInicial(const char* tipo, const std::map<st
   fixed.SetIndexName(index);
 }
 
-int TCierreTotales::ProcessConvenios(TDateTime start) {
+int TCierreTotales::ProcessConvenios(TDateTime start, const std::string& producto) {
   TNUXTORTable convenios;
   OpenData(sistema_, convenios, "Sconvenios");
+  if (!producto.empty()) {
+    convenios.SetIndexName("FCV_KEYPRODUCTO");
+    convenios.SetRange({Variant(1), Variant(producto)}, {Variant(1), Variant(producto)});
+  }
   int hidden = 0;
   for (convenios.First(); !convenios.Eof(); convenios.Next()) {
     const TDateTime fin = convenios.FieldByName("FCV_FECHAFIN")->AsDateTime();
-    if (!convenios.FieldByName("FCV_VISIBLE")->AsBoolean() || !(fin > 0) || !(fin < start)) continue;
+    if (!convenios.FieldByName("FCV_VISIBLE")->AsBoolean()) continue;
+    if (producto.empty() && (!(fin > 0) || !(fin < start))) continue;
     convenios.Edit();
     convenios.FieldByName("FCV_VISIBLE")->SetAsBoolean(false);
     convenios.Post();
@@ -196,16 +217,21 @@ int TCierreTotales::ProcessConvenios(TDateTime start) {
   return hidden;
 }
 
-int TCierreTotales::ProcessOfertas(TDateTime start) {
+int TCierreTotales::ProcessOfertas(TDateTime start, const std::string& producto) {
   TNUXTORTable ofertas, codigos;
   OpenData(sistema_, ofertas, "SInvOferta");
   OpenData(sistema_, codigos, "SCodeBar");
   codigos.SetIndexName("KEY_PRODUCTO");
+  if (!producto.empty()) {
+    ofertas.SetIndexName("FO_KEYLOAD");
+    ofertas.SetRange({Variant(producto)}, {Variant(producto)});
+  }
   int hidden = 0;
   for (ofertas.First(); !ofertas.Eof(); ofertas.Next()) {
     const TDateTime fin = ofertas.FieldByName("FO_FECHAFINAL")->AsDateTime();
-    if (!ofertas.FieldByName("FO_VISIBLE")->AsBoolean() || ofertas.FieldByName("FO_TIPOPRECIO")->AsInteger() != 0 ||
-        !(fin > 0) || !(fin < start)) {
+    if (!ofertas.FieldByName("FO_VISIBLE")->AsBoolean()) continue;
+    if (producto.empty() &&
+        (ofertas.FieldByName("FO_TIPOPRECIO")->AsInteger() != 0 || !(fin > 0) || !(fin < start))) {
       continue;
     }
     ofertas.Edit();
@@ -225,4 +251,122 @@ int TCierreTotales::ProcessOfertas(TDateTime start) {
     codigos.CancelRange();
   }
   return hidden;
+}
+
+namespace {
+
+// Whether `table` (on `index`) holds no row in the range of `key`.
+bool NoRows(TNUXTORTable& table, const char* index, const nuxtor::TKeyValues& key) {
+  table.SetIndexName(index);
+  table.SetRange(key, key);
+  table.First();
+  const bool none = table.Eof();
+  table.CancelRange();
+  return none;
+}
+
+// Every row of `table` in the range of `key` on `index` that `wanted`
+// accepts: hidden through `visible_field`, or deleted when it is empty.
+void EachRow(TNUXTORTable& table, const char* index, const nuxtor::TKeyValues& key, const char* visible_field,
+             const std::function<bool(TNUXTORTable&)>& wanted) {
+  table.SetIndexName(index);
+  table.SetRange(key, key);
+  for (table.First(); !table.Eof();) {
+    if (!wanted(table)) {
+      table.Next();
+    } else if (visible_field == nullptr) {
+      table.Delete();
+    } else {
+      table.Edit();
+      table.FieldByName(visible_field)->SetAsBoolean(false);
+      table.Post();
+      table.Next();
+    }
+  }
+  table.CancelRange();
+}
+
+bool Visible(TNUXTORTable& t, const char* field) { return t.FieldByName(field)->AsBoolean(); }
+
+}  // namespace
+
+TNUXTORTable& TCierreTotales::Use(const std::string& name, TNUXTORTable& own) {
+  auto it = open_.find(name);
+  if (it != open_.end()) return *it->second;
+  OpenData(sistema_, own, name);
+  return own;
+}
+
+bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
+  if (!Options.CheckDias || fixed.FieldByName("FX_TIPO")->AsString() != "B") return false;
+  const TDateTime corte = fixed.FieldByName("FX_ULTIMOCORTE")->AsDateTime();
+  // Only a product whose last movement is more than N days old qualifies.
+  if (!(corte > 0) || !(Options.NuevoInicio - corte > Options.EditDias)) return false;
+  const std::string code = fixed.FieldByName("FX_CODIGO")->AsString();
+  const std::string& prefijo = Settings().PREFIJOINV;
+  const Variant product(code);
+
+  TNUXTORTable own_stock;
+  TNUXTORTable& stock = Use("SinvDep" + prefijo, own_stock);
+  stock.SetIndexName("");
+  stock.SetRange({Variant(kStockRowKind), product}, {Variant(kStockRowKind), product});
+  for (stock.First(); !stock.Eof(); stock.Next()) {
+    if (Visible(stock, "FT_VISIBLE") &&
+        (Field(stock, "FT_EXISTENCIA") != Currency() || Field(stock, "FT_EXISTENCIADETALLADA") != Currency())) {
+      return false;
+    }
+  }
+  stock.CancelRange();
+  for (const char* items : {"SDetalleInv", "SDetalleVenta", "SDetalleCompra"}) {
+    TNUXTORTable own;
+    TNUXTORTable& table = Use(items, own);
+    const std::string index = table.IndexName();
+    const bool none = NoRows(table, "FDI_KEYREPMOV", {product});
+    table.SetIndexName(index);
+    if (!none) return false;
+  }
+  {
+    TNUXTORTable seriales;
+    OpenData(sistema_, seriales, "Sseriales" + prefijo);
+    seriales.SetRange({Variant(2), product}, {Variant(2), product});
+    for (seriales.First(); !seriales.Eof(); seriales.Next())
+      if (Visible(seriales, "FS_VISIBLE")) return false;
+  }
+  TNUXTORTable own_productos;
+  TNUXTORTable& productos = Use("Sinventario" + prefijo, own_productos);
+  if (!productos.FindKey({product})) return false;
+  try {
+    productos.Delete();
+  } catch (const std::exception&) {
+    return false;
+  }
+  {
+    TNUXTORTable proveedores;
+    OpenData(sistema_, proveedores, "Sprovinvent");
+    EachRow(proveedores, "FTP_KEYPRODUCTO", {product}, nullptr,
+            [](TNUXTORTable& t) { return t.FieldByName("FTP_TIPO")->AsInteger() == 0; });
+  }
+  ProcessConvenios(Options.NuevoInicio, code);
+  ProcessOfertas(Options.NuevoInicio, code);
+  {
+    TNUXTORTable cargos;
+    OpenData(sistema_, cargos, "Scargosfijos");
+    EachRow(cargos, "FCF_KEYPRODUCTO", {Variant(0), product}, "FCF_VISIBLE",
+            [](TNUXTORTable& t) { return Visible(t, "FCF_VISIBLE"); });
+    TNUXTORTable compuestos;
+    OpenData(sistema_, compuestos, "Scompuesto");
+    EachRow(compuestos, "FI_KEYCOSTOS", {product}, "FC_VISIBLE",
+            [](TNUXTORTable& t) { return Visible(t, "FC_VISIBLE"); });
+  }
+  EachRow(stock, "", {Variant(kStockRowKind), product}, nullptr, [](TNUXTORTable&) { return true; });
+  {
+    TNUXTORTable own_lotes;
+    TNUXTORTable& lotes = Use("Sinvlote" + prefijo, own_lotes);
+    EachRow(lotes, "", {product}, nullptr, [](TNUXTORTable&) { return true; });
+    TNUXTORTable codigos;
+    OpenData(sistema_, codigos, "SCodeBar");
+    EachRow(codigos, "KEY_PRODUCTO", {product}, nullptr,
+            [](TNUXTORTable& t) { return t.FieldByName("FBARRA_LOTETALLA")->AsString().empty(); });
+  }
+  return true;
 }

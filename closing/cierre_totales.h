@@ -33,6 +33,11 @@ struct TCierreTotalesOptions {
   bool AjustarNotasEntrega = true;  // open delivery notes adjust the stock
   bool EscribirDepositos = true;    // the stock rows get their initial values
   bool CheckEstadisticas = true;    // rotate the statistics
+  // Purge of products without movement: more than EditDias days between
+  // their last movement (FX_ULTIMOCORTE) and the new period's start.
+  bool CheckDias = false;
+  int32_t EditDias = 90;
+  TDateTime NuevoInicio = 0;
 };
 
 class TCierreTotales {
@@ -55,13 +60,23 @@ class TCierreTotales {
   // department ("1") and warehouse ("3") rows get their sums there.
   void ProcessFixed();
 
+  // The purge of one product (the running-totals row `fixed` is on): in
+  // order, each only after the previous succeeded — no stock, no item rows,
+  // no visible serials; then the product, its supplier rows, agreements
+  // and offers (hidden), automatic charges and composite rows (hidden),
+  // stock and lot rows and its codes without lot. True when the product
+  // was deleted (its running-totals row is then to be deleted).
+  bool DeleteRecordInvenario(nuxtor::TNUXTORTable& fixed);
+
   // Row 1: visible agreements whose end (above 0) is before `start` are
-  // hidden. Returns how many.
-  int ProcessConvenios(TDateTime start);
+  // hidden; with `producto`, every visible agreement of that product.
+  // Returns how many.
+  int ProcessConvenios(TDateTime start, const std::string& producto = {});
   // Row 8: visible offers of price kind 0 whose end (above 0) is before
   // `start` are hidden, and their product's associated codes of the
   // offer's kind deleted; offers of another price kind never expire here.
-  int ProcessOfertas(TDateTime start);
+  // With `producto`, every visible offer of that product.
+  int ProcessOfertas(TDateTime start, const std::string& producto = {});
 
   TCierreTotalesOptions Options;
   std::map<std::string, Currency> Departamentos;
@@ -70,6 +85,11 @@ class TCierreTotales {
  private:
   void UpdateInventarioInicial(const char* tipo, const std::map<std::string, Currency>& sums);
 
+  // The tables ProcessFixed holds open, so the purge reuses them (a table is
+  // opened once: the period closing opens every table exclusively).
+  nuxtor::TNUXTORTable& Use(const std::string& name, nuxtor::TNUXTORTable& own);
+
   TSistemaFiles& sistema_;
   std::map<TStockRowKey, Currency> notas_;
+  std::map<std::string, nuxtor::TNUXTORTable*> open_;
 };

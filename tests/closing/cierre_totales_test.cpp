@@ -188,4 +188,69 @@ TEST_F(CierreTotalesTest, ExpiredAgreementsAndOffersAreHidden) {
   EXPECT_EQ(query.FieldByName("FO_DESCRIPCION")->AsString(), "Vencida");
 }
 
+// Rows of `table` passing `where`, counted through SQL.
+int Count(const std::string& data, const std::string& table, const std::string& where) {
+  nuxtor::TNUXTORQuery query;
+  query.SetDatabaseName(data);
+  query.SetSQLText("SELECT COUNT(*) AS N FROM " + table + " WHERE " + where);
+  query.Open();
+  return query.FieldByName("N")->AsInteger();
+}
+
+TEST_F(CierreTotalesTest, ProductsWithoutMovementForMoreThanTheDaysArePurged) {
+  const TDateTime start = EncodeDate(2024, 2, 1);
+  for (int days : {90, 91}) {
+    SCOPED_TRACE(days);
+    Sql("UPDATE SinvDep SET FT_EXISTENCIA = 0, FT_EXISTENCIADETALLADA = 0 WHERE FT_CODIGOPRODUCTO = 'P0005'");
+    Sql("INSERT INTO Sprovinvent (FTP_TIPO, FTP_CODEPRODUCTO, FTP_CODPROVEEDOR) VALUES (0, 'P0005', 'PR00" +
+        std::to_string(days) + "')");
+    Sql("INSERT INTO Sconvenios (FCV_TIPO, FCV_CLIENTE, FCV_DPTOPRODUCTO, FCV_VISIBLE) VALUES (1, 'C" +
+        std::to_string(days) + "', 'P0005', TRUE)");
+    Sql("INSERT INTO SInvOferta (FO_PRODUCTO, FO_DESCRIPCION, FO_TIPOPRECIO, FO_VISIBLE) VALUES "
+        "('P0005', 'Oferta', 1, TRUE)");
+    Sql("INSERT INTO Scargosfijos (FCF_TIPO, FCF_CLIENTE, FCF_CODIGOPRODUCTO, FCF_VISIBLE) VALUES (0, 'C" +
+        std::to_string(days) + "', 'P0005', TRUE)");
+    Sql("INSERT INTO Scompuesto (FC_CODIGOC, FC_CODIGOP, FC_VISIBLE) VALUES ('P0001', 'P0005', TRUE)");
+    Sql("INSERT INTO Sinvlote (FL_TIPO, FL_CODIGO, FL_LOTE, FL_RANDOM, FL_VISIBLE) VALUES (3, 'P0005', 'L" +
+        std::to_string(days) + "', 1, TRUE)");
+    Sql("INSERT INTO SCodeBar (FBARRA_CODE, FBARRA_PRODUCTO, FBARRA_TIPO, FBARRA_LOTETALLA) VALUES ('B" +
+        std::to_string(days) + "', 'P0005', 0, '')");
+    TNUXTORTable& fixed = sistema().FX_FIXED;
+    fixed.SetIndexName("");
+    ASSERT_TRUE(fixed.FindKey({Variant(std::string("B")), Variant(std::string("P0005"))}));
+    fixed.Edit();
+    fixed.FieldByName("FX_ULTIMOCORTE")->SetAsDateTime(start - days);
+    fixed.Post();
+
+    TCierreTotales totales(sistema());
+    totales.Options.CheckDias = true;
+    totales.Options.EditDias = 90;
+    totales.Options.NuevoInicio = start;
+    totales.ProcessFixed();
+    const bool purged = days == 91;
+    fixed.Refresh();
+    EXPECT_EQ(fixed.FindKey({Variant(std::string("B")), Variant(std::string("P0005"))}), !purged);
+    EXPECT_EQ(Count(data, "Sinventario", "FI_CODIGO = 'P0005'"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "SinvDep", "FT_CODIGOPRODUCTO = 'P0005'"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "Sprovinvent", "FTP_CODEPRODUCTO = 'P0005'"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "Sinvlote", "FL_CODIGO = 'P0005'"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "SCodeBar", "FBARRA_PRODUCTO = 'P0005'"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "Sconvenios", "FCV_DPTOPRODUCTO = 'P0005' AND FCV_VISIBLE = TRUE"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "SInvOferta", "FO_PRODUCTO = 'P0005' AND FO_VISIBLE = TRUE"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "Scargosfijos", "FCF_CODIGOPRODUCTO = 'P0005' AND FCF_VISIBLE = TRUE"), purged ? 0 : 1);
+    EXPECT_EQ(Count(data, "Scompuesto", "FC_CODIGOP = 'P0005' AND FC_VISIBLE = TRUE"), purged ? 0 : 1);
+    // Every other product stays.
+    EXPECT_EQ(Count(data, "Sinventario", "FI_CODIGO <> 'P0005'"), 4);
+    if (!purged) {
+      // The next case starts again without the rows this one added.
+      for (const char* cleanup : {"DELETE FROM Sprovinvent", "DELETE FROM Sconvenios", "DELETE FROM SInvOferta",
+                                  "DELETE FROM Scargosfijos", "DELETE FROM Scompuesto WHERE FC_CODIGOP = 'P0005'",
+                                  "DELETE FROM Sinvlote WHERE FL_CODIGO = 'P0005'",
+                                  "DELETE FROM SCodeBar WHERE FBARRA_PRODUCTO = 'P0005'"}) {
+        Sql(cleanup);
+      }
+    }
+  }
+}
+
 }  // namespace
