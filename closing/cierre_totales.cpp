@@ -370,3 +370,61 @@ bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
   }
   return true;
 }
+
+int TCierreTotales::ProcessLotes() {
+  const std::string& prefijo = Settings().PREFIJOINV;
+  TNUXTORTable lotes, stock, ventas, compras, codigos;
+  OpenData(sistema_, lotes, "Sinvlote" + prefijo);
+  OpenData(sistema_, stock, "SinvDep" + prefijo);
+  OpenData(sistema_, ventas, "SDetalleVenta");
+  OpenData(sistema_, compras, "SDetalleCompra");
+  OpenData(sistema_, codigos, "SCodeBar");
+  stock.SetIndexName("FT_KEYCODIGOLOTE");
+  ventas.SetIndexName("FDI_KEYFECHA");
+  compras.SetIndexName("FDI_KEYFECHA");
+  codigos.SetIndexName("KEY_PRODUCTO");
+  int deleted = 0;
+  for (lotes.First(); !lotes.Eof();) {
+    if (!Visible(lotes, "FL_VISIBLE")) {
+      lotes.Next();
+      continue;
+    }
+    const std::string producto = lotes.FieldByName("FL_CODIGO")->AsString();
+    const std::string lote = lotes.FieldByName("FL_LOTE")->AsString();
+    const int32_t key = lotes.FieldByName("FL_RANDOM")->AsInteger();
+    const nuxtor::TKeyValues rows = {Variant(kStockRowKind), Variant(producto), Variant(lote), Variant(key)};
+    bool sin_existencia = true;
+    stock.SetRange(rows, rows);
+    for (stock.First(); !stock.Eof() && sin_existencia; stock.Next()) {
+      sin_existencia = !Visible(stock, "FT_VISIBLE") || (Field(stock, "FT_EXISTENCIA") == Currency() &&
+                                                          Field(stock, "FT_EXISTENCIADETALLADA") == Currency());
+    }
+    if (sin_existencia) {
+      EachRow(stock, "FT_KEYCODIGOLOTE", rows, "FT_VISIBLE", [](TNUXTORTable& t) { return Visible(t, "FT_VISIBLE"); });
+    }
+    stock.CancelRange();
+    bool en_transito = false;
+    for (auto [table, kinds] : {std::pair{&ventas, std::vector<int>{14, 9, 10, 13}},
+                                std::pair{&compras, std::vector<int>{5, 8, 23}}}) {
+      for (int kind : kinds) {
+        if (en_transito) break;
+        table->SetRange({Variant(kind), Variant(producto)}, {Variant(kind), Variant(producto)});
+        for (table->First(); !table->Eof() && !en_transito; table->Next()) {
+          en_transito = table->FieldByName("FDI_LOTE")->AsString() == lote &&
+                        table->FieldByName("FDI_LOTERANDOM")->AsInteger() == key && Visible(*table, "FDI_VISIBLE") &&
+                        table->FieldByName("FDI_STATUS")->AsInteger() == kStatusAbierta;
+        }
+        table->CancelRange();
+      }
+    }
+    if (!sin_existencia || en_transito) {
+      lotes.Next();
+      continue;
+    }
+    EachRow(codigos, "KEY_PRODUCTO", {Variant(producto)}, nullptr,
+            [&lote](TNUXTORTable& t) { return t.FieldByName("FBARRA_LOTETALLA")->AsString() == lote; });
+    lotes.Delete();  // the cursor is then on the next lot
+    ++deleted;
+  }
+  return deleted;
+}

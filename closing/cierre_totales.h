@@ -78,6 +78,12 @@ class TCierreTotales {
   // With `producto`, every visible offer of that product.
   int ProcessOfertas(TDateTime start, const std::string& producto = {});
 
+  // Row 6: a visible lot without stock in any warehouse gets its stock rows
+  // hidden; when no open document (sales kinds 14, 9, 10, 13, purchase
+  // kinds 5, 8, 23, status 4, visible) names it, its codes and the lot row
+  // are deleted. Returns the lots deleted.
+  int ProcessLotes();
+
   TCierreTotalesOptions Options;
   std::map<std::string, Currency> Departamentos;
   std::map<std::string, Currency> Depositos;  // by warehouse code as text

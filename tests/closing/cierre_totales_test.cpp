@@ -253,4 +253,29 @@ TEST_F(CierreTotalesTest, ProductsWithoutMovementForMoreThanTheDaysArePurged) {
   }
 }
 
+TEST_F(CierreTotalesTest, ExhaustedLotsGoUnlessAnOpenDocumentNamesThem) {
+  // Three lots of P0003 without stock; L2 named by an open order, L3 still
+  // in stock in warehouse 2.
+  for (const char* lot : {"'L1', 1", "'L2', 2", "'L3', 3"}) {
+    Sql(std::string("INSERT INTO Sinvlote (FL_TIPO, FL_CODIGO, FL_LOTE, FL_RANDOM, FL_VISIBLE) VALUES (3, 'P0003', ") +
+        lot + ", TRUE)");
+    Sql(std::string("INSERT INTO SinvDep (FT_TIPO, FT_CODIGOPRODUCTO, FT_CODIGODEPOSITO, FT_LOTE, "
+                    "FT_LOTEAUTOINCREMENT, FT_EXISTENCIA, FT_EXISTENCIADETALLADA, FT_VISIBLE) VALUES (4, 'P0003', 1, ") +
+        lot + ", 0, 0, TRUE)");
+  }
+  Sql("UPDATE SinvDep SET FT_EXISTENCIA = 4 WHERE FT_LOTE = 'L3'");
+  Sql("INSERT INTO SCodeBar (FBARRA_CODE, FBARRA_PRODUCTO, FBARRA_TIPO, FBARRA_LOTETALLA) VALUES "
+      "('BL1', 'P0003', 0, 'L1')");
+  Sql("INSERT INTO SDetalleVenta (FDI_TIPOOPERACION, FDI_LINEA, FDI_DOCUMENTO, FDI_CODIGO, FDI_STATUS, FDI_VISIBLE, "
+      "FDI_LOTE, FDI_LOTERANDOM) VALUES (10, 1, 'PED1', 'P0003', 4, TRUE, 'L2', 2)");
+  TCierreTotales totales(sistema());
+  EXPECT_EQ(totales.ProcessLotes(), 1);
+  EXPECT_EQ(Count(data, "Sinvlote", "FL_CODIGO = 'P0003'"), 2);
+  EXPECT_EQ(Count(data, "Sinvlote", "FL_LOTE = 'L1'"), 0);
+  EXPECT_EQ(Count(data, "SCodeBar", "FBARRA_CODE = 'BL1'"), 0);
+  // L2's stock rows are hidden though its lot stays; L3's stay visible.
+  EXPECT_EQ(Count(data, "SinvDep", "FT_LOTE = 'L2' AND FT_VISIBLE = FALSE"), 1);
+  EXPECT_EQ(Count(data, "SinvDep", "FT_LOTE = 'L3' AND FT_VISIBLE = TRUE"), 1);
+}
+
 }  // namespace
