@@ -7,7 +7,7 @@
 #include "closing/cierre_estadisticas_form.h"
 #include "closing/cierre_form.h"
 #include "closing/cierre_login_journal.h"
-#include "closing/cierre_steps.h"
+#include "closing/cierre_pasos.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -151,7 +151,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
     login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
-    cierre_steps_ = std::make_unique<TCierreStepsNoDisponibles>();
+    cierre_steps_ = std::make_unique<TCierrePasos>(data_->SistemaFiles);
     RegisterCierreForm(*data_, *cierre_steps_);
     RegisterCierreEstadisticasForm(data_->SistemaFiles);
     RegisterBackupWindows(restore_access_.get());

@@ -64,12 +64,3 @@ class TCierreSteps {
 };
 
 inline constexpr const char* kPasoNoDisponibleText = "Paso de cierre no disponible: ";
-
-// The steps of a build that has none of them yet: each row names itself.
-class TCierreStepsNoDisponibles : public TCierreSteps {
- public:
-  std::string Missing() const override { return "totales, inventario inicial y estadísticas"; }
-  std::vector<std::string> Tables() const override { return {}; }
-  void Row(int, TCierreContext&) override {}
-  void AfterRows(TCierreContext&) override {}
-};

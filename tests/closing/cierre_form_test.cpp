@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "closing/cierre_form.h"
+#include "closing/cierre_pasos.h"
 #include "closing/cierre_run.h"
 #include "closing/exclusive_access.h"
 #include "core/data/data_modules.h"
@@ -109,7 +110,7 @@ TEST_F(CierreFormTest, TickedStatisticsRotateTheDescriptions) {
 }
 
 TEST_F(CierreFormTest, WithoutTheStepsNothingIsWritten) {
-  TCierreStepsNoDisponibles steps;
+  TCierrePasos steps(sistema());
   ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.size() >= 2; }, 20000));

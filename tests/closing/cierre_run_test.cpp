@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "closing/cierre_login_journal.h"
+#include "closing/cierre_pasos.h"
 #include "closing/cierre_run.h"
 #include "closing/cierre_snapshot.h"
 #include "closing/exclusive_access.h"
@@ -189,7 +190,7 @@ TEST_F(CierreRunTest, ValidationAndSpaceRefuseBeforeAnything) {
 }
 
 TEST_F(CierreRunTest, MissingStepRefusesWithNothingWritten) {
-  TCierreStepsNoDisponibles steps;
+  TCierrePasos steps(sistema());
   TCierreRun run(*modules, steps);
   run.Load();
   EXPECT_FALSE(run.Iniciar());
@@ -331,6 +332,57 @@ TEST_F(CierreRunTest, KillAtEveryEventIsUndoneByTheNextLogin) {
     EXPECT_FALSE(fs::exists(data + "/" + kCierreJournal));
   }
   sistema().SistemaOpenFiles();
+}
+
+// The built rows (running totals, agreements, lots, offers) with the fake
+// ones for the rows not built yet.
+class BuiltRows : public TCierreSteps {
+ public:
+  explicit BuiltRows(TSistemaFiles& sistema) : built(sistema) {}
+  std::string Missing() const override { return {}; }
+  std::vector<std::string> Tables() const override { return {}; }
+  void Row(int index, TCierreContext& context) override {
+    if (index == 0 || index == 1 || index == 6 || index == 8) {
+      built.Row(index, context);
+    } else {
+      fake.Row(index, context);
+    }
+  }
+  void AfterRows(TCierreContext& context) override { fake.AfterRows(context); }
+  TCierrePasos built;
+  FakeSteps fake;
+};
+
+TEST_F(CierreRunTest, BuiltRowsRunInsideTheSnapshot) {
+  {
+    BuiltRows steps(sistema());
+    steps.fake.fail_at = 5;  // inside row 10, after the running totals
+    TCierreRun run(*modules, steps);
+    run.Load();
+    EXPECT_THROW(run.Iniciar(), std::runtime_error);
+    EXPECT_EQ(Differences(before, DataNow()), std::vector<std::string>{});
+  }
+  BuiltRows steps(sistema());
+  TCierreRun run(*modules, steps);
+  run.Load();
+  ASSERT_TRUE(run.Iniciar());
+  std::vector<std::string> snapshot;
+  for (const std::string& t : run.SnapshotTables()) snapshot.push_back(AnsiUpperCase(t));
+  const std::vector<std::string> changed = Differences(before, DataNow());
+  EXPECT_NE(std::find(changed.begin(), changed.end(), "SinvDep.dat"), changed.end());
+  for (const std::string& name : changed) {
+    const std::string table = AnsiUpperCase(name.substr(0, name.find('.')));
+    EXPECT_NE(std::find(snapshot.begin(), snapshot.end(), table), snapshot.end()) << name;
+  }
+  // The demo's stock rows start the new period with their stock.
+  TNUXTORTable stock;
+  stock.SetDatabaseName(data);
+  stock.SetTableName("SinvDep.DAT");
+  stock.Open();
+  for (stock.First(); !stock.Eof(); stock.Next()) {
+    EXPECT_EQ(stock.FieldByName("FT_INVENTARIOINICIALUND")->AsCurrency(),
+              stock.FieldByName("FT_EXISTENCIA")->AsCurrency());
+  }
 }
 
 }  // namespace
