@@ -108,77 +108,110 @@ Currency TCierreTotales::GetTotalDepositos(TNUXTORTable& stock, TNUXTORTable* lo
   return total;
 }
 
-void TCierreTotales::ProcessFixed() {
-  const std::string& prefijo = Settings().PREFIJOINV;
+struct TCierreTotales::TOpen {
   TNUXTORTable productos, stock, lotes, ventas, compras;
-  OpenData(sistema_, productos, "Sinventario" + prefijo);
-  OpenData(sistema_, stock, "SinvDep" + prefijo);
-  OpenData(sistema_, lotes, "Sinvlote" + prefijo);
-  open_ = {{"Sinventario" + prefijo, &productos}, {"SinvDep" + prefijo, &stock}, {"Sinvlote" + prefijo, &lotes}};
+};
+
+TCierreTotales::TCierreTotales(TSistemaFiles& sistema) : sistema_(sistema) {}
+
+TCierreTotales::~TCierreTotales() = default;
+
+void TCierreTotales::BeginFixed() {
+  const std::string& prefijo = Settings().PREFIJOINV;
+  tables_ = std::make_unique<TOpen>();
+  OpenData(sistema_, tables_->productos, "Sinventario" + prefijo);
+  OpenData(sistema_, tables_->stock, "SinvDep" + prefijo);
+  OpenData(sistema_, tables_->lotes, "Sinvlote" + prefijo);
+  open_ = {{"Sinventario" + prefijo, &tables_->productos},
+           {"SinvDep" + prefijo, &tables_->stock},
+           {"Sinvlote" + prefijo, &tables_->lotes}};
+  notas_.clear();
   if (Options.AjustarNotasEntrega) {
-    OpenData(sistema_, ventas, "SDetalleVenta");
-    OpenData(sistema_, compras, "SDetalleCompra");
-    notas_ = NotasAbiertas(ventas, compras);
-    open_["SDetalleVenta"] = &ventas;
-    open_["SDetalleCompra"] = &compras;
+    OpenData(sistema_, tables_->ventas, "SDetalleVenta");
+    OpenData(sistema_, tables_->compras, "SDetalleCompra");
+    notas_ = NotasAbiertas(tables_->ventas, tables_->compras);
+    open_["SDetalleVenta"] = &tables_->ventas;
+    open_["SDetalleCompra"] = &tables_->compras;
   }
-  struct TForget {
-    std::map<std::string, TNUXTORTable*>& open;
-    ~TForget() { open.clear(); }
-  } forget{open_};
-  Departamentos.clear();
-  Depositos.clear();
-  TNUXTORTable& fixed = sistema_.FX_FIXED;
-  fixed.Refresh();
-  fixed.First();
-  while (!fixed.Eof()) {
-    fixed.Edit();
-    const bool producto = fixed.FieldByName("FX_TIPO")->AsString() == "B";
-    if (producto) {
-      const std::string code = fixed.FieldByName("FX_CODIGO")->AsString();
-      bool lot_managed = false, valued = true;
-      Currency cost, capacidad;
-      std::string departamento;
-      // A row whose product is missing is valued at cost 0 with no package.
-      if (productos.FindKey({Variant(code)})) {
-        lot_managed = productos.FieldByName("FI_MANEJOINVENTARIO")->AsInteger() == 1;
-        const int32_t clase = productos.FieldByName("FI_CLASIFICACION")->AsInteger();
-        valued = clase == 0 || clase == 3;
-        departamento = productos.FieldByName("FI_CATEGORIA")->AsString();
-        capacidad = Field(productos, "FI_CAPACIDAD");
-        if (!lot_managed && valued) {
-          RegCostos costos = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
-          ReadFixedCostos(costos);
-          cost = costos.CostoPromedioBs;
-        }
-      }
-      if (valued) {
-        Currency units;
-        const Currency value = GetTotalDepositos(stock, &lotes, lot_managed, code, units, capacidad, cost);
-        fixed.FieldByName("FX_COSTOINICIALINV")->SetAsCurrency(value);
-        fixed.FieldByName("FX_EXISTENCIAINICIAL")->SetAsCurrency(units);
-        Departamentos[departamento] += value;
+}
+
+bool TCierreTotales::FixedRow(TNUXTORTable& fixed) {
+  TNUXTORTable& productos = tables_->productos;
+  fixed.Edit();
+  const bool producto = fixed.FieldByName("FX_TIPO")->AsString() == "B";
+  if (producto) {
+    const std::string code = fixed.FieldByName("FX_CODIGO")->AsString();
+    bool lot_managed = false, valued = true;
+    Currency cost, capacidad;
+    std::string departamento;
+    // A row whose product is missing is valued at cost 0 with no package.
+    if (productos.FindKey({Variant(code)})) {
+      lot_managed = productos.FieldByName("FI_MANEJOINVENTARIO")->AsInteger() == 1;
+      const int32_t clase = productos.FieldByName("FI_CLASIFICACION")->AsInteger();
+      valued = clase == 0 || clase == 3;
+      departamento = productos.FieldByName("FI_CATEGORIA")->AsString();
+      capacidad = Field(productos, "FI_CAPACIDAD");
+      if (!lot_managed && valued) {
+        RegCostos costos = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
+        ReadFixedCostos(costos);
+        cost = costos.CostoPromedioBs;
       }
     }
-    if (Options.CheckEstadisticas) {
-      TStatisticsRecord record = ReadStatistics(fixed);
-      record.RotatePeriod();
-      if (producto) record.Set(0, 16, 0, Field(fixed, "FX_COSTOINICIALINV").ToDouble());
-      WriteStatistics(fixed, record);
+    if (valued) {
+      Currency units;
+      const Currency value =
+          GetTotalDepositos(tables_->stock, &tables_->lotes, lot_managed, code, units, capacidad, cost);
+      fixed.FieldByName("FX_COSTOINICIALINV")->SetAsCurrency(value);
+      fixed.FieldByName("FX_EXISTENCIAINICIAL")->SetAsCurrency(units);
+      Departamentos[departamento] += value;
     }
-    if (DeleteRecordInvenario(fixed)) {
-      // The cursor is then on the next row.
-      fixed.Cancel();
-      fixed.Delete();
-      continue;
-    }
-    fixed.Post();
-    fixed.Next();
   }
+  if (Options.CheckEstadisticas) {
+    TStatisticsRecord record = ReadStatistics(fixed);
+    record.RotatePeriod();
+    if (producto) record.Set(0, 16, 0, Field(fixed, "FX_COSTOINICIALINV").ToDouble());
+    WriteStatistics(fixed, record);
+  }
+  if (DeleteRecordInvenario(fixed)) {
+    fixed.Cancel();
+    fixed.Delete();
+    return true;
+  }
+  fixed.Post();
+  return false;
+}
+
+void TCierreTotales::EndFixed() {
+  open_.clear();
+  tables_.reset();
   if (Options.CheckEstadisticas) {
     UpdateInventarioInicial("1", Departamentos);
     UpdateInventarioInicial("3", Depositos);
   }
+}
+
+void TCierreTotales::ProcessFixed() {
+  Departamentos.clear();
+  Depositos.clear();
+  BeginFixed();
+  struct TEnd {
+    TCierreTotales& self;
+    bool done = false;
+    ~TEnd() {
+      if (!done) {
+        self.open_.clear();
+        self.tables_.reset();
+      }
+    }
+  } end{*this};
+  TNUXTORTable& fixed = sistema_.FX_FIXED;
+  fixed.Refresh();
+  fixed.First();
+  while (!fixed.Eof()) {
+    if (!FixedRow(fixed)) fixed.Next();
+  }
+  end.done = true;
+  EndFixed();
 }
 
 void TCierreTotales::UpdateInventarioInicial(const char* tipo, const std::map<std::string, Currency>& sums) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -42,7 +43,8 @@ struct TCierreTotalesOptions {
 
 class TCierreTotales {
  public:
-  explicit TCierreTotales(TSistemaFiles& sistema) : sistema_(sistema) {}
+  explicit TCierreTotales(TSistemaFiles& sistema);
+  ~TCierreTotales();
 
   // The stock changes the open delivery notes make, by stock row.
   static std::map<TStockRowKey, Currency> NotasAbiertas(nuxtor::TNUXTORTable& ventas, nuxtor::TNUXTORTable& compras);
@@ -59,6 +61,14 @@ class TCierreTotales {
   // the product's value put in value 0 of row 16 of year 0; then the
   // department ("1") and warehouse ("3") rows get their sums there.
   void ProcessFixed();
+  // ProcessFixed in pieces, for a caller that commits in batches: Begin
+  // opens the tables (and reads the open notes), FixedRow does one row
+  // (`fixed` on it; true when the row was purged, the cursor then on the
+  // next row, else the row is posted and the cursor stays), End puts the
+  // department and warehouse sums in their rows.
+  void BeginFixed();
+  bool FixedRow(nuxtor::TNUXTORTable& fixed);
+  void EndFixed();
 
   // The purge of one product (the running-totals row `fixed` is on): in
   // order, each only after the previous succeeded — no stock, no item rows,
@@ -90,6 +100,8 @@ class TCierreTotales {
 
  private:
   void UpdateInventarioInicial(const char* tipo, const std::map<std::string, Currency>& sums);
+  struct TOpen;
+  std::unique_ptr<TOpen> tables_;
 
   // The tables ProcessFixed holds open, so the purge reuses them (a table is
   // opened once: the period closing opens every table exclusively).
