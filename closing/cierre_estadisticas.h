@@ -1,10 +1,25 @@
-// The statistics closing without its window (TKelvoCierreEstadisticasForm):
-// the kinds of running-totals rows and their boxes, and the erase mode,
-// which replaces the statistics of the ticked kinds with zeros row by row
-// while other stations go on working (writing zeros again is harmless, so
-// it needs no journal). The closing mode rotates and values every row; it
-// needs the initial-inventory valuation of the period closing's running
-// totals, and until that is built it refuses before writing anything.
+// The statistics closing without its window (TKelvoCierreEstadisticasForm).
+// It runs while other stations go on working (no single-user mode).
+//
+// The erase mode replaces the statistics of the ticked kinds with zeros row
+// by row; writing zeros again is harmless, so it needs no journal.
+//
+// The closing mode rotates every running-totals row once and values the
+// products (TCierreTotales, without the delivery-note adjustment and
+// without writing stock rows). A closing that stops is finished, never
+// repeated:
+//  - before the first row, the journal kCierreEstadisticasJournal ("modo
+//    cierre", "nombre <name>") is written and flushed; while it exists the
+//    exclusive access of the period closing and the reconversion refuses;
+//  - rows go in batches of BatchSize, each one engine transaction that also
+//    writes the resume row of SCierreEstadisticas (last key done, the
+//    department and warehouse sums so far), so a batch and its resume
+//    point commit together;
+//  - the last transaction puts the sums in the department and warehouse
+//    rows, rotates the descriptions with the name, sets CIERRE_DONE and
+//    marks the resume row done; then the journal goes, then the row.
+// Run again with the journal present (the window's "Continuar"), it goes on
+// from the key after the committed one with the journal's name.
 #pragma once
 
 #include <array>
@@ -15,7 +30,6 @@ class TSistemaFiles;
 
 inline constexpr const char* kInicializarProcesoText = "Inicializar el proceso , continuar ?";
 inline constexpr const char* kProcesoConcluidoText = "proceso concluido con éxito";
-inline constexpr const char* kValoracionNoDisponible = "inventario inicial de la estadística";
 
 // The boxes of "Inicializar Estadisticas", in the window's order.
 enum TEstadisticaKind {
@@ -51,13 +65,17 @@ class TCierreEstadisticas {
   // Every box, the hidden one included.
   void MarcarTodas(bool value) { Marcadas.fill(value); }
 
-  // The refusal of the chosen mode ("" when it can run): the closing mode
-  // needs the valuation, not built yet.
-  std::string Refusal() const;
-  // Runs the mode CheckBorrar chooses. The closing mode raises
-  // std::runtime_error ("Paso de cierre no disponible: " + the step) before
-  // anything is written while the valuation is not built.
+  // Runs the mode CheckBorrar chooses (the closing mode always when a
+  // closing is pending).
   void Run();
+  // The closing mode, resumed when its journal exists.
+  void CerrarEstadisticas();
+  // Whether a closing is pending (its journal exists), and its name.
+  static bool Pendiente(std::string& name);
+
+  int BatchSize = 500;
+  // Tests: after each row of a batch and after each commit.
+  std::function<void(const std::string& event)> OnEvent;
   // The erase mode: 8,568 zero bytes into FX_ESTADISTICA of every row
   // whose kind is ticked; the descriptions and CIERRE_DONE untouched.
   // Returns the rows erased.

@@ -113,6 +113,16 @@ void TKelvoCierreEstadisticasForm::FormCreate() {
   int year = 0, month = 1, day = 0;
   DecodeDate(working, year, month, day);
   Edit_Estadistica->setText(QString::fromStdString(TCierreRun::GetMesesTitulos(month)));
+  // A closing that stopped is only finished: its name, nothing to choose.
+  std::string pending;
+  if (TCierreEstadisticas::Pendiente(pending)) {
+    Edit_Estadistica->setText(QString::fromStdString(pending));
+    Edit_Estadistica->setReadOnly(true);
+    GroupClean->setEnabled(false);
+    CheckBorrar->setChecked(false);
+    CheckBorrar->setEnabled(false);
+    B_Iniciar015->setText(QString::fromUtf8("Continuar"));
+  }
 }
 
 void TKelvoCierreEstadisticasForm::DesmarcarTodas1Click(int tag) {
@@ -122,10 +132,6 @@ void TKelvoCierreEstadisticasForm::DesmarcarTodas1Click(int tag) {
 void TKelvoCierreEstadisticasForm::B_Iniciar015Click() {
   for (std::size_t i = 0; i < Checks.size(); ++i) run_->Marcadas[i] = Checks[i]->isChecked();
   run_->CheckBorrar = CheckBorrar->isChecked();
-  if (const std::string refusal = run_->Refusal(); !refusal.empty()) {
-    MessageDlg(refusal, mtError, mbOK);
-    return;
-  }
   if (MessageDlg(kInicializarProcesoText, mtConfirmation, mbYes | mbNo) != mrYes) return;
   run_->Edit_Estadistica = Edit_Estadistica->text().toStdString();
   run_->OnProgress = [this](int row, int rows) {

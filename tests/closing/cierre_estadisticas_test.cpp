@@ -1,6 +1,7 @@
 // The statistics closing from the system menu: the erase mode clears the
-// ticked kinds only ("Marcar Todas" the hidden departments too), and the
-// closing mode refuses before writing while the valuation is not built.
+// ticked kinds only ("Marcar Todas" the hidden departments too); the
+// closing mode rotates every row once, and one killed anywhere is finished
+// by "Continuar" exactly as one clean run.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <filesystem>
 #include <map>
 
 #include "closing/cierre_estadisticas_form.h"
 #include "closing/cierre_steps.h"
+#include "closing/exclusive_access.h"
+#include "core/startup/login_settings.h"
+#include "tests/support/scenario.h"
 #include "core/data/data_modules.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
@@ -112,14 +119,124 @@ TEST_F(CierreEstadisticasTest, EraseModeClearsOnlyTheTickedKinds) {
   EXPECT_EQ(Erased(), kinds);
 }
 
-TEST_F(CierreEstadisticasTest, ClosingModeRefusesBeforeWriting) {
-  TNUXTORTable& c = sistema().F_CONFIGINIT;
-  const std::vector<uint8_t> descriptions = c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes();
-  ASSERT_TRUE(OpenFromMenu([&](TKelvoCierreEstadisticasForm& w) { w.B_Iniciar015->click(); }));
-  EXPECT_EQ(prompts, std::vector<std::string>{std::string(kPasoNoDisponibleText) + kValoracionNoDisponible});
-  EXPECT_TRUE(Erased().empty());
+// The running totals and settings a statistics closing writes.
+struct TClosingState {
+  std::map<std::string, std::pair<std::vector<uint8_t>, Currency>> rows;
+  std::vector<uint8_t> descriptions;
+  bool done = false;
+  bool operator==(const TClosingState&) const = default;
+};
+
+TClosingState State(TSistemaFiles& sistema) {
+  TClosingState state;
+  TNUXTORTable& fixed = sistema.FX_FIXED;
+  fixed.Refresh();
+  for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+    state.rows[fixed.FieldByName("FX_TIPO")->AsString() + "/" + fixed.FieldByName("FX_CODIGO")->AsString()] = {
+        fixed.FieldByName("FX_ESTADISTICA")->AsBytes(), fixed.FieldByName("FX_COSTOINICIALINV")->AsCurrency()};
+  }
+  TNUXTORTable& c = sistema.F_CONFIGINIT;
   c.Refresh();
-  EXPECT_EQ(c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes(), descriptions);
+  state.descriptions = c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes();
+  state.done = c.FieldByName("CIERRE_DONE")->AsBoolean();
+  return state;
+}
+
+}  // namespace
+
+// args: program folder, event, occurrence. A statistics closing named
+// "Cierre" in batches of 4 rows, killed at that occurrence of the event.
+KELVO_SCENARIO(cierre_estadisticas_killed) {
+  ResetSettings();
+  UseCompany(args.at(0));
+  TRecordingTerminator terminator;
+  TKelvoDataModules modules(terminator);
+  modules.SistemaFiles.InitConexionesDatos(false);
+  modules.SistemaFiles.SistemaOpenFiles();
+  TCierreEstadisticas run(modules.SistemaFiles);
+  run.Edit_Estadistica = "Cierre";
+  run.BatchSize = 4;
+  const std::string event = args.at(1);
+  int left = std::stoi(args.at(2));
+  run.OnEvent = [&](const std::string& e) {
+    if (e == event && --left == 0) ::raise(SIGKILL);
+  };
+  run.Run();
+  return 0;
+}
+
+namespace {
+
+TEST_F(CierreEstadisticasTest, ClosingModeRotatesEveryRowOnceAndNamesThePeriod) {
+  ASSERT_TRUE(OpenFromMenu([&](TKelvoCierreEstadisticasForm& w) {
+    w.Edit_Estadistica->setText("Estad 2026");
+    w.B_Iniciar015->click();
+  }));
+  EXPECT_EQ(prompts, (std::vector<std::string>{kInicializarProcesoText, kProcesoConcluidoText}));
+  const TClosingState after = State(sistema());
+  for (const auto& [key, row] : after.rows) {
+    SCOPED_TRACE(key);
+    const TStatisticsRecord r = TStatisticsRecord::FromBlob(std::string(row.first.begin(), row.first.end()));
+    EXPECT_EQ(r.Get(0, 11, 0), 123.5);  // the running period closed once
+    if (key.starts_with("B/")) {
+      EXPECT_EQ(r.Get(0, 16, 0), row.second.ToDouble());  // the product's initial value
+    } else if (key != "1/GEN" && !key.starts_with("3/")) {
+      EXPECT_EQ(r.Get(0, 16, 0), 0);  // the new period starts at zero
+    }
+  }
+  EXPECT_GT(TStatisticsRecord::FromBlob(std::string(after.rows.at("1/GEN").first.begin(),
+                                                    after.rows.at("1/GEN").first.end()))
+                .Get(0, 16, 0),
+            0);
+  EXPECT_TRUE(after.done);
+  EXPECT_EQ(DecodePeriodDescriptions(after.descriptions)[35], "Estad 2026");
+  EXPECT_FALSE(std::filesystem::exists(DataFile(kCierreEstadisticasJournal)));
+}
+
+TEST_F(CierreEstadisticasTest, AClosingKilledAnywhereIsFinishedExactlyOnce) {
+  const std::string data = folder + "/Empre001/Data";
+  sistema().SistemaCloseFiles();
+  sistema().qzDataBaseI.SetConnected(false);
+  const auto before_files = closing_test::FolderBytes(data);
+  sistema().qzDataBaseI.SetConnected(true);
+  sistema().SistemaOpenFiles();
+  const TClosingState before = State(sistema());
+  TClosingState clean;
+  {
+    TCierreEstadisticas run(sistema());
+    run.Edit_Estadistica = "Cierre";
+    run.BatchSize = 4;
+    run.Run();
+    clean = State(sistema());
+  }
+  ASSERT_NE(clean, before);
+  struct Case {
+    const char* event;
+    int occurrence;
+  } cases[] = {{"fila", 1}, {"fila", 6}, {"lote", 1}, {"lote", 3}, {"fila", 19}, {"lote", 5}, {"concluido", 1},
+               {"diario", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.event) + " " + std::to_string(c.occurrence));
+    // The company as before the closing.
+    sistema().SistemaCloseFiles();
+    sistema().qzDataBaseI.SetConnected(false);
+    for (const auto& name : closing_test::Differences(before_files, closing_test::FolderBytes(data)))
+      std::filesystem::remove(data + "/" + name);
+    for (const auto& [name, bytes] : before_files) closing_test::WriteBytes(data + "/" + name, bytes);
+    kelvo_test::ScenarioProcess child("cierre_estadisticas_killed", {folder, c.event, std::to_string(c.occurrence)});
+    ASSERT_EQ(child.Wait(), 128 + SIGKILL);
+    sistema().qzDataBaseI.SetConnected(true);
+    sistema().SistemaOpenFiles();
+    std::string name;
+    if (TCierreEstadisticas::Pendiente(name)) {
+      EXPECT_EQ(name, "Cierre");
+      TCierreEstadisticas resume(sistema());
+      resume.BatchSize = 4;
+      resume.Run();
+    }
+    EXPECT_TRUE(State(sistema()) == clean);
+    EXPECT_FALSE(std::filesystem::exists(DataFile(kCierreEstadisticasJournal)));
+  }
 }
 
 }  // namespace
