@@ -147,13 +147,8 @@ TClosingState State(TSistemaFiles& sistema) {
 // args: program folder, event, occurrence. A statistics closing named
 // "Cierre" in batches of 4 rows, killed at that occurrence of the event.
 KELVO_SCENARIO(cierre_estadisticas_killed) {
-  ResetSettings();
-  UseCompany(args.at(0));
-  TRecordingTerminator terminator;
-  TKelvoDataModules modules(terminator);
-  modules.SistemaFiles.InitConexionesDatos(false);
-  modules.SistemaFiles.SistemaOpenFiles();
-  TCierreEstadisticas run(modules.SistemaFiles);
+  closing_test::TScenarioStation station(args.at(0));
+  TCierreEstadisticas run(station.modules->SistemaFiles);
   run.Edit_Estadistica = "Cierre";
   run.BatchSize = 4;
   const std::string event = args.at(1);

@@ -33,25 +33,16 @@ using nuxtor::TNUXTORTable;
 
 namespace {
 
-void ResetSettingsTo(const std::string& folder) {
-  ResetSettings();
-  UseCompany(folder);
-}
-
 }  // namespace
 
 // args: program folder, event, occurrence. Runs a closing of February over
 // FakeSteps and kills itself at that occurrence of the run's (or the
 // snapshot's) event.
 KELVO_SCENARIO(cierre_run_killed) {
-  ResetSettingsTo(args.at(0));
+  closing_test::TScenarioStation station(args.at(0));
   SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
-  TRecordingTerminator terminator;
-  TKelvoDataModules modules(terminator);
-  modules.SistemaFiles.InitConexionesDatos(false);
-  modules.SistemaFiles.SistemaOpenFiles();
   FakeSteps steps;
-  TCierreRun run(modules, steps);
+  TCierreRun run(*station.modules, steps);
   run.Load();
   const std::string event = args.at(1);
   int left = std::stoi(args.at(2));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -53,6 +54,23 @@ inline std::vector<std::string> Differences(const std::map<std::string, std::str
     if (!a.count(name)) names.push_back(name);
   return names;
 }
+
+// A second station of a scenario: the settings on the company of `folder`
+// and the data modules over it, connected (the system tables opened when
+// `open_system`).
+struct TScenarioStation {
+  explicit TScenarioStation(const std::string& folder, bool open_system = true) : modules(MakeModules(folder, terminator)) {
+    modules->SistemaFiles.InitConexionesDatos(false);
+    if (open_system) modules->SistemaFiles.SistemaOpenFiles();
+  }
+  static std::unique_ptr<TKelvoDataModules> MakeModules(const std::string& folder, TRecordingTerminator& terminator) {
+    ResetSettings();
+    UseCompany(folder);
+    return std::make_unique<TKelvoDataModules>(terminator);
+  }
+  TRecordingTerminator terminator;
+  std::unique_ptr<TKelvoDataModules> modules;
+};
 
 // Opens the main menu's item `item` (its window registered before); `drive`
 // runs on the shown window of class Form, which is closed after unless it

@@ -9,33 +9,25 @@
 #include "closing/exclusive_access.h"
 #include "core/data/data_modules.h"
 #include "core/settings.h"
-#include "tests/core/installed_company.h"
+#include "tests/closing/closing_fixture.h"
 #include "tests/support/scenario.h"
 
 // args: program folder. Holds the company's system tables open (shared)
 // until told to stop.
 KELVO_SCENARIO(closing_system_tables_held) {
-  ResetSettings();
-  UseCompany(args.at(0));
-  TRecordingTerminator terminator;
-  TKelvoDataModules modules(terminator);
-  modules.SistemaFiles.InitConexionesDatos(false);
-  modules.SistemaFiles.SistemaOpenFiles();
-  kelvo_test::ScenarioSay(modules.SistemaFiles.F_CONFIGINIT.Active() ? "abierto" : "cerrado");
+  closing_test::TScenarioStation station(args.at(0));
+  kelvo_test::ScenarioSay(station.modules->SistemaFiles.F_CONFIGINIT.Active() ? "abierto" : "cerrado");
   kelvo_test::ScenarioWait();
   return 0;
 }
 
 // args: program folder. Says whether it could open the system tables.
 KELVO_SCENARIO(closing_system_tables_try) {
-  ResetSettings();
-  UseCompany(args.at(0));
-  TRecordingTerminator terminator;
-  TKelvoDataModules modules(terminator);
-  modules.SistemaFiles.InitConexionesDatos(false);
+  closing_test::TScenarioStation station(args.at(0), false);
+  TSistemaFiles& sistema = station.modules->SistemaFiles;
   try {
-    modules.SistemaFiles.SistemaOpenFiles();
-    kelvo_test::ScenarioSay(modules.SistemaFiles.F_CONFIGINIT.Active() ? "abierto" : "cerrado");
+    sistema.SistemaOpenFiles();
+    kelvo_test::ScenarioSay(sistema.F_CONFIGINIT.Active() ? "abierto" : "cerrado");
   } catch (const std::exception&) {
     kelvo_test::ScenarioSay("rechazado");
   }
