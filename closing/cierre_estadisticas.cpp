@@ -1,6 +1,8 @@
 #include "closing/cierre_estadisticas.h"
 
+#include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -81,6 +83,27 @@ void DecodeSums(const std::string& text, TCierreTotales& t) {
   }
 }
 
+// Cancels the pending edit of each table when an exception leaves the
+// scope: a buffer left in edit would carry its changes into the next
+// attempt (the descriptions or a row rotated a second time).
+class TCancelOnThrow {
+ public:
+  explicit TCancelOnThrow(std::initializer_list<nuxtor::TNUXTORTable*> tables)
+      : tables_(tables), exceptions_(std::uncaught_exceptions()) {}
+  ~TCancelOnThrow() {
+    if (std::uncaught_exceptions() <= exceptions_) return;
+    for (nuxtor::TNUXTORTable* t : tables_) {
+      if (t->State() == nuxtor::dsEdit || t->State() == nuxtor::dsInsert) t->Cancel();
+    }
+  }
+  TCancelOnThrow(const TCancelOnThrow&) = delete;
+  TCancelOnThrow& operator=(const TCancelOnThrow&) = delete;
+
+ private:
+  std::vector<nuxtor::TNUXTORTable*> tables_;
+  int exceptions_;
+};
+
 }  // namespace
 
 bool TCierreEstadisticas::Pendiente(std::string& name) {
@@ -132,6 +155,7 @@ void TCierreEstadisticas::CerrarEstadisticas() {
     int row = 0;
     while (!fixed.Eof()) {
       TDataTransaction batch(sistema.qzDataBaseI, {&fixed, &progress});
+      TCancelOnThrow cancel{&fixed, &progress};
       std::string tipo, codigo;
       for (int n = 0; n < BatchSize && !fixed.Eof(); ++n) {
         tipo = fixed.FieldByName("FX_TIPO")->AsString();
@@ -164,6 +188,7 @@ void TCierreEstadisticas::CerrarEstadisticas() {
     }
     nuxtor::TNUXTORTable& c = sistema.F_CONFIGINIT;
     TDataTransaction last(sistema.qzDataBaseI, {&fixed, &c, &progress});
+    TCancelOnThrow cancel{&fixed, &c, &progress};
     totales.EndFixed();
     c.Refresh();
     c.Edit();

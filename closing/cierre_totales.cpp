@@ -136,8 +136,19 @@ void TCierreTotales::BeginFixed() {
 }
 
 bool TCierreTotales::FixedRow(TNUXTORTable& fixed) {
-  TNUXTORTable& productos = tables_->productos;
   fixed.Edit();
+  try {
+    return EditedFixedRow(fixed);
+  } catch (...) {
+    // A row left in edit would carry its changed buffer into the next
+    // attempt, which would rotate it a second time.
+    if (fixed.State() == nuxtor::dsEdit || fixed.State() == nuxtor::dsInsert) fixed.Cancel();
+    throw;
+  }
+}
+
+bool TCierreTotales::EditedFixedRow(TNUXTORTable& fixed) {
+  TNUXTORTable& productos = tables_->productos;
   const bool producto = fixed.FieldByName("FX_TIPO")->AsString() == "B";
   if (producto) {
     const std::string code = fixed.FieldByName("FX_CODIGO")->AsString();

@@ -100,6 +100,7 @@ class TCierreTotales {
 
  private:
   void UpdateInventarioInicial(const char* tipo, const std::map<std::string, Currency>& sums);
+  bool EditedFixedRow(nuxtor::TNUXTORTable& fixed);
   struct TOpen;
   std::unique_ptr<TOpen> tables_;
 

@@ -22,6 +22,7 @@
 #include "closing/exclusive_access.h"
 #include "core/startup/login_settings.h"
 #include "tests/support/scenario.h"
+#include "tests/support/write_faults.h"
 #include "core/data/data_modules.h"
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
@@ -231,6 +232,50 @@ TEST_F(CierreEstadisticasTest, AClosingKilledAnywhereIsFinishedExactlyOnce) {
     }
     EXPECT_TRUE(State(sistema()) == clean);
     EXPECT_FALSE(std::filesystem::exists(DataFile(kCierreEstadisticasJournal)));
+  }
+}
+
+TEST_F(CierreEstadisticasTest, AFailedWriteLeavesAClosingThatContinuarFinishesOnce) {
+  const std::string data = folder + "/Empre001/Data";
+  sistema().SistemaCloseFiles();
+  sistema().qzDataBaseI.SetConnected(false);
+  const auto before_files = closing_test::FolderBytes(data);
+  sistema().qzDataBaseI.SetConnected(true);
+  sistema().SistemaOpenFiles();
+  kelvo_test::TWriteFaults faults({&sistema().FX_FIXED, &sistema().F_CONFIGINIT});
+  TClosingState clean;
+  const int writes = faults.Count([&] {
+    TCierreEstadisticas run(sistema());
+    run.Edit_Estadistica = "Cierre";
+    run.BatchSize = 4;
+    run.Run();
+    clean = State(sistema());
+  });
+  ASSERT_GT(writes, 20);
+  for (int k = 1; k <= writes; k += 3) {
+    SCOPED_TRACE(k);
+    sistema().SistemaCloseFiles();
+    sistema().qzDataBaseI.SetConnected(false);
+    for (const auto& name : closing_test::Differences(before_files, closing_test::FolderBytes(data)))
+      std::filesystem::remove(data + "/" + name);
+    for (const auto& [name, bytes] : before_files) closing_test::WriteBytes(data + "/" + name, bytes);
+    sistema().qzDataBaseI.SetConnected(true);
+    sistema().SistemaOpenFiles();
+    faults.FailAt(k);
+    {
+      TCierreEstadisticas run(sistema());
+      run.Edit_Estadistica = "Cierre";
+      run.BatchSize = 4;
+      EXPECT_THROW(run.Run(), std::runtime_error);
+    }
+    faults.FailAt(0);
+    std::string name;
+    ASSERT_TRUE(TCierreEstadisticas::Pendiente(name));
+    TCierreEstadisticas resume(sistema());
+    resume.BatchSize = 4;
+    resume.Run();
+    EXPECT_TRUE(State(sistema()) == clean);
+    EXPECT_FALSE(TCierreEstadisticas::Pendiente(name));
   }
 }
 

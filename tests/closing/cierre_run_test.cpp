@@ -23,6 +23,7 @@
 #include "tests/closing/closing_fixture.h"
 #include "tests/closing/fake_steps.h"
 #include "tests/support/scenario.h"
+#include "tests/support/write_faults.h"
 
 namespace fs = std::filesystem;
 using closing_test::Differences;
@@ -373,6 +374,36 @@ TEST_F(CierreRunTest, BuiltRowsRunInsideTheSnapshot) {
   for (stock.First(); !stock.Eof(); stock.Next()) {
     EXPECT_EQ(stock.FieldByName("FT_INVENTARIOINICIALUND")->AsCurrency(),
               stock.FieldByName("FT_EXISTENCIA")->AsCurrency());
+  }
+}
+
+TEST_F(CierreRunTest, AFailedWriteOfTheBuiltRowsOrTheSettingsIsUndone) {
+  kelvo_test::TWriteFaults faults({&sistema().FX_FIXED, &sistema().F_CONFIGINIT});
+  const int writes = faults.Count([&] {
+    BuiltRows steps(sistema());
+    TCierreRun run(*modules, steps);
+    run.Load();
+    ASSERT_TRUE(run.Iniciar());
+  });
+  ASSERT_GT(writes, 15);
+  // Back to the data as before.
+  sistema().SistemaCloseFiles();
+  sistema().qzDataBaseI.SetConnected(false);
+  for (const auto& name : Differences(before, FolderBytes(data))) fs::remove(data + "/" + name);
+  for (const auto& [name, bytes] : before) closing_test::WriteBytes(data + "/" + name, bytes);
+  fs::remove_all(historia + "/PERIODO_3");
+  sistema().qzDataBaseI.SetConnected(true);
+  sistema().SistemaOpenFiles();
+  for (int k = 1; k <= writes; k += 4) {
+    SCOPED_TRACE(k);
+    faults.FailAt(k);
+    BuiltRows steps(sistema());
+    TCierreRun run(*modules, steps);
+    run.Load();
+    EXPECT_THROW(run.Iniciar(), std::runtime_error);
+    EXPECT_EQ(Differences(before, DataNow()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
+    EXPECT_FALSE(Settings()._MONOUSUARIOS);
   }
 }
 
