@@ -4,6 +4,10 @@
 #include <QAction>
 #include <QApplication>
 
+#include "closing/cierre_estadisticas_form.h"
+#include "closing/cierre_form.h"
+#include "closing/cierre_login_journal.h"
+#include "closing/cierre_pasos.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -17,6 +21,7 @@
 #include "core/shell/shell_services.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/data_module_tables.h"
+#include "core/startup/login_journal.h"
 #include "core/startup/startup_tables.h"
 #include "core/widgets/about_form.h"
 #include "core/widgets/cambio_fecha_form.h"
@@ -150,6 +155,10 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterEstructuraForm(data_->SistemaFiles);
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
+    login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
+    cierre_steps_ = std::make_unique<TCierrePasos>(data_->SistemaFiles);
+    RegisterCierreForm(*data_, *cierre_steps_);
+    RegisterCierreEstadisticasForm(data_->SistemaFiles);
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
@@ -304,6 +313,12 @@ void TKelvoComponents::ShowPasswordForm(TPasswordController& controller) {
   form.exec();
 }
 
+std::vector<TLoginJournal*> TKelvoComponents::LoginJournals() {
+  std::vector<TLoginJournal*> journals;
+  for (const auto& journal : login_journals_) journals.push_back(journal.get());
+  return journals;
+}
+
 void TKelvoComponents::DestroyAll() {
   SetButtonGlyphSource(nullptr);
   SetMenuOptionQuery(nullptr);
@@ -320,6 +335,10 @@ void TKelvoComponents::DestroyAll() {
   plain_.reset();
   wait_.reset();
   UnregisterBackupWindows();
+  login_journals_.clear();
+  UnregisterWindowClass("TKelvoCierreForm");
+  UnregisterWindowClass("TKelvoCierreEstadisticasForm");
+  cierre_steps_.reset();
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);

@@ -56,3 +56,17 @@ void TStatisticsRecord::CopyColumnsBack(int last_column, const std::vector<doubl
     for (int row = 0; row < kRows; ++row)
       for (int column = 0; column <= last_column; ++column) Set(year, row, column, values[next++]);
 }
+
+void TStatisticsRecord::RotatePeriod() {
+  constexpr int kRunning = 16;
+  constexpr int kLastClosed = 11;
+  for (int column = 0; column < kColumns; ++column) {
+    for (int year = kYears - 1; year >= 0; --year) {
+      // Year - 1 is rotated after this one: its row 0 is still the old one.
+      const double incoming = year == 0 ? Get(0, kRunning, column) : Get(year - 1, 0, column);
+      for (int row = 0; row < kLastClosed; ++row) Set(year, row, column, Get(year, row + 1, column));
+      Set(year, kLastClosed, column, incoming);
+    }
+    Set(0, kRunning, column, 0);
+  }
+}

@@ -29,6 +29,13 @@ class TStatisticsRecord {
   void Set(int year, int row, int column, double value);
   // All bytes 0.
   void Clear();
+  // Moves the 36 closed-period slots by one period, as the period closing
+  // and the statistics closing both do: in each year (2, then 1, then 0)
+  // rows 0-10 take rows 1-11; row 11 of year 0 takes the running row 16,
+  // which starts again at 0; row 11 of years 1 and 2 takes row 0 of the
+  // year before as it was before rotating (so year 2's row 0 is dropped).
+  // Rows 12-15 are not touched.
+  void RotatePeriod();
 
   // Years 0-2, rows 0-16, columns 0 … last_column, year by year and row by
   // row: what the statistics window receives.

@@ -381,6 +381,20 @@ TSchemaTable Auditoria() {
   return t;
 }
 
+TSchemaTable CierreEstadisticas() {
+  // The resume point of a statistics closing: one row (CE_CLAVE 1) written
+  // in the same transaction as each batch of rotated running totals, with
+  // the last key done and the department and warehouse sums so far.
+  TSchemaTable t{.Name = "SCierreEstadisticas", .Module = kModuleSistema};
+  t.Primary = "CE_CLAVE";
+  t.Fields = {{"CE_CLAVE", ftInteger, 0, true},
+              {"CE_ESTADO", ftInteger},
+              {"CE_TIPO", ftString, 1},
+              {"CE_CODIGO", ftString, 50},
+              {"CE_SUMAS", ftMemo}};
+  return t;
+}
+
 TSchemaTable EscalaDctoIVA() {
   // Fields as the program uses them; FES_ESTACION is the station the scale
   // belongs to (the range of FS_INDEXESTACION).
@@ -485,7 +499,7 @@ TSchemaTable PlantillaVentasDetalle() {
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
-          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle()};
+          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle(), CierreEstadisticas()};
 }
 
 }  // namespace schema
