@@ -508,7 +508,7 @@ void TNUXTORTable::CopyTable(std::string_view new_database_name, std::string_vie
 void TNUXTORTable::ReplaceWith(TNUXTORTable& copy) {
   CheckInactive();
   copy.CheckInactive();
-  WithDBFlag(3, [&] {
+  WithDBFlag(3, [&] { copy.WithDBFlag(3, [&] {
     std::unique_ptr<TDataCursor> target = GetTempCursor(true, false);
     std::unique_ptr<TDataCursor> source = copy.GetTempCursor(true, false);
     if (target->GetIsRemote() || source->GetIsRemote()) NUXTORError(NUXTOR_UNSUPPORTED);
@@ -524,7 +524,7 @@ void TNUXTORTable::ReplaceWith(TNUXTORTable& copy) {
     ReplaceTableFiles({into.GetDirectory(), target->GetTableName(), into.GetInMemory(),
                        target->GetProperDataDirectoryName()},
                       files, false);
-  });
+  }); });
 }
 
 void TNUXTORTable::OptimizeTable(std::string_view index_name, bool suppress_backups) {

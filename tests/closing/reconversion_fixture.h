@@ -15,6 +15,7 @@
 #include "closing/reconversion_steps.h"
 #include "closing/reconversion_units.h"
 #include "closing/reconversion_walk.h"
+#include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "engine/dataset/engine_component.h"
@@ -89,7 +90,7 @@ class ReconversionTest : public CoreTest {
     CoreTest::TearDown();
   }
   std::string Data() const { return Settings().DATABASEPATH + Settings().DATAPATH; }
-  std::filesystem::path DataDir() const { return std::filesystem::path(folder) / "EMPRE001" / "DATA"; }
+  std::filesystem::path DataDir() const { return ResolvePath(Data()); }
   // A table of the data folder, open.
   nuxtor::TNUXTORTable& Open(const std::string& name) {
     tables.push_back(std::make_unique<nuxtor::TNUXTORTable>());
