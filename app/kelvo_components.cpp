@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "closing/cierre_login_journal.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -17,6 +18,7 @@
 #include "core/shell/shell_services.h"
 #include "core/shell/window_factory.h"
 #include "core/startup/data_module_tables.h"
+#include "core/startup/login_journal.h"
 #include "core/startup/startup_tables.h"
 #include "core/widgets/about_form.h"
 #include "core/widgets/cambio_fecha_form.h"
@@ -145,6 +147,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterEstructuraForm(data_->SistemaFiles);
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
+    login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
@@ -294,6 +297,12 @@ void TKelvoComponents::ShowPasswordForm(TPasswordController& controller) {
   form.exec();
 }
 
+std::vector<TLoginJournal*> TKelvoComponents::LoginJournals() {
+  std::vector<TLoginJournal*> journals;
+  for (const auto& journal : login_journals_) journals.push_back(journal.get());
+  return journals;
+}
+
 void TKelvoComponents::DestroyAll() {
   SetButtonGlyphSource(nullptr);
   SetMenuOptionQuery(nullptr);
@@ -310,6 +319,7 @@ void TKelvoComponents::DestroyAll() {
   plain_.reset();
   wait_.reset();
   UnregisterBackupWindows();
+  login_journals_.clear();
   restore_access_.reset();
   tables_.reset();
   InstallReportDesignerPrintForm(nullptr);

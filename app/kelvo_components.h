@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/data/terminator.h"
 #include "core/startup/startup.h"
@@ -19,6 +20,7 @@ class TDataModuleStartupTables;
 class TMenuDataModule;
 class TMenuPrincipal;
 class TRestoreDataAccess;
+class TLoginJournal;
 
 // Ends the run: leaves every modal loop and then the event loop.
 class TApplicationTerminator : public TTerminator {
@@ -46,6 +48,7 @@ class TKelvoComponents : public TStartupComponents {
   void RunEstructuraForm() override;
   void RunConfigMainForm() override;
   void ShowPasswordForm(TPasswordController& controller) override;
+  std::vector<TLoginJournal*> LoginJournals() override;
   void DestroyAll() override;
 
   // REQUIRES: "TMenuPrincipal" has been created.
@@ -62,6 +65,9 @@ class TKelvoComponents : public TStartupComponents {
   std::unique_ptr<TDataModuleStartupTables> tables_;
   // Closes the data tables for a restore into the data directory.
   std::unique_ptr<TRestoreDataAccess> restore_access_;
+  // The journals of the runs a login must see finished or undone, made with
+  // the data modules, in the order the login asks them.
+  std::vector<std::unique_ptr<TLoginJournal>> login_journals_;
   std::unique_ptr<TKelvoWaitForm> wait_;
   std::unique_ptr<TEForm> plain_;
   std::unique_ptr<TCambio_Fecha> cambio_fecha_;

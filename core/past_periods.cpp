@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/atomic_file.h"
 #include "core/path_mapper.h"
 #include "core/record_bytes.h"
 #include "core/settings.h"
@@ -49,6 +50,19 @@ bool CantLoadFileConfig(const std::string& folder, TNodoHistorico& node) {
   node.Name = ReadShortText(record, kNamePeriodosOffset, kNamePeriodosCapacity);
   node.DataPathL = folder;
   return true;
+}
+
+std::vector<uint8_t> SummaryRecord(TDateTime inicio, TDateTime final, const std::string& name) {
+  std::vector<uint8_t> record(kRegMasterOperacionesSize, 0);
+  nuxtor::WriteDouble(record, kFechaInicioOffset, inicio);
+  nuxtor::WriteDouble(record, kFechaFinalOffset, final);
+  WriteShortText(record, kNamePeriodosOffset, kNamePeriodosCapacity, name);
+  return record;
+}
+
+void WriteSummaryFile(const std::string& path, TDateTime inicio, TDateTime final, const std::string& name) {
+  const std::string error = WriteFileReplacing(path, SummaryRecord(inicio, final, name));
+  if (!error.empty()) throw std::runtime_error(path + ": " + error);
 }
 
 std::string ExtractPeriodo(std::string_view folder) {

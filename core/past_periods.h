@@ -6,6 +6,7 @@
 // tables prefixed "HIST_".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,5 +34,11 @@ bool CantLoadFileConfig(const std::string& folder, TNodoHistorico& node);
 std::string ExtractPeriodo(std::string_view folder);
 // The digits after "PERIODO_" in the path followed by "/", or empty.
 std::string ProcesarDirectorio(std::string_view folder);
+// The one summary record a period closing writes: the period's first and
+// last day, its name (whole, up to 255 bytes), everything else zero.
+std::vector<uint8_t> SummaryRecord(TDateTime inicio, TDateTime final, const std::string& name);
+// Writes SummaryRecord as the file at the file-system path `path`
+// (replacing it) and flushes it. Raises std::runtime_error on failure.
+void WriteSummaryFile(const std::string& path, TDateTime inicio, TDateTime final, const std::string& name);
 // Every period with a summary, sorted by ExtractPeriodo.
 std::vector<TNodoHistorico> ListPeriodos();

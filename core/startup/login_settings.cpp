@@ -177,13 +177,29 @@ void LoadPeriodTexts(TNUXTORTable& c, TKelvoSettings& s) {
 void LoadPeriodDescriptions(TNUXTORTable& c) {
   // No fallback: a settings table without the field is misconfigured and
   // the engine's error stops the login.
-  std::vector<uint8_t> bytes = c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes();
-  bytes.resize(kPeriodDescriptionsSize, 0);
-  for (std::size_t i = 0; i < Settings().PeriodosDescription.size(); ++i) {
-    Settings().PeriodosDescription[i] =
-        ReadShortText(bytes, i * (kPeriodDescriptionCapacity + 1), kPeriodDescriptionCapacity);
-  }
+  Settings().PeriodosDescription = DecodePeriodDescriptions(c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes());
 }
+
+}  // namespace
+
+std::array<std::string, 36> DecodePeriodDescriptions(std::vector<uint8_t> bytes) {
+  bytes.resize(kPeriodDescriptionsSize, 0);
+  std::array<std::string, 36> descriptions;
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    descriptions[i] = ReadShortText(bytes, i * (kPeriodDescriptionCapacity + 1), kPeriodDescriptionCapacity);
+  }
+  return descriptions;
+}
+
+std::vector<uint8_t> EncodePeriodDescriptions(const std::array<std::string, 36>& descriptions) {
+  std::vector<uint8_t> bytes(kPeriodDescriptionsSize, 0);
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    WriteShortText(bytes, i * (kPeriodDescriptionCapacity + 1), kPeriodDescriptionCapacity, descriptions[i]);
+  }
+  return bytes;
+}
+
+namespace {
 
 std::string Cut25(std::string text) { return Utf8Left(text, 25); }
 

@@ -9,8 +9,11 @@
 // company row and the currency table, through TStartupTables.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TStartupTables;
 struct TKelvoSettings;
@@ -23,6 +26,12 @@ class TNUXTORTable;
 // the settings table lacks DESCRIPCIONPERIODOS (a configuration error that
 // stops the login).
 void InitVariablesGLobales(TStartupTables& tables, bool user_logged_in);
+
+// The settings field DESCRIPCIONPERIODOS: 36 short texts of at most 40
+// characters (41 bytes each, 1,476 bytes); a shorter BLOB reads as padded
+// with zeros.
+std::array<std::string, 36> DecodePeriodDescriptions(std::vector<uint8_t> bytes);
+std::vector<uint8_t> EncodePeriodDescriptions(const std::array<std::string, 36>& descriptions);
 
 // Default names of customers' and suppliers' debit and credit notes.
 void InitDefaultCuentasxCobrar();

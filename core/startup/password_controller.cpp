@@ -11,6 +11,7 @@
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/startup/login_journal.h"
 #include "core/startup/login_settings.h"
 #include "core/startup/startup_tables.h"
 #include "core/system_messages.h"
@@ -126,8 +127,11 @@ TPasswordOutcome TPasswordController::ValidarClaveAcceso(const std::string& user
     return TPasswordOutcome::Stay;
   }
   const std::vector<uint8_t> menu = users.FieldByName("NameMenuADM")->AsBytes();
-  if (!CheckEstructura(
-          MenuItemVisible(std::string_view(reinterpret_cast<const char*>(menu.data()), menu.size()), "Menu_Reindex"))) {
+  const std::string_view menu_lines(reinterpret_cast<const char*>(menu.data()), menu.size());
+  if (!CheckJournals([menu_lines](const std::string& entry) { return MenuItemVisible(menu_lines, entry); })) {
+    return CloseProgram ? TPasswordOutcome::Close : TPasswordOutcome::Stay;
+  }
+  if (!CheckEstructura(MenuItemVisible(menu_lines, "Menu_Reindex"))) {
     return CloseProgram ? TPasswordOutcome::Close : TPasswordOutcome::Stay;
   }
   GrantLogin(transformed);
@@ -156,6 +160,43 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
   if (OkUsersRecord) {
     users.SetIndexName("CLAVE");
     FindUser(Utf8ToWin1252(key), name);
+  }
+  return true;
+}
+
+bool TPasswordController::CheckJournals(const std::function<bool(const std::string&)>& settle_right) {
+  for (TLoginJournal* journal : Journals) {
+    if (journal->Inspect() == TLoginJournal::TState::Clear) continue;
+    if (!settle_right(journal->MenuRight())) {
+      WarningBeep();
+      MessageDlg(journal->RefusalText(), mtError, mbOK);
+      if (CloseProgram) RequestTerminate();
+      return false;
+    }
+    const bool users_known = OkUsersRecord;
+    std::string key, name;
+    if (users_known) {
+      key = tables_.F_USUARIOS().FieldByName("Clave")->AsString();
+      name = tables_.F_USUARIOS().FieldByName("Nombre")->AsString();
+    }
+    // The run's tables include the system ones: they are given back closed.
+    tables_.SistemaCloseFiles();
+    bool goes_on = false;
+    try {
+      goes_on = journal->Settle();
+    } catch (...) {
+      tables_.SistemaOpenFiles();
+      throw;
+    }
+    tables_.SistemaOpenFiles();
+    if (users_known) {
+      tables_.F_USUARIOS().SetIndexName("CLAVE");
+      FindUser(Utf8ToWin1252(key), name);
+    }
+    if (!goes_on) {
+      if (CloseProgram) RequestTerminate();
+      return false;
+    }
   }
   return true;
 }

@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/startup/user_options.h"
 
 class TStartupTables;
+class TLoginJournal;
 
 // What the window does after its accept button.
 enum class TPasswordOutcome {
@@ -86,6 +88,15 @@ class TPasswordController {
   // checks it once the user is known, before the company's settings load.
   bool CheckEstructura(bool maintenance_right);
   std::function<void()> RunEstructuraForm;
+
+  // The journals of runs left unfinished (core/startup/login_journal.h),
+  // asked in order once the user is known and before CheckEstructura: an
+  // undone run must give back its tables before their structure is
+  // touched. `settle_right` is whether the user's menu shows the journal's
+  // entry. True when the login goes on; a refusal of a first login ends
+  // the program.
+  bool CheckJournals(const std::function<bool(const std::string& menu_entry)>& settle_right);
+  std::vector<TLoginJournal*> Journals;
 
   // Whether this controller asked the program to end.
   bool TerminateRequested() const { return terminated_; }

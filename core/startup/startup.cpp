@@ -103,6 +103,7 @@ void TLoginSequence::ActivatePassWord(bool close_program, bool connect) {
 
   TPasswordController login(tables);
   login.RunEstructuraForm = [this] { components_.RunEstructuraForm(); };
+  login.Journals = components_.LoginJournals();
   login.ActiveModulo = 0;
   if (!login.FormCreate()) return;
   if (login.OkUsersRecord) {
@@ -123,6 +124,7 @@ void TLoginSequence::ActivatePassWord(bool close_program, bool connect) {
     tables.SistemaCloseFiles();
   } else {
     // Without users everyone may do everything, the upgrade included.
+    if (!login.CheckJournals([](const std::string&) { return true; })) return;
     if (!login.CheckEstructura(true)) return;
     host.ShowMenusWithoutUsers(s.TipoSucursal);
     InitVariablesGLobales(tables, false);

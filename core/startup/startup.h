@@ -18,6 +18,7 @@
 
 class TStartupTables;
 class TPasswordController;
+class TLoginJournal;
 
 // What the main block creates and shows. Every window runs modally inside
 // the call that shows it.
@@ -49,6 +50,9 @@ class TStartupComponents {
   // The login window TKelvoPasswordForm over `controller`, shown modally
   // (the controller's settings say for what) and freed.
   virtual void ShowPasswordForm(TPasswordController& controller) = 0;
+  // The journals of runs the login must see finished or undone first
+  // (core/startup/login_journal.h), in the order they are asked.
+  virtual std::vector<TLoginJournal*> LoginJournals() { return {}; }
   // Failure path: destroys every component created so far.
   virtual void DestroyAll() = 0;
 };

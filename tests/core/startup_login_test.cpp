@@ -13,6 +13,7 @@
 #include "core/startup/data_module_tables.h"
 #include "core/schema/schema_registry.h"
 #include "core/schema/table_writer.h"
+#include "core/startup/login_journal.h"
 #include "core/startup/login_settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -158,6 +159,59 @@ TEST_F(LoginTest, OlderCompanyOpensOnlyForAUserWithTheMaintenanceRight) {
   EXPECT_EQ(offers, 1);
   EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
   EXPECT_TRUE(boxes.empty());
+}
+
+// A journal of a run left unfinished, as a closing or a reconversion
+// registers one.
+class FakeJournal : public TLoginJournal {
+ public:
+  TState Inspect() override {
+    ++inspections;
+    return state;
+  }
+  std::string MenuRight() const override { return "Menu_CierrePeriodo"; }
+  std::string RefusalText() const override { return "Existe un proceso sin concluir."; }
+  bool Settle() override {
+    ++settlements;
+    return settle_result;
+  }
+  TState state = TState::Unfinished;
+  bool settle_result = true;
+  int inspections = 0, settlements = 0;
+};
+
+TEST_F(LoginTest, UnfinishedRunRefusesEveryoneButTheUsersWhoMaySettleIt) {
+  FakeJournal clear, pending;
+  clear.state = TLoginJournal::TState::Clear;
+  AddUser(folder, User("PEDRO", "8888"));
+
+  // Without the menu entry: refused, nothing settled; a first login ends.
+  auto pedro = Window(true);
+  pedro->Journals = {&clear, &pending};
+  EXPECT_EQ(pedro->Aceptar(0, "pedro", "8888"), TPasswordOutcome::Close);
+  EXPECT_FALSE(pedro->NewUserActivate);
+  EXPECT_EQ(boxes, std::vector<std::string>{"1|Existe un proceso sin concluir."});
+  EXPECT_EQ(Terminations(), 1);
+  EXPECT_EQ(clear.inspections, 1);
+  EXPECT_EQ(pending.settlements, 0);
+
+  // The administrator settles it, and the login goes on with the user
+  // found again.
+  boxes.clear();
+  auto admin = Window();
+  admin->Journals = {&clear, &pending};
+  EXPECT_EQ(admin->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(pending.settlements, 1);
+  EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  EXPECT_TRUE(boxes.empty());
+
+  // A settlement the administrator declines ends a first login.
+  pending.settle_result = false;
+  auto declined = Window(true);
+  declined->Journals = {&pending};
+  EXPECT_EQ(declined->Aceptar(0, "admin", "1234"), TPasswordOutcome::Close);
+  EXPECT_FALSE(declined->NewUserActivate);
+  EXPECT_EQ(Terminations(), 2);
 }
 
 TEST_F(LoginTest, KeyLongerThanTheStoredFieldNeverMatchesItsPrefix) {
