@@ -51,6 +51,10 @@ std::string DirectoryOf(const std::string& native) {
 
 void SetReconversionWriteHook(TReconversionWriteHook hook) { Hook() = std::move(hook); }
 
+void NotifyJournalWrite(const std::string& stored_path) {
+  if (Hook()) Hook()(stored_path);
+}
+
 void WriteFileDurably(const std::string& stored_path, const std::string& bytes) {
   if (Hook()) Hook()(stored_path);
   const std::string native = ResolvePath(stored_path);
@@ -68,14 +72,6 @@ void WriteFileDurably(const std::string& stored_path, const std::string& bytes) 
     Fail(stored_path);
   }
   SyncDirectory(DirectoryOf(native));
-}
-
-void AppendLineDurably(const std::string& stored_path, const std::string& line) {
-  if (Hook()) Hook()(stored_path);
-  const std::string native = ResolvePath(stored_path);
-  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) Fail(stored_path);
-  WriteAll(fd, line + "\n", stored_path);
 }
 
 bool ReadWholeFile(const std::string& stored_path, std::string& bytes) {

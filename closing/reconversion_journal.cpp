@@ -6,6 +6,7 @@
 #include "closing/reconversion_amounts.h"
 #include "closing/reconversion_files.h"
 #include "core/data/table_paths.h"
+#include "core/line_journal.h"
 #include "core/path_mapper.h"
 
 namespace {
@@ -68,10 +69,13 @@ bool ReadFigures(const std::string& text, TUnitFigures& figures) {
 TReconversionJournal::TReconversionJournal(std::string folder)
     : folder_(std::move(folder)), path_(WithPathDelimiter(folder_) + kJournalName) {}
 
+TReconversionJournal::~TReconversionJournal() = default;
+
 bool TReconversionJournal::Exists() const { return FileExists(path_); }
 
 void TReconversionJournal::Create(const TReconversionOptions& options, const std::string& backup_folder,
                                   const std::vector<std::string>& units) {
+  lines_.reset();
   std::string text = std::string(kFirstLine) + "\n";
   for (const std::string& line : OptionLines(options)) text += "opcion\t" + line + "\n";
   text += "respaldo\t" + EscapeJournalText(backup_folder) + "\n";
@@ -81,17 +85,11 @@ void TReconversionJournal::Create(const TReconversionOptions& options, const std
 }
 
 TJournalContents TReconversionJournal::Read() const {
-  std::string bytes;
-  if (!ReadWholeFile(path_, bytes)) throw EReconversionError("No es posible leer el diario " + path_ + ".");
+  if (!Exists()) throw EReconversionError("No es posible leer el diario " + path_ + ".");
   TJournalContents contents;
   bool header = true;
   bool first = true;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) break;  // a last line without its end was never written
-    const std::string line = bytes.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : ReadJournalLines(ResolvePath(path_))) {
     if (first) {
       if (line != kFirstLine) throw EReconversionError(Damaged(path_));
       first = false;
@@ -135,10 +133,17 @@ TJournalContents TReconversionJournal::Read() const {
 void TReconversionJournal::Event(const std::string& unit, TUnitState state, const TUnitFigures& figures) {
   std::string line = EscapeJournalText(unit) + "\t" + UnitStateName(state);
   if (state != TUnitState::Inicio) line += "\t" + FiguresText(figures);
-  AppendLineDurably(path_, line);
+  NotifyJournalWrite(path_);
+  if (!lines_) lines_ = std::make_unique<TLineJournal>(ResolvePath(path_));
+  try {
+    lines_->Append(line);
+  } catch (const std::runtime_error& error) {
+    throw EReconversionError(std::string("No es posible escribir el diario de la reconversión: ") + error.what());
+  }
 }
 
 void TReconversionJournal::Remove() {
+  lines_.reset();
   const std::string native = ResolvePath(path_);
   std::remove(native.c_str());
 }

@@ -10,16 +10,19 @@
 //     <unit> inicio | copia <figures> | fin <figures>
 // The header is written under a temporary name, flushed and renamed, so a
 // journal that exists has its whole header. Each event line is appended
-// and flushed (fsync) before the work it announces goes on. A last line
-// without its line end was never completed and counts as unwritten.
+// and flushed before the work it announces goes on (TLineJournal); a last
+// line without its line end was never completed and counts as unwritten.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "closing/reconversion_options.h"
 #include "core/money.h"
+
+class TLineJournal;
 
 inline constexpr const char* kJournalName = "qzReconversion.jnl";
 
@@ -42,6 +45,7 @@ class TReconversionJournal {
  public:
   // The journal of the data folder `folder` (stored form).
   explicit TReconversionJournal(std::string folder);
+  ~TReconversionJournal();
   const std::string& Path() const { return path_; }  // stored form
 
   bool Exists() const;
@@ -58,6 +62,7 @@ class TReconversionJournal {
  private:
   std::string folder_;
   std::string path_;
+  std::unique_ptr<TLineJournal> lines_;  // open for the events
 };
 
 const char* UnitStateName(TUnitState state);
