@@ -61,7 +61,7 @@ inline void UseReconversionCompany(const std::string& folder) {
 }
 
 class ReconversionTest : public CoreTest {
- protected:
+ public:
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");
