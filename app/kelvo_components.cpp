@@ -5,6 +5,8 @@
 #include <QApplication>
 
 #include "closing/cierre_login_journal.h"
+#include "closing/reconversion_form.h"
+#include "closing/reconversion_login_journal.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -148,6 +150,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     if (main_) InstallPeriodosAnteriores(*main_, *data_);
     restore_access_ = std::make_unique<TSistemaRestoreAccess>(data_->SistemaFiles);
     login_journals_.push_back(std::make_unique<TCierreLoginJournal>());
+    login_journals_.push_back(std::make_unique<TReconversionLoginJournal>());
+    RegisterReconversionForm(*data_);
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();

@@ -396,8 +396,9 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
     if (!missing.empty()) throw EReconversionError(StepUnavailableText(missing));
     std::unique_ptr<TReconversionJournal> journal;
     if (Options.Conversion) {
-      if (Settings().DB_TIPOSERVIDOR) throw EReconversionError(kServidorNoPermitido);
-      if (!TomarAccesoExclusivo || !TomarAccesoExclusivo()) throw EReconversionError(kUsuariosActivos);
+      // The access shows its own refusal (a served company, other users).
+      if (!TomarAccesoExclusivo) throw EReconversionError(kUsuariosActivos);
+      if (!TomarAccesoExclusivo()) return false;
       exclusive = true;
       journal = std::make_unique<TReconversionJournal>(Options.DataFolder);
       if (resumed == nullptr) {

@@ -32,8 +32,6 @@ inline constexpr const char* kReconversionPendiente =
     "Existe una reconversión monetaria sin concluir. Consulte al administrador del sistema.";
 inline constexpr const char* kEspacioInsuficiente =
     "Espacio insuficiente en disco para el respaldo de la reconversión.";
-inline constexpr const char* kServidorNoPermitido =
-    "La reconversión no puede ser ejecutada sobre un servidor de datos.";
 inline constexpr const char* kDirectorioRMA = "Directorio de RMA no válido.";
 inline constexpr const char* kDirectorioImportacion = "Directorio de Importación no válido.";
 inline constexpr const char* kConfirmeSeleccion = "Confirme su selección";
@@ -101,8 +99,9 @@ class TReconversionRun {
   bool ProcesarReconversion();
   // "Reanudar": the journal's run, finished.
   bool Reanudar();
-  // Exclusive access, as the period closing takes it: true when taken. The
-  // window sets these; unset, the run refuses.
+  // Exclusive access, as the period closing takes it (closing/exclusive_access.h):
+  // true when taken; a refusal shows its own message. The window sets
+  // these; unset, the run refuses with kUsuariosActivos.
   std::function<bool()> TomarAccesoExclusivo;
   std::function<void()> DejarAccesoExclusivo;
   // Called before the first unit and after the last: the window closes and

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "closing/exclusive_access.h"
 #include "closing/reconversion_files.h"
 #include "closing/reconversion_login_journal.h"
 #include "core/backup/backup_volumes.h"
@@ -72,7 +73,13 @@ class ReconversionRunTest : public ReconversionTest {
     auto run = std::make_unique<TReconversionRun>(steps);
     run->TomarAccesoExclusivo = [this] {
       ++exclusive_taken;
-      return exclusive_granted;
+      // As TExclusiveAccess answers: its refusals first, then other users.
+      const std::string refusal = !TExclusiveAccess::Refusal().empty() ? TExclusiveAccess::Refusal()
+                                  : exclusive_granted                 ? std::string()
+                                                                      : std::string(kUsuariosActivos);
+      if (!refusal.empty()) MessageDlg(refusal, mtError, mbOK);
+      if (refusal.empty()) ++exclusive_given;
+      return refusal.empty();
     };
     run->DejarAccesoExclusivo = [this] { ++exclusive_released; };
     run->SetConversion(true);
@@ -88,7 +95,7 @@ class ReconversionRunTest : public ReconversionTest {
   }
   TFakeSteps steps;
   bool exclusive_granted = true;
-  int exclusive_taken = 0, exclusive_released = 0;
+  int exclusive_taken = 0, exclusive_given = 0, exclusive_released = 0;
 };
 
 TEST_F(ReconversionRunTest, ZerosOtherThanThreeNeedExactlySi) {
@@ -192,13 +199,13 @@ TEST_F(ReconversionRunTest, RefusalsComeBeforeAnythingIsCopiedOrWritten) {
       {"steps not built", [&] { chosen = &unavailable; },
        "Paso de reconversión no disponible: conversiones especiales de registros"},
       {"other users", [&] { exclusive_granted = false; }, kUsuariosActivos},
-      {"database server", [&] { Settings().DB_TIPOSERVIDOR = true; }, kServidorNoPermitido},
+      {"database server", [&] { Settings().DB_TIPOSERVIDOR = true; }, kProcesoServidorText},
       {"full disk", [&] { SetBackupVolumes(&full_disk); }, kEspacioInsuficiente},
   };
   for (const TCase& c : cases) {
     chosen = &steps;
     exclusive_granted = true;
-    exclusive_taken = exclusive_released = 0;
+    exclusive_given = exclusive_released = 0;
     Settings().DB_TIPOSERVIDOR = false;
     c.Arrange();
     auto run = NewRun(*chosen);
@@ -212,9 +219,7 @@ TEST_F(ReconversionRunTest, RefusalsComeBeforeAnythingIsCopiedOrWritten) {
     EXPECT_TRUE(BackupFolders().empty()) << c.Name;
     EXPECT_FALSE(fs::exists(DataDir() / kJournalName)) << c.Name;
     EXPECT_EQ(Snapshot(*this), before) << c.Name;
-    if (exclusive_granted) {
-      EXPECT_EQ(exclusive_taken, exclusive_released) << c.Name << ": access given back";
-    }
+    EXPECT_EQ(exclusive_given, exclusive_released) << c.Name << ": access given back";
   }
   auto simulation = NewRun(unavailable);
   simulation->SetConversion(false);
