@@ -312,7 +312,11 @@ KELVO_SCENARIO(reconversion_killed_at) {
   run.LoadMonedasActivas();
   run.Options.Reporte = false;
   for (TNodoMonedas& moneda : run.Options.Monedas) moneda.NewFactor = moneda.FactorActual / 1000;
-  if (mode == "b") run.LineTwo = [](const std::string&) { CountKill(); };
+  // The backup's progress lines come before the journal exists.
+  const std::string journal = ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH) + "/" + kJournalName;
+  if (mode == "b") run.LineTwo = [journal](const std::string&) {
+    if (!fs::exists(journal)) CountKill();
+  };
   if (!run.ProcesarReconversion()) return 1;
   return KillCount() < KillAt() ? 0 : 2;
 }
@@ -382,7 +386,7 @@ TEST_F(ReconversionStopTest, AKillAtAnyStepOfASwapThenReanudarConvertsEveryTable
 }
 
 TEST_F(ReconversionStopTest, AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched) {
-  EXPECT_GT(KillEverywhere("b", 1000, 1), 3);
+  EXPECT_GT(KillEverywhere("b", 3, 40), 3);
 }
 
 TEST_F(ReconversionStopTest, AFailedWriteStopsTheRunAndReanudarFinishesIt) {
