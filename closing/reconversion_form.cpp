@@ -27,6 +27,7 @@
 #include "core/pascal_format.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/text_codec.h"
 #include "core/shell/window_factory.h"
 #include "core/widgets/interrupt_probe.h"
 
@@ -41,12 +42,6 @@ TReconversionStepsFactory& StepsFactory() {
 }
 
 QString Figure(double value) { return Q(Format("%18.2N", {value})).trimmed(); }
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 }  // namespace
 
@@ -445,7 +440,7 @@ void TqzReconversionForm::StartRun(bool resume) {
 void TqzReconversionForm::ButtonClick(int tag) {
   switch (tag) {
     case 1: {
-      std::string text = Upper(S(EditPunto->text()).c_str());
+      std::string text = AnsiUpperCase(S(EditPunto->text()).c_str());
       if (text.empty()) return;
       text = WithPathDelimiter(text);
       if (ListaPuntos->findItems(Q(text), Qt::MatchExactly).isEmpty()) ListaPuntos->addItem(Q(text));

@@ -21,6 +21,7 @@
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/text_codec.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 
@@ -29,17 +30,7 @@ using nuxtor::TNUXTORTable;
 
 namespace {
 
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
+std::string Trimmed(const std::string& text) { return TrimI(text, false, '\0'); }
 
 std::string DataFolderNow() {
   const TKelvoSettings& s = Settings();
@@ -78,7 +69,7 @@ TFolderSize SizeOf(const std::string& folder) {
     const uint64_t bytes = entry.file_size(error);
     if (error) continue;
     size.Total += bytes;
-    tables[Upper(entry.path().stem().string())] += bytes;
+    tables[AnsiUpperCase(entry.path().stem().string())] += bytes;
   }
   for (const auto& [name, bytes] : tables) size.LargestTable = std::max(size.LargestTable, bytes);
   return size;
@@ -202,8 +193,8 @@ bool TReconversionRun::VerifyFactores() {
 bool TReconversionRun::OkDirectorioRMA() {
   if (!Options.Conversion) return true;
   std::string error;
-  const std::string rma = Trim(Options.DirectorioRMA);
-  const std::string import = Trim(Options.DirectorioImportacion);
+  const std::string rma = Trimmed(Options.DirectorioRMA);
+  const std::string import = Trimmed(Options.DirectorioImportacion);
   if (!rma.empty() && !FileExists(WithPathDelimiter(rma) + "qzRMAConfig.Dat")) error = kDirectorioRMA;
   if (!import.empty() && !FileExists(WithPathDelimiter(import) + "qzImportConfig.Dat")) error = kDirectorioImportacion;
   if (error.empty()) return true;
@@ -226,7 +217,7 @@ bool TReconversionRun::ConfirmarReconversion() {
   if (MessageDlg(text, mtConfirmation, mbYes | mbNo) != mrYes) return false;
   std::string answer = "NO";
   if (!InputQuery(kConfirmeSeleccion, "Escriba SI para confirmar la reconversión.", answer)) return false;
-  return Upper(answer) == "SI";
+  return AnsiUpperCase(answer) == "SI";
 }
 
 bool TReconversionRun::MarcarConversion(bool tied, bool warning, int mode, const std::string& folder) {
@@ -294,7 +285,7 @@ std::vector<std::string> TReconversionRun::ArchivedFolders() const {
   std::vector<std::string> folders;
   const std::string root = s.DATABASEPATH + s.HISTORICOPATH;
   for (const std::string& name : FindFiles(root, "*", true))
-    if (Upper(name).find("PERIODO") != std::string::npos) folders.push_back(root + name + "\\");
+    if (AnsiUpperCase(name).find("PERIODO") != std::string::npos) folders.push_back(root + name + "\\");
   return folders;
 }
 
@@ -306,7 +297,7 @@ std::vector<std::string> TReconversionRun::BackupFolders() const {
     for (const std::string& folder : Options.PuntosFolders) folders.push_back(WithPathDelimiter(folder));
   for (const std::string& folder : steps_.ExtraFolders(Options)) folders.push_back(WithPathDelimiter(folder));
   for (const std::string* folder : {&Options.DirectorioRMA, &Options.DirectorioImportacion})
-    if (!Trim(*folder).empty()) folders.push_back(WithPathDelimiter(Trim(*folder)));
+    if (!Trimmed(*folder).empty()) folders.push_back(WithPathDelimiter(Trimmed(*folder)));
   return folders;
 }
 
@@ -338,7 +329,7 @@ void TReconversionRun::Backup(const std::vector<std::string>& folders, const std
     std::string into = target;
     if (i > 0) {
       const std::string name = LastComponent(folders[i]);
-      const int count = ++used[Upper(name)];
+      const int count = ++used[AnsiUpperCase(name)];
       into += name + (count > 1 ? "_" + std::to_string(count) : std::string()) + "\\";
       fs::create_directories(ResolvePath(into), error);
     }
@@ -475,7 +466,7 @@ void TReconversionRun::Steps(TReconversionUnits& units, TReconversionJournal*) {
   if (Options.Recalculo) step(9, TReconversionStep::RecalcularOperaciones);
   step(10, TReconversionStep::SaldosDeBanco);
   step(11, TReconversionStep::Comprobantes);
-  if (Options.Conversion && (!Trim(Options.DirectorioRMA).empty() || !Trim(Options.DirectorioImportacion).empty()))
+  if (Options.Conversion && (!Trimmed(Options.DirectorioRMA).empty() || !Trimmed(Options.DirectorioImportacion).empty()))
     steps_.Run(TReconversionStep::Complementos, c, units);
   if (Options.Conversion) {
     units.Step(StepUnitName(13), [&] {
@@ -556,8 +547,8 @@ void TReconversionRun::ActualizarFactorConversion() {
   for (monedas.First(); !monedas.Eof(); monedas.Next()) {
     if (monedas.FieldByName("FM_CODE")->AsString() != Options.LocalCurrency) continue;
     monedas.Edit();
-    if (!Trim(Options.NameMoneda).empty()) monedas.FieldByName("FM_DESCRIPCION")->SetAsString(Options.NameMoneda);
-    if (!Trim(Options.SimboloMoneda).empty()) monedas.FieldByName("FM_SIMBOLO")->SetAsString(Options.SimboloMoneda);
+    if (!Trimmed(Options.NameMoneda).empty()) monedas.FieldByName("FM_DESCRIPCION")->SetAsString(Options.NameMoneda);
+    if (!Trimmed(Options.SimboloMoneda).empty()) monedas.FieldByName("FM_SIMBOLO")->SetAsString(Options.SimboloMoneda);
     monedas.Post();
     break;
   }
