@@ -1,5 +1,8 @@
 #include "closing/reconversion_steps.h"
 
+#include "closing/reconversion_fixed.h"
+#include "closing/reconversion_special.h"
+
 std::string StepUnavailableText(const std::string& step) { return "Paso de reconversión no disponible: " + step; }
 
 std::string ReconversionStepName(TReconversionStep step) {
@@ -21,14 +24,18 @@ std::string ReconversionStepName(TReconversionStep step) {
 
 std::string TUnavailableSteps::Missing(const TReconversionOptions& options) const {
   if (!options.Conversion) return ReconversionStepName(TReconversionStep::Simulacion);
-  return "conversiones especiales de registros";
+  return ReconversionStepName(TReconversionStep::AnularTransito);
 }
 
-void TUnavailableSteps::ConvertEspecial(TReconversionContext&, const TReconversionKind&, nuxtor::TNUXTORTable&,
-                                        nuxtor::TNUXTORTable*) {
-  throw EReconversionError(StepUnavailableText("conversiones especiales de registros"));
+void TUnavailableSteps::ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
+                                        nuxtor::TNUXTORTable& record, nuxtor::TNUXTORTable* lookup) {
+  TSpecialConversions().ConvertEspecial(context, kind, record, lookup);
 }
 
-TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext&, TReconversionUnits&) {
+TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) {
+  if (step == TReconversionStep::SaldosFijos) {
+    TFixedConversion(context).Run(units);
+    return {};
+  }
   throw EReconversionError(StepUnavailableText(ReconversionStepName(step)));
 }

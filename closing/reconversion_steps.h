@@ -1,9 +1,10 @@
-// The steps of a reconversion run that other pieces build: the special
-// conversion of a record, the fixed-balances table, the recalculations, the
-// simulation copy and the point-of-sale, branch and add-on folders. The run
-// reaches them through this one interface; TUnavailableSteps stands for the
-// ones not built yet and makes both kinds of run refuse before anything is
-// copied.
+// The steps of a reconversion run beyond the walk of the catalogue: the
+// special conversion of a record, the fixed-balances table, the
+// recalculations, the simulation copy and the point-of-sale, branch and
+// add-on folders. The run reaches them through this one interface.
+// TUnavailableSteps holds the ones built (special conversions, the
+// fixed-balances table) and names the first one that is not, so that both
+// kinds of run refuse before anything is copied.
 #pragma once
 
 #include <functional>
@@ -80,11 +81,11 @@ std::string StepUnavailableText(const std::string& step);
 class TUnavailableSteps : public TReconversionSteps {
  public:
   std::string Missing(const TReconversionOptions& options) const override;
-  void ConvertEspecial(TReconversionContext&, const TReconversionKind& kind, nuxtor::TNUXTORTable&,
-                       nuxtor::TNUXTORTable*) override;
+  void ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind, nuxtor::TNUXTORTable& record,
+                       nuxtor::TNUXTORTable* lookup) override;
   void AddFigures(TReconversionContext&, const TReconversionKind&, nuxtor::TNUXTORTable&, bool,
                   TUnitFigures&) override {}
-  TUnitFigures Run(TReconversionStep step, TReconversionContext&, TReconversionUnits&) override;
+  TUnitFigures Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) override;
 };
 
 // The step's name in the refusal.

@@ -109,7 +109,22 @@ void TReconversionUnits::Finish(const std::string& unit, const TUnitFigures& fig
 void TReconversionUnits::Table(const std::string& folder, const std::string& base, int kind_number, bool summary) {
   const TReconversionKind& kind = ReconversionKind(kind_number);
   const std::string table = base + (kind.Inventory ? context_.PrefijoInv : std::string());
-  const std::string unit = TableUnitName(folder, table, kind_number);
+  TableWith(folder, table, TableUnitName(folder, table, kind_number), [&](nuxtor::TNUXTORTable& copy) {
+    nuxtor::TNUXTORTable lookup;
+    nuxtor::TNUXTORTable* lookup_table = nullptr;
+    if (!kind.Lookup.empty()) {
+      const std::string lookup_name = kind.Lookup + (kind.Lookup == "SFixed" ? context_.PrefijoInv : std::string());
+      if (OpenFolderTable(lookup, folder, lookup_name, true)) {
+        lookup.SetIndexName("");
+        lookup_table = &lookup;
+      }
+    }
+    return ConversionMonetaria(context_, steps_, kind, copy, lookup_table, table, summary);
+  });
+}
+
+void TReconversionUnits::TableWith(const std::string& folder, const std::string& table, const std::string& unit,
+                                   const std::function<TUnitFigures(nuxtor::TNUXTORTable& copy)>& convert) {
   const TUnitState state = StateOf(unit);
   if (state == TUnitState::Fin) return;
   if (state == TUnitState::Copia) {
@@ -138,18 +153,10 @@ void TReconversionUnits::Table(const std::string& folder, const std::string& bas
   TUnitFigures figures;
   {
     nuxtor::TNUXTORTable copy;
-    nuxtor::TNUXTORTable lookup;
     OpenFolderTable(copy, folder, table + kCopySuffix, true);
-    nuxtor::TNUXTORTable* lookup_table = nullptr;
-    if (!kind.Lookup.empty()) {
-      const std::string lookup_name = kind.Lookup + (kind.Lookup == "SFixed" ? context_.PrefijoInv : std::string());
-      if (OpenFolderTable(lookup, folder, lookup_name, true)) lookup_table = &lookup;
-    }
     copy.SetIndexName("");
-    if (lookup_table != nullptr) lookup_table->SetIndexName("");
-    figures = ConversionMonetaria(context_, steps_, kind, copy, lookup_table, table, summary);
+    figures = convert(copy);
     copy.Close();
-    lookup.Close();
   }
   Event(unit, TUnitState::Copia, figures);
   Swap(folder, table);

@@ -23,6 +23,9 @@
 
 #include "closing/reconversion_journal.h"
 
+namespace nuxtor {
+class TNUXTORTable;
+}
 struct TReconversionContext;
 class TReconversionSteps;
 
@@ -40,6 +43,11 @@ class TReconversionUnits {
   // One table of the folder by its kind (the name without PREFIJOINV is
   // given; inventory kinds add it). A missing table is skipped.
   void Table(const std::string& folder, const std::string& table, int kind, bool summary);
+  // A table unit named `unit` whose copy (open, in primary order) is
+  // converted by `convert` rather than by a kind's walk; its figures are
+  // the unit's. `table` is the name on disk.
+  void TableWith(const std::string& folder, const std::string& table, const std::string& unit,
+                 const std::function<TUnitFigures(nuxtor::TNUXTORTable& copy)>& convert);
   // A unit whose work runs in place and may be redone.
   void Step(const std::string& unit, const std::function<TUnitFigures()>& work);
   // Whether the unit ended in this run or before the stop.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "closing/reconversion_fixed.h"
 #include "closing/reconversion_run.h"
 #include "closing/reconversion_steps.h"
 #include "closing/reconversion_units.h"
@@ -41,8 +42,10 @@ class TFakeSteps : public TReconversionSteps {
     const Currency value = record.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency();
     (after ? figures[2].second : figures[2].first) += value;
   }
-  TUnitFigures Run(TReconversionStep step, TReconversionContext&, TReconversionUnits&) override {
+  // The fixed-balances table is the real one (its units are journalled).
+  TUnitFigures Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) override {
     Ran.push_back(static_cast<int>(step));
+    if (step == TReconversionStep::SaldosFijos) TFixedConversion(context).Run(units);
     return {};
   }
   std::string MissingStep;
