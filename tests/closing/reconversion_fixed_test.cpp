@@ -82,13 +82,6 @@ TEST(ReconversionFixedCosts, MarginsTaxesAndTotalsFollowTheConvertedPrice) {
   EXPECT_EQ(costs.Precios[1].Utilidad, Curr("3")) << "an amount margin: 9 − 6";
 }
 
-TEST(ReconversionFixedCosts, ColumnListsConvertAmountsAndLeaveCounts) {
-  EXPECT_EQ(StatisticsAmountColumns('5'), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(StatisticsAmountColumns('C'), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(StatisticsAmountColumns('6'), (std::vector<int>{0, 1, 3, 5, 7, 9}));
-  EXPECT_TRUE(StatisticsAmountColumns('Z').empty());
-}
-
 TEST_F(ReconversionFixedTest, TheCopyConvertsNationalBanksKeepsEveryFieldAndTheFormerTableSurvivesOnce) {
   AddRow("6", kNacional, "500000", 1000);
   AddRow("6", "EXTRANJERA", "500000", 1000);
@@ -129,6 +122,37 @@ TEST_F(ReconversionFixedTest, TheCopyConvertsNationalBanksKeepsEveryFieldAndTheF
   TFixedConversion(context).Run(again);
   EXPECT_EQ(Rows("SFixed"), converted);
   EXPECT_EQ(Rows("SFixedORG"), former);
+}
+
+}  // namespace
+
+namespace {
+
+// A title names a count ("No. …", "… #", "… ?") or the currency's rate:
+// its column is not converted; every other column holds an amount.
+template <size_t N>
+std::vector<int> AmountColumnsByTitle(const std::array<std::string, N>& titles) {
+  std::vector<int> columns;
+  for (size_t i = 0; i < N; ++i) {
+    const std::string& title = titles[i];
+    const bool count = title.starts_with("No. ") || title.find('#') != std::string::npos ||
+                       title.find('?') != std::string::npos || title.starts_with("Tasa de cambio");
+    if (!count) columns.push_back(static_cast<int>(i));
+  }
+  return columns;
+}
+
+TEST(ReconversionFixedCosts, EveryRowTypeConvertsExactlyTheAmountColumnsOfItsTitles) {
+  const TKelvoSettings& s = Settings();
+  const std::vector<std::pair<char, std::vector<int>>> types = {
+      {'1', AmountColumnsByTitle(s.TitCategoria)},    {'B', AmountColumnsByTitle(s.TitInventario)},
+      {'2', AmountColumnsByTitle(s.TitZonas)},        {'3', AmountColumnsByTitle(s.TitDepositos)},
+      {'4', AmountColumnsByTitle(s.TitMonedas)},      {'5', AmountColumnsByTitle(s.TitVendedores)},
+      {'6', AmountColumnsByTitle(s.TitBancos)},       {'7', AmountColumnsByTitle(s.TitBeneficiarios)},
+      {'8', AmountColumnsByTitle(s.TitConceptos)},    {'9', AmountColumnsByTitle(s.TitClientes)},
+      {'A', AmountColumnsByTitle(s.TitProveedores)},  {'C', AmountColumnsByTitle(s.TitTarjetas)},
+  };
+  for (const auto& [type, expected] : types) EXPECT_EQ(StatisticsAmountColumns(type), expected) << type;
 }
 
 }  // namespace
