@@ -10,6 +10,7 @@
 
 #include "closing/exclusive_access.h"
 #include "closing/reconversion_files.h"
+#include "core/cost_record.h"
 #include "closing/reconversion_login_journal.h"
 #include "core/backup/backup_volumes.h"
 #include "engine/storage/table_replacement.h"
@@ -417,7 +418,29 @@ std::map<std::string, std::vector<std::string>> Snapshot(ReconversionTest& test)
   std::map<std::string, std::vector<std::string>> snapshot;
   for (const TReconversionKind& kind : ReconversionCatalogue())
     for (const std::string& table : kind.Tables) snapshot[table] = test.Rows(table);
-  for (const char* table : {"SSistema", "Smoneda", "SFixed"}) snapshot[table] = test.Rows(table);
+  for (const char* table : {"SSistema", "Smoneda"}) snapshot[table] = test.Rows(table);
+  // Cost records are stored with random decoys: compared by their values.
+  TNUXTORTable fixed;
+  if (OpenFolderTable(fixed, test.Data(), "SFixed", true)) {
+    for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+      std::string row;
+      for (int i = 0; i < fixed.FieldCount(); ++i) {
+        nuxtor::TField* field = fixed.Fields()[i];
+        if (field->FieldName() == "FX_COSTOS" && !field->IsNull()) {
+          RegCostos costs = CostosFromImage(field->AsBytes());
+          ReadFixedCostos(costs);
+          row += costs.CostoPromedioBs.ToPlainString() + "/" + costs.CostoActualBs.ToPlainString();
+          for (const RegUnPrecio& level : costs.Precios)
+            row += "/" + level.SinImpuesto.ToPlainString() + ":" + level.TotalPrecio.ToPlainString() + ":" +
+                   level.Utilidad.ToPlainString();
+        } else {
+          row += field->IsNull() ? std::string("<null>") : field->AsString();
+        }
+        row += '|';
+      }
+      snapshot["SFixed"].push_back(row);
+    }
+  }
   snapshot["marker"] = {fs::exists(test.DataDir() / kMarkerName) ? "yes" : "no"};
   return snapshot;
 }
