@@ -8,6 +8,7 @@
 #include "closing/reconversion_units.h"
 #include "closing/reconversion_walk.h"
 #include "core/cost_record.h"
+#include "core/maintenance/running_totals.h"
 #include "core/money.h"
 #include "core/statistics_record.h"
 #include "engine/dataset/fields.h"
@@ -107,6 +108,10 @@ TUnitFigures TFixedConversion::ConvertRows(TNUXTORTable& copy) {
   TUnitFigures figures;
   const TReconversionAmounts& a = context_.Amounts;
   if (context_.LineTwo) context_.LineTwo("Leyendo Costos y Precios");
+  // The ledgers are converted before this table (kinds 8 and 9).
+  TNUXTORTable receivables, payables;
+  OpenFolderTable(receivables, context_.Folder, "Scuentasxcobrar", true);
+  OpenFolderTable(payables, context_.Folder, "Scuentasxpagar", true);
   int64_t seen = 0;
   const int64_t count = copy.RecordCount();
   for (copy.First(); !copy.Eof(); copy.Next()) {
@@ -135,6 +140,17 @@ TUnitFigures TFixedConversion::ConvertRows(TNUXTORTable& copy) {
       for (const char* name : {"FX_COSTOINICIALINV", "FX_SALDOADELANTOEXT", "FX_SALDOADELANTO", "FX_SALDOMONEDAEXT",
                                "FX_SALDO"})
         if (nuxtor::TField* f = copy.FindField(name)) a.Convert(*f, table_);
+    }
+    if (row_type == '9' || row_type == 'A') {
+      // The balances of the converted ledger, as file maintenance sums them.
+      TNUXTORTable& ledger = row_type == '9' ? receivables : payables;
+      if (ledger.Active()) {
+        const TLedgerBalances sums = SumLedgerBalances(ledger, row_type == '9' ? "FCC" : "FCP", code);
+        copy.FieldByName("FX_SALDO")->SetAsCurrency(sums.Saldo);
+        copy.FieldByName("FX_SALDOMONEDAEXT")->SetAsCurrency(sums.SaldoMonedaExt);
+        copy.FieldByName("FX_SALDOADELANTO")->SetAsCurrency(sums.Adelanto);
+        copy.FieldByName("FX_SALDOADELANTOEXT")->SetAsCurrency(sums.AdelantoExt);
+      }
     }
     if (row_type == 'B') {
       for (const char* name : {"FX_COSTOINICIALINV", "FX_COSTODETALLADO", "FX_COSTOAJUSTADO", "FX_COSTOAJUSTADOINICIAL"})

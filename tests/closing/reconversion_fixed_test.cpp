@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/cost_record.h"
+#include "core/maintenance/running_totals.h"
 #include "core/statistics_record.h"
 #include "tests/closing/reconversion_fixture.h"
 
@@ -153,6 +154,39 @@ TEST(ReconversionFixedCosts, EveryRowTypeConvertsExactlyTheAmountColumnsOfItsTit
       {'A', AmountColumnsByTitle(s.TitProveedores)},  {'C', AmountColumnsByTitle(s.TitTarjetas)},
   };
   for (const auto& [type, expected] : types) EXPECT_EQ(StatisticsAmountColumns(type), expected) << type;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReconversionFixedTest, CustomerBalancesComeFromTheConvertedLedger) {
+  Add("Scuentasxcobrar", [](TNUXTORTable& t) {
+    t.FieldByName("FCC_CODIGO")->SetAsString("C0001");
+    t.FieldByName("FCC_NUMERO")->SetAsString("SALDO");
+    t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(1);
+    t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr("4000000"));
+  });
+  Add("Scuentasxcobrar", [](TNUXTORTable& t) {
+    t.FieldByName("FCC_CODIGO")->SetAsString("C0001");
+    t.FieldByName("FCC_NUMERO")->SetAsString("ADELANTO");
+    t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(6);
+    t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(Curr("1000000"));
+  });
+  AddRow("9", "C0001", "999999999", 0);
+  TReconversionContext context = Context();
+  TFakeSteps steps;
+  TReconversionUnits units(context, steps, nullptr, nullptr);
+  units.Table(Data(), "Scuentasxcobrar", 8, false);
+  TFixedConversion(context).Run(units);
+  TNUXTORTable& ledger = Open("Scuentasxcobrar");
+  const TLedgerBalances sums = SumLedgerBalances(ledger, "FCC", "C0001");
+  EXPECT_GE(sums.Saldo, Curr("4000"));
+  EXPECT_LT(sums.Saldo, Curr("4000000")) << "the ledger is converted";
+  EXPECT_EQ(sums.Adelanto, Curr("1000"));
+  TNUXTORTable& customer = Fixed("9", "C0001");
+  EXPECT_EQ(customer.FieldByName("FX_SALDO")->AsCurrency(), sums.Saldo) << "equal to the converted receivables";
+  EXPECT_EQ(customer.FieldByName("FX_SALDOADELANTO")->AsCurrency(), sums.Adelanto);
 }
 
 }  // namespace
