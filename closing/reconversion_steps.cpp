@@ -1,7 +1,9 @@
 #include "closing/reconversion_steps.h"
 
 #include "closing/reconversion_fixed.h"
+#include "closing/reconversion_recalc.h"
 #include "closing/reconversion_special.h"
+#include "core/settings.h"
 
 std::string StepUnavailableText(const std::string& step) { return "Paso de reconversión no disponible: " + step; }
 
@@ -24,7 +26,13 @@ std::string ReconversionStepName(TReconversionStep step) {
 
 std::string TUnavailableSteps::Missing(const TReconversionOptions& options) const {
   if (!options.Conversion) return ReconversionStepName(TReconversionStep::Simulacion);
-  return ReconversionStepName(TReconversionStep::AnularTransito);
+  if (options.Puntos || options.Manager) return ReconversionStepName(TReconversionStep::PuntosDeVenta);
+  if (Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
+  if (options.Recalculo) return ReconversionStepName(TReconversionStep::RecalcularOperaciones);
+  if (!options.DirectorioRMA.empty() || !options.DirectorioImportacion.empty())
+    return ReconversionStepName(TReconversionStep::Complementos);
+  if (options.Reporte) return "resumen de la reconversión";
+  return {};
 }
 
 void TUnavailableSteps::ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
@@ -33,9 +41,31 @@ void TUnavailableSteps::ConvertEspecial(TReconversionContext& context, const TRe
 }
 
 TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) {
-  if (step == TReconversionStep::SaldosFijos) {
-    TFixedConversion(context).Run(units);
-    return {};
+  TReconversionRecalc recalc(context);
+  switch (step) {
+    case TReconversionStep::SaldosFijos:
+      TFixedConversion(context).Run(units);
+      return {};
+    case TReconversionStep::AnularTransito:
+      recalc.AnularOperacionesEnTransito();
+      return {};
+    case TReconversionStep::ExistenciaTransito:
+      recalc.AnularExistenciaTransito();
+      return {};
+    case TReconversionStep::SaldosDeBanco:
+      return recalc.RecalcularSaldosDeBanco();
+    case TReconversionStep::Comprobantes:
+      recalc.RecalcularComprobantesContables();
+      return {};
+    // The balances before the run feed only the summary; a branch office
+    // or a company without branches has no branch folders.
+    case TReconversionStep::BancosAntes:
+      return {};
+    case TReconversionStep::Sucursales:
+      if (Settings().TipoSucursal != 1) return {};
+      break;
+    default:
+      break;
   }
   throw EReconversionError(StepUnavailableText(ReconversionStepName(step)));
 }
