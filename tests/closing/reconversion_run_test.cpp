@@ -198,7 +198,7 @@ TEST_F(ReconversionRunTest, RefusalsComeBeforeAnythingIsCopiedOrWritten) {
   } full_disk;
   const TCase cases[] = {
       {"steps not built", [&] { chosen = &unavailable; },
-       "Paso de reconversión no disponible: eliminar operaciones en tránsito"},
+       "Paso de reconversión no disponible: resumen de la reconversión"},
       {"other users", [&] { exclusive_granted = false; }, kUsuariosActivos},
       {"database server", [&] { Settings().DB_TIPOSERVIDOR = true; }, kProcesoServidorText},
       {"full disk", [&] { SetBackupVolumes(&full_disk); }, kEspacioInsuficiente},
