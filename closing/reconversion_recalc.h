@@ -26,6 +26,14 @@ class TReconversionRecalc {
   void AnularOperacionesEnTransito();
   // 8: the committed quantities of deleted orders and purchase orders.
   void AnularExistenciaTransito();
+  // 9: the totals of every document not kept in a foreign currency from
+  // its items (RecalcularOperacionesInventario).
+  void RecalcularOperacionesInventario();
+  // RecalcularValoresItems: the header (in edit state) of `headers` from
+  // its items in the open `items`, by its category.
+  void RecalcularValoresItems(nuxtor::TNUXTORTable& headers, nuxtor::TNUXTORTable& items, int category);
+  // ResultTipo: 1 kind 4, 2 purchases, 3 sales, else 0.
+  static int ResultTipo(int kind);
   // 10: every account's balances from its transactions; the after figure of
   // the banks' row covers the accounts in the local currency.
   TUnitFigures RecalcularSaldosDeBanco();
@@ -37,4 +45,6 @@ class TReconversionRecalc {
   void Line(const std::string& text) const;
 
   TReconversionContext& context_;
+  // SUMARFLETEIMP1COMPRAS, …2COMPRAS, …1VENTAS, …2VENTAS of SSistema.
+  bool flete_[4] = {};
 };

@@ -28,7 +28,6 @@ std::string TUnavailableSteps::Missing(const TReconversionOptions& options) cons
   if (!options.Conversion) return ReconversionStepName(TReconversionStep::Simulacion);
   if (options.Puntos || options.Manager) return ReconversionStepName(TReconversionStep::PuntosDeVenta);
   if (Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
-  if (options.Recalculo) return ReconversionStepName(TReconversionStep::RecalcularOperaciones);
   if (!options.DirectorioRMA.empty() || !options.DirectorioImportacion.empty())
     return ReconversionStepName(TReconversionStep::Complementos);
   if (options.Reporte) return "resumen de la reconversión";
@@ -51,6 +50,9 @@ TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext
       return {};
     case TReconversionStep::ExistenciaTransito:
       recalc.AnularExistenciaTransito();
+      return {};
+    case TReconversionStep::RecalcularOperaciones:
+      recalc.RecalcularOperacionesInventario();
       return {};
     case TReconversionStep::SaldosDeBanco:
       return recalc.RecalcularSaldosDeBanco();

@@ -1,6 +1,8 @@
 // The recalculations after the conversion, with the figures worked by hand.
 #include "closing/reconversion_recalc.h"
 
+#include "core/document_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/closing/reconversion_fixture.h"
@@ -163,6 +165,145 @@ TEST_F(ReconversionRecalcTest, OpenDocumentsChosenEliminarAreDeletedTheirItemsHi
   bool kept = false;
   for (const std::string& value : Column("SinvDep", "FT_EXISTENCIAPEDIDO")) kept = kept || value == "3";
   EXPECT_TRUE(kept) << "orders were not deleted: their committed quantities stay";
+}
+
+}  // namespace
+
+namespace {
+
+class ReconversionTotalsTest : public ReconversionRecalcTest {
+ protected:
+  // A header of `kind` with its fields set by `fill`, and its items.
+  void Document(const char* number, int kind, const std::function<void(TNUXTORTable&)>& fill,
+                const std::vector<std::function<void(TNUXTORTable&)>>& lines) {
+    TNUXTORTable t;
+    ASSERT_TRUE(OpenFolderTable(t, Data(), "SOperacionInv", true));
+    t.Append();
+    t.FieldByName("FTI_TIPO")->SetAsInteger(kind);
+    t.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
+    t.FieldByName("FTI_MONEDA")->SetAsInteger(1);
+    fill(t);
+    t.Post();
+    const int32_t id = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    int line = 0;
+    for (const auto& item : lines) {
+      Add(TransaccionesDeVentas.Contains(kind) ? "SDetalleVenta" : "SDetalleCompra", [&](TNUXTORTable& i) {
+        i.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(id);
+        i.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
+        i.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
+        i.FieldByName("FDI_CODIGO")->SetAsString("P0001");
+        i.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+        i.FieldByName("FDI_CANTIDAD")->SetAsFloat(1);
+        item(i);
+      });
+    }
+  }
+  Currency Header(const char* number, const char* field) {
+    TNUXTORTable& t = Open("SOperacionInv");
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FTI_DOCUMENTO")->AsString() == number) return t.FieldByName(field)->AsCurrency();
+    ADD_FAILURE() << number;
+    return Currency();
+  }
+  static void C(TNUXTORTable& t, const char* name, const char* value) {
+    t.FieldByName(name)->SetAsCurrency(Curr(value));
+  }
+};
+
+TEST_F(ReconversionTotalsTest, DocumentTotalsFromTheirConvertedItems) {
+  // A sale whose items sum to 100.0040, taxed at 16 %, with balances above
+  // and below the new net.
+  for (const auto& [number, balance] : {std::pair{"V1", "200"}, std::pair{"V2", "50"}}) {
+    Document(number, 11, [&](TNUXTORTable& t) {
+      C(t, "FTI_IMPUESTO1MONTO", "1");
+      C(t, "FTI_IMPUESTO1PORCENT", "16");
+      C(t, "FTI_SALDOOPERACION", balance);
+    }, {[](TNUXTORTable& i) {
+          C(i, "FDI_PRECIOCONDESCUENTO", "60.0020");
+          C(i, "FDI_MONTOIMPUESTO1", "9.6");
+        },
+        [](TNUXTORTable& i) {
+          C(i, "FDI_PRECIOCONDESCUENTO", "40.0020");
+          C(i, "FDI_MONTOIMPUESTO1", "6.4");
+        }});
+  }
+  // A purchase of 2 × 50.00 with a 10 % discount, and one whose discount
+  // is an amount.
+  for (const auto& [number, origin] : {std::pair{"C1", 0}, std::pair{"C2", 1}}) {
+    Document(number, 6, [&, origin = origin](TNUXTORTable& t) {
+      C(t, "FTI_IMPUESTO1MONTO", "1");
+      C(t, "FTI_IMPUESTO1PORCENT", "16");
+      C(t, "FTI_DESCUENTO1MONTO", "7");
+      C(t, "FTI_DESCUENTO1PORCENT", "10");
+      t.FieldByName("FTI_DESCUENTO1ORIGEN")->SetAsInteger(origin);
+    }, {[](TNUXTORTable& i) {
+          C(i, "FDI_COSTOOPERACION", "50");
+          C(i, "FDI_MONTOIMPUESTO1", "8");
+          i.FieldByName("FDI_CANTIDAD")->SetAsFloat(2);
+        }});
+  }
+  // A dollar invoice, and a sale without items.
+  Document("USD", 11, [](TNUXTORTable& t) {
+    t.FieldByName("FTI_MONEDA")->SetAsInteger(2);
+    C(t, "FTI_TOTALNETO", "123");
+  }, {});
+  Document("VACIA", 11, [](TNUXTORTable& t) {
+    C(t, "FTI_TOTALBRUTO", "77");
+    C(t, "FTI_TOTALNETO", "77");
+  }, {});
+  TReconversionContext context = Context();
+  TReconversionRecalc(context).RecalcularOperacionesInventario();
+  TReconversionRecalc(context).RecalcularOperacionesInventario();
+
+  EXPECT_EQ(Header("V1", "FTI_TOTALBRUTO"), Curr("100.004")) << "the gross keeps four places";
+  EXPECT_EQ(Header("V1", "FTI_BASEIMPONIBLE"), Curr("100"));
+  EXPECT_EQ(Header("V1", "FTI_IMPUESTO1MONTO"), Curr("16"));
+  EXPECT_EQ(Header("V1", "FTI_TOTALNETO"), Curr("116.004"));
+  EXPECT_EQ(Header("V1", "FTI_SALDOOPERACION"), Curr("116.004")) << "lowered to the net";
+  EXPECT_EQ(Header("V2", "FTI_SALDOOPERACION"), Curr("50")) << "below the net: kept";
+  EXPECT_EQ(Header("C1", "FTI_TOTALBRUTO"), Curr("100"));
+  EXPECT_EQ(Header("C1", "FTI_DESCUENTO1MONTO"), Curr("10")) << "10 % of the new gross";
+  EXPECT_EQ(Header("C1", "FTI_BASEIMPONIBLE"), Curr("90"));
+  EXPECT_EQ(Header("C1", "FTI_IMPUESTO1MONTO"), Curr("14.4"));
+  EXPECT_EQ(Header("C1", "FTI_TOTALNETO"), Curr("104.4"));
+  EXPECT_EQ(Header("C2", "FTI_DESCUENTO1MONTO"), Curr("7")) << "an amount keeps its value";
+  EXPECT_EQ(Header("C2", "FTI_BASEIMPONIBLE"), Curr("100")) << "and does not lower the base";
+  EXPECT_EQ(Header("C2", "FTI_TOTALNETO"), Curr("109"));
+  EXPECT_EQ(Header("USD", "FTI_TOTALNETO"), Curr("123")) << "a foreign-currency invoice is not recalculated";
+  EXPECT_EQ(Header("VACIA", "FTI_TOTALBRUTO"), Curr("0"));
+  EXPECT_EQ(Header("VACIA", "FTI_TOTALNETO"), Curr("0"));
+}
+
+TEST_F(ReconversionTotalsTest, FreightOfOriginZeroIsAPercentageAddedToTheBaseWhenTheSettingSaysSo) {
+  for (const char* number : {"F1"}) {
+    Document(number, 11, [](TNUXTORTable& t) {
+      C(t, "FTI_IMPUESTO1MONTO", "1");
+      C(t, "FTI_IMPUESTO1PORCENT", "10");
+      C(t, "FTI_FLETEMONEDA", "1");
+      C(t, "FTI_FLETEPORCENT", "5");
+    }, {[](TNUXTORTable& i) {
+          C(i, "FDI_PRECIOCONDESCUENTO", "200");
+          C(i, "FDI_MONTOIMPUESTO1", "20");
+        }});
+  }
+  TReconversionContext context = Context();
+  TReconversionRecalc(context).RecalcularOperacionesInventario();
+  EXPECT_EQ(Header("F1", "FTI_FLETEMONEDA"), Curr("10"));
+  const Currency base_without = Header("F1", "FTI_BASEIMPONIBLE");
+  CloseAll();
+  {
+    TNUXTORTable sistema;
+    ASSERT_TRUE(OpenFolderTable(sistema, Data(), "SSistema", true));
+    sistema.First();
+    sistema.Edit();
+    sistema.FieldByName("SUMARFLETEIMP1VENTAS")->SetAsBoolean(true);
+    sistema.Post();
+  }
+  TReconversionRecalc(context).RecalcularOperacionesInventario();
+  const Currency base_with = Header("F1", "FTI_BASEIMPONIBLE");
+  EXPECT_EQ(base_without, Curr("200"));
+  EXPECT_EQ(base_with, Curr("210")) << "freight in base 1 with SUMARFLETEIMP1VENTAS";
+  EXPECT_EQ(Header("F1", "FTI_TOTALNETO"), Curr("231"));
 }
 
 }  // namespace
