@@ -8,6 +8,8 @@
 #include "closing/cierre_form.h"
 #include "closing/cierre_login_journal.h"
 #include "closing/cierre_pasos.h"
+#include "closing/reconversion_form.h"
+#include "closing/reconversion_login_journal.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
 #include "core/menu_tables.h"
@@ -159,6 +161,8 @@ void TKelvoComponents::Create(std::string_view class_name) {
     cierre_steps_ = std::make_unique<TCierrePasos>(data_->SistemaFiles);
     RegisterCierreForm(*data_, *cierre_steps_);
     RegisterCierreEstadisticasForm(data_->SistemaFiles);
+    login_journals_.push_back(std::make_unique<TReconversionLoginJournal>());
+    RegisterReconversionForm(*data_);
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();

@@ -8,6 +8,10 @@
 # late and running on alone at the end. Names of tests that no longer exist
 # are passed over; a test missing here only starts later.
 set(kelvo_test_costs
+  "ReconversionStopTest.AKillAtAnyJournalWriteThenReanudarConvertsEveryTableOnce 112"
+  "ReconversionStopTest.AKillAtAnyStepOfASwapThenReanudarConvertsEveryTableOnce 95"
+  "ReconversionStopTest.AFailedWriteStopsTheRunAndReanudarFinishesIt 55"
+  "ReconversionStopTest.AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched 50"
   "documents_sales_windows_tests.part2 71"
   "ClientesProcessesTest.AChildKilledAtEveryStepOfABigCascadeLeavesAllOrNothing 58"
   "ProductEditorsSaveTest.AChildKilledAtEveryCommitStepLeavesAllOrNothing 57"

@@ -162,10 +162,31 @@ void TRunningTotals::RebuildClientes(const std::string& code) { SumLedger("Scuen
 
 void TRunningTotals::RebuildProveedores(const std::string& code) { SumLedger("Scuentasxpagar", "FCP", code); }
 
-void TRunningTotals::SumLedger(const std::string& table, const std::string& prefix, const std::string& code) {
-  ClearAccumulators();
+TLedgerBalances SumLedgerBalances(TNUXTORTable& ledger, const std::string& prefix, const std::string& code) {
   // The ledgers are kept in record order; their code-led index gives the
   // one counterpart's rows.
+  ledger.SetIndexName(prefix + "_KEYTIPO");
+  ledger.SetRange({Variant(code)}, {Variant(code)});
+  const std::string kind_field = prefix + "_TIPOTRANSACCION";
+  const std::string balance_field = prefix + "_SALDODOCUMENTO";
+  const std::string foreign_field = prefix + "_SALDOMONEDAEXT";
+  TLedgerBalances sums;
+  for (ledger.First(); !ledger.Eof(); ledger.Next()) {
+    const int32_t kind = ledger.FieldByName(kind_field)->AsInteger();
+    if (kind >= 1 && kind <= 3) {
+      sums.Saldo += FieldCurrency(ledger, balance_field);
+      sums.SaldoMonedaExt += FieldCurrency(ledger, foreign_field);
+    } else if (kind == 6) {
+      sums.Adelanto += FieldCurrency(ledger, balance_field);
+      sums.AdelantoExt += FieldCurrency(ledger, foreign_field);
+    }
+  }
+  ledger.CancelRange();
+  return sums;
+}
+
+void TRunningTotals::SumLedger(const std::string& table, const std::string& prefix, const std::string& code) {
+  ClearAccumulators();
   DbAux.SetIndexName(prefix + "_KEYTIPO");
   sistema_.Openfiles(DbAux, table + Settings().EXTDATOS, DataFolder(), &sistema_.qzDataBaseI, true);
   if (!DbAux.Active()) return;
@@ -173,20 +194,11 @@ void TRunningTotals::SumLedger(const std::string& table, const std::string& pref
     TNUXTORTable& table;
     ~TClose() { table.Close(); }
   } close{DbAux};
-  DbAux.SetRange({Variant(code)}, {Variant(code)});
-  const std::string kind_field = prefix + "_TIPOTRANSACCION";
-  const std::string balance_field = prefix + "_SALDODOCUMENTO";
-  const std::string foreign_field = prefix + "_SALDOMONEDAEXT";
-  for (DbAux.First(); !DbAux.Eof(); DbAux.Next()) {
-    const int32_t kind = DbAux.FieldByName(kind_field)->AsInteger();
-    if (kind >= 1 && kind <= 3) {
-      E_Existencia += FieldCurrency(DbAux, balance_field);
-      E_Detallado += FieldCurrency(DbAux, foreign_field);
-    } else if (kind == 6) {
-      E_Pedido += FieldCurrency(DbAux, balance_field);
-      E_Apartado += FieldCurrency(DbAux, foreign_field);
-    }
-  }
+  const TLedgerBalances sums = SumLedgerBalances(DbAux, prefix, code);
+  E_Existencia = sums.Saldo;
+  E_Detallado = sums.SaldoMonedaExt;
+  E_Pedido = sums.Adelanto;
+  E_Apartado = sums.AdelantoExt;
 }
 
 void TRunningTotals::RebuildProductos(const std::string& code) {

@@ -26,6 +26,16 @@
 class TSistemaFiles;
 class TInventarioFiles;
 
+// The balances of one customer's or supplier's rows of an open ledger
+// (Scuentasxcobrar with prefix "FCC", Scuentasxpagar with "FCP"), by its
+// code-led index: transaction types 1 to 3 (balance) and 6 (advances), in
+// the local and in the foreign currency. The ledger's range is cancelled
+// afterwards.
+struct TLedgerBalances {
+  Currency Saldo, SaldoMonedaExt, Adelanto, AdelantoExt;
+};
+TLedgerBalances SumLedgerBalances(nuxtor::TNUXTORTable& ledger, const std::string& prefix, const std::string& code);
+
 // The kind of master record a running-totals row stands for.
 enum class TFixedKind { Other = 0, Cliente = 1, Proveedor = 2, Producto = 3 };
 

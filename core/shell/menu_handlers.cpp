@@ -629,6 +629,9 @@ void TMenuPrincipal::ReconversionClick(QAction* sender) {
   request.Subsystem = 20;
   RunWindow(std::move(request), {}, [this](QDialog& window) {
     TKelvoSettings& s = Settings();
+    // A run left unfinished is finished first: no marker check, no offer.
+    bool resumable = false;
+    if (InvokeBool(&window, "ReanudacionPendiente", resumable)) return true;
     bool done = false;
     const QString folder = QString::fromStdString(s.DATABASEPATH + s.DATAPATH);
     QMetaObject::invokeMethod(&window, "MarcarConversion", Qt::DirectConnection, Q_RETURN_ARG(bool, done),

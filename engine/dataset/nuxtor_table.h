@@ -281,6 +281,12 @@ class TNUXTORTable : public TNUXTORDBDataSet {
   void DeleteTable();
   void RenameTable(std::string_view new_table_name);
   void CopyTable(std::string_view new_database_name, std::string_view new_table_name);
+  // Puts the closed table `copy` in place of this closed table through the
+  // engine's safe replacement: at every moment, a crash included, this table
+  // is wholly the old one or wholly the copy. The former files stay under
+  // the engine's backup extensions; the copy's names are gone afterwards.
+  // Local tables only (the engine's unsupported-request error otherwise).
+  void ReplaceWith(TNUXTORTable& copy);
   void OptimizeTable(std::string_view index_name = {}, bool suppress_backups = false);
   bool VerifyTable();
   bool RepairTable(bool force_index_rebuild = false);

@@ -9,11 +9,15 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/dataset/streams.h"
 #include "engine/storage/ansi_codec.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
 #include "engine/storage/data_header.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/engine_file.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/locale_collation.h"
+#include "engine/storage/table_replacement.h"
 #include "engine/storage/text_helpers.h"
 
 namespace nuxtor {
@@ -499,6 +503,28 @@ void TNUXTORTable::CopyTable(std::string_view new_database_name, std::string_vie
     cursor.CopyTable(Utf8ToAnsi(new_database_name), Utf8ToAnsi(new_table_name), true, progress.Wanted());
     if (own) CursorPosChanged();
   });
+}
+
+void TNUXTORTable::ReplaceWith(TNUXTORTable& copy) {
+  CheckInactive();
+  copy.CheckInactive();
+  WithDBFlag(3, [&] { copy.WithDBFlag(3, [&] {
+    std::unique_ptr<TDataCursor> target = GetTempCursor(true, false);
+    std::unique_ptr<TDataCursor> source = copy.GetTempCursor(true, false);
+    if (target->GetIsRemote() || source->GetIsRemote()) NUXTORError(NUXTOR_UNSUPPORTED);
+    const TDataDirectory& into = *target->GetDataDirectory();
+    const TDataDirectory& from = *source->GetDataDirectory();
+    const TDataEngine& engine = *DataEngine();
+    const std::string base = from.GetDirectory() + source->GetTableName();
+    TReplacementFiles files{base + engine.DataExtension(), base + engine.IndexExtension(), ""};
+    TEngineFile blob;
+    blob.SetFileName(base + engine.BlobExtension());
+    blob.SetInMemory(from.GetInMemory());
+    if (blob.Exists()) files.Blob = blob.FileName();
+    ReplaceTableFiles({into.GetDirectory(), target->GetTableName(), into.GetInMemory(),
+                       target->GetProperDataDirectoryName()},
+                      files, false);
+  }); });
 }
 
 void TNUXTORTable::OptimizeTable(std::string_view index_name, bool suppress_backups) {

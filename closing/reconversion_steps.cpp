@@ -1,0 +1,73 @@
+#include "closing/reconversion_steps.h"
+
+#include "closing/reconversion_fixed.h"
+#include "closing/reconversion_recalc.h"
+#include "closing/reconversion_special.h"
+#include "core/settings.h"
+
+std::string StepUnavailableText(const std::string& step) { return "Paso de reconversión no disponible: " + step; }
+
+std::string ReconversionStepName(TReconversionStep step) {
+  switch (step) {
+    case TReconversionStep::Simulacion: return "copia de simulación";
+    case TReconversionStep::BancosAntes: return "saldos de bancos antes de la conversión";
+    case TReconversionStep::PuntosDeVenta: return "directorios de puntos de venta";
+    case TReconversionStep::Sucursales: return "directorios de sucursales";
+    case TReconversionStep::SaldosFijos: return "tabla de saldos fijos";
+    case TReconversionStep::AnularTransito: return "eliminar operaciones en tránsito";
+    case TReconversionStep::ExistenciaTransito: return "existencia en tránsito";
+    case TReconversionStep::RecalcularOperaciones: return "recalcular operaciones de inventario";
+    case TReconversionStep::SaldosDeBanco: return "recalcular saldos de banco";
+    case TReconversionStep::Comprobantes: return "comprobantes contables";
+    case TReconversionStep::Complementos: return "directorios de RMA e importación";
+  }
+  return "desconocido";
+}
+
+std::string TUnavailableSteps::Missing(const TReconversionOptions& options) const {
+  if (!options.Conversion) return ReconversionStepName(TReconversionStep::Simulacion);
+  if (options.Puntos || options.Manager) return ReconversionStepName(TReconversionStep::PuntosDeVenta);
+  if (Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
+  if (!options.DirectorioRMA.empty() || !options.DirectorioImportacion.empty())
+    return ReconversionStepName(TReconversionStep::Complementos);
+  if (options.Reporte) return "resumen de la reconversión";
+  return {};
+}
+
+void TUnavailableSteps::ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
+                                        nuxtor::TNUXTORTable& record, nuxtor::TNUXTORTable* lookup) {
+  TSpecialConversions().ConvertEspecial(context, kind, record, lookup);
+}
+
+TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) {
+  TReconversionRecalc recalc(context);
+  switch (step) {
+    case TReconversionStep::SaldosFijos:
+      TFixedConversion(context).Run(units);
+      return {};
+    case TReconversionStep::AnularTransito:
+      recalc.AnularOperacionesEnTransito();
+      return {};
+    case TReconversionStep::ExistenciaTransito:
+      recalc.AnularExistenciaTransito();
+      return {};
+    case TReconversionStep::RecalcularOperaciones:
+      recalc.RecalcularOperacionesInventario();
+      return {};
+    case TReconversionStep::SaldosDeBanco:
+      return recalc.RecalcularSaldosDeBanco();
+    case TReconversionStep::Comprobantes:
+      recalc.RecalcularComprobantesContables();
+      return {};
+    // The balances before the run feed only the summary; a branch office
+    // or a company without branches has no branch folders.
+    case TReconversionStep::BancosAntes:
+      return {};
+    case TReconversionStep::Sucursales:
+      if (Settings().TipoSucursal != 1) return {};
+      break;
+    default:
+      break;
+  }
+  throw EReconversionError(StepUnavailableText(ReconversionStepName(step)));
+}

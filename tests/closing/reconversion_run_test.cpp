@@ -1,0 +1,448 @@
+// The run: its checks and confirmations, its refusals before anything is
+// copied, the backup, the journal and the settings it writes, and a run
+// stopped at every write or swap and finished by "Reanudar".
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "closing/exclusive_access.h"
+#include "closing/reconversion_files.h"
+#include "core/cost_record.h"
+#include "closing/reconversion_login_journal.h"
+#include "core/backup/backup_volumes.h"
+#include "engine/storage/table_replacement.h"
+#include "tests/closing/reconversion_fixture.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nuxtor::TNUXTORTable;
+
+// Every table a run writes, as rows, and the marker's presence.
+std::map<std::string, std::vector<std::string>> Snapshot(ReconversionTest& test);
+
+// A receivable and a payment form of known amounts, and a report work file.
+void AddKnownRows(ReconversionTest& test) {
+  test.Add("Scuentasxcobrar", [](TNUXTORTable& t) {
+    t.FieldByName("FCC_CODIGO")->SetAsString("C0001");
+    t.FieldByName("FCC_NUMERO")->SetAsString("RECON");
+    t.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr("1234567.89"));
+    t.FieldByName("FCC_FACTORREFERENCIA")->SetAsCurrency(Curr("4567.8912"));
+  });
+}
+
+// Answers every question Yes and types "SI".
+void AnswerYesAndSi() {
+  SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
+  SetInputQueryHandler([](const std::string&, const std::string&, std::string& value) {
+    value = "SI";
+    return true;
+  });
+}
+
+// A real run (or its resume) with the fake steps; true when it ended.
+bool RunOrResume(TFakeSteps& steps) {
+  TReconversionRun run(steps);
+  run.TomarAccesoExclusivo = [] { return true; };
+  if (run.ReanudacionPendiente()) return run.Reanudar();
+  run.SetConversion(true);
+  run.LoadMonedasActivas();
+  run.Options.Reporte = false;
+  for (TNodoMonedas& moneda : run.Options.Monedas) moneda.NewFactor = moneda.FactorActual / 1000;
+  return run.ProcesarReconversion();
+}
+
+class ReconversionRunTest : public ReconversionTest {
+ protected:
+  void SetUp() override {
+    ReconversionTest::SetUp();
+    AddKnownRows(*this);
+    std::ofstream(ResolvePath(Settings().DATABASEPATH + Settings().REPORTPATH) + "/FCOMVEND01.TMP") << "x";
+  }
+  std::string Parent() const { return ResolvePath(Settings().DATABASEPATH + "EMPRE001\\"); }
+  std::vector<std::string> BackupFolders() const {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Parent()))
+      if (entry.path().filename().string().starts_with(kBackupPrefix)) found.push_back(entry.path().string());
+    return found;
+  }
+  std::unique_ptr<TReconversionRun> NewRun(TReconversionSteps& steps) {
+    auto run = std::make_unique<TReconversionRun>(steps);
+    run->TomarAccesoExclusivo = [this] {
+      ++exclusive_taken;
+      // As TExclusiveAccess answers: its refusals first, then other users.
+      const std::string refusal = !TExclusiveAccess::Refusal().empty() ? TExclusiveAccess::Refusal()
+                                  : exclusive_granted                 ? std::string()
+                                                                      : std::string(kUsuariosActivos);
+      if (!refusal.empty()) MessageDlg(refusal, mtError, mbOK);
+      if (refusal.empty()) ++exclusive_given;
+      return refusal.empty();
+    };
+    run->DejarAccesoExclusivo = [this] { ++exclusive_released; };
+    run->SetConversion(true);
+    run->LoadMonedasActivas();
+    return run;
+  }
+  Currency Receivable(const std::string& field) {
+    TNUXTORTable t;
+    EXPECT_TRUE(OpenFolderTable(t, Data(), "Scuentasxcobrar", true));
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("FCC_NUMERO")->AsString() == "RECON") return t.FieldByName(field)->AsCurrency();
+    return Currency();
+  }
+  TFakeSteps steps;
+  bool exclusive_granted = true;
+  int exclusive_taken = 0, exclusive_given = 0, exclusive_released = 0;
+};
+
+TEST_F(ReconversionRunTest, ZerosOtherThanThreeNeedExactlySi) {
+  auto run = NewRun(steps);
+  run->Options.Zeros = 3;
+  EXPECT_TRUE(run->ConfirmarDigitos());
+  EXPECT_TRUE(inputs.empty()) << "three zeros are not asked";
+  run->Options.Zeros = 2;
+  typed = {"si", "SI"};
+  EXPECT_FALSE(run->ConfirmarDigitos()) << "not upper-cased";
+  EXPECT_TRUE(run->ConfirmarDigitos());
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0], "Eliminar <00         (DOS) >. Para Confirmar escriba la palabra SI");
+}
+
+TEST_F(ReconversionRunTest, ConfirmationsAskThe2008QuestionBeforeAWorkingDateOf2008AndUpperCaseTheSi) {
+  auto run = NewRun(steps);
+  Settings().FechaSistema = "31/12/2007";
+  typed = {"si"};
+  EXPECT_TRUE(run->ConfirmarReconversion());
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0],
+            "La reconversión monetaria entra en vigencia el 01/01/2008, esta seguro de que desea \rejecutar el proceso "
+            "al día de hoy 31/12/2007. Confirme sus selección ?");
+  EXPECT_EQ(inputs.back(), "Escriba SI para confirmar la reconversión.");
+  prompts.clear();
+  Settings().FechaSistema = "01/01/2008";
+  answers = {mrNo};
+  EXPECT_FALSE(run->ConfirmarReconversion());
+  ASSERT_EQ(prompts.size(), 1u) << "no 2008 question, and No stops";
+  typed = {"NO"};
+  EXPECT_FALSE(run->ConfirmarReconversion());
+}
+
+TEST_F(ReconversionRunTest, AnUnchangedForeignFactorAsksAndNoStaysOnTheCurrencyPage) {
+  auto run = NewRun(steps);
+  ASSERT_TRUE(run->MonedasEnabled());
+  EXPECT_EQ(run->Options.Monedas[0].CodeMoneda, "2");
+  EXPECT_EQ(run->Mask(), "00101");
+  EXPECT_FALSE(run->Siguiente());
+  EXPECT_EQ(run->Page(), TReconversionPage::Monedas);
+  EXPECT_EQ(run->Mask(), "01100");
+  answers = {mrNo};
+  EXPECT_FALSE(run->Siguiente());
+  EXPECT_EQ(run->Page(), TReconversionPage::Monedas);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_TRUE(prompts[0].starts_with("Si existen operaciones multimonedas es importante")) << prompts[0];
+  prompts.clear();
+  run->Options.Monedas[0].NewFactor = 0.0365;
+  EXPECT_TRUE(run->VerifyFactores());
+  EXPECT_TRUE(prompts.empty());
+  run->Atras();
+  EXPECT_EQ(run->Page(), TReconversionPage::Principal);
+}
+
+TEST_F(ReconversionRunTest, AddOnFoldersMustHoldTheirConfiguration) {
+  auto run = NewRun(steps);
+  run->Options.DirectorioRMA = dir.File("NoRMA");
+  EXPECT_FALSE(run->OkDirectorioRMA());
+  EXPECT_EQ(prompts.back(), "Directorio de RMA no válido.");
+  run->Options.DirectorioImportacion = dir.File("NoImport");
+  EXPECT_FALSE(run->OkDirectorioRMA());
+  EXPECT_EQ(prompts.back(), "Directorio de Importación no válido.") << "the second text when both fail";
+  fs::create_directories(dir.File("RMA"));
+  std::ofstream(dir.File("RMA") + "/qzRMAConfig.Dat") << "x";
+  run->Options.DirectorioRMA = dir.File("RMA");
+  run->Options.DirectorioImportacion.clear();
+  EXPECT_TRUE(run->OkDirectorioRMA());
+  run->SetConversion(false);
+  EXPECT_TRUE(run->Options.DirectorioRMA.empty()) << "cleared with the conversion options";
+}
+
+TEST_F(ReconversionRunTest, TheMarkerStopsEveryLaterRunWithItsDate) {
+  std::ofstream(DataDir() / kMarkerName, std::ios::binary) << MarkerRecord("02/01/2008");
+  auto run = NewRun(steps);
+  EXPECT_TRUE(run->MarcarConversion(false, true, 0, Data()));
+  EXPECT_EQ(prompts.back(), "El proceso de reconversión fue ejecutada el 02/01/2008");
+  run->SetConversion(false);
+  EXPECT_FALSE(run->MarcarConversion(true, true, 0, Data())) << "tied to a conversion";
+  run->SetConversion(true);
+  typed = {"SI"};
+  prompts.clear();
+  EXPECT_FALSE(run->ProcesarReconversion());
+  EXPECT_EQ(prompts.back(), "El proceso de reconversión fue ejecutada el 02/01/2008");
+  EXPECT_EQ(exclusive_taken, 0);
+}
+
+TEST_F(ReconversionRunTest, RefusalsComeBeforeAnythingIsCopiedOrWritten) {
+  const auto before = Snapshot(*this);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Arrange;
+    std::string Message;
+  };
+  TUnavailableSteps unavailable;
+  TReconversionSteps* chosen = &steps;
+  struct TFullDisk : TMountedVolumes {
+    uint64_t FreeBytes(const std::string&) override { return 1000; }
+  } full_disk;
+  const TCase cases[] = {
+      {"steps not built", [&] { chosen = &unavailable; },
+       "Paso de reconversión no disponible: resumen de la reconversión"},
+      {"other users", [&] { exclusive_granted = false; }, kUsuariosActivos},
+      {"database server", [&] { Settings().DB_TIPOSERVIDOR = true; }, kProcesoServidorText},
+      {"full disk", [&] { SetBackupVolumes(&full_disk); }, kEspacioInsuficiente},
+  };
+  for (const TCase& c : cases) {
+    chosen = &steps;
+    exclusive_granted = true;
+    exclusive_given = exclusive_released = 0;
+    Settings().DB_TIPOSERVIDOR = false;
+    c.Arrange();
+    auto run = NewRun(*chosen);
+    run->Options.Monedas.clear();
+    typed = {"SI"};
+    prompts.clear();
+    EXPECT_FALSE(run->ProcesarReconversion()) << c.Name;
+    EXPECT_EQ(prompts.back(), c.Message) << c.Name;
+    SetBackupVolumes(nullptr);
+    Settings().DB_TIPOSERVIDOR = false;
+    EXPECT_TRUE(BackupFolders().empty()) << c.Name;
+    EXPECT_FALSE(fs::exists(DataDir() / kJournalName)) << c.Name;
+    EXPECT_EQ(Snapshot(*this), before) << c.Name;
+    EXPECT_EQ(exclusive_given, exclusive_released) << c.Name << ": access given back";
+  }
+  auto simulation = NewRun(unavailable);
+  simulation->SetConversion(false);
+  EXPECT_FALSE(simulation->ProcesarReconversion());
+  EXPECT_EQ(prompts.back(), "Paso de reconversión no disponible: copia de simulación");
+}
+
+TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
+  std::map<std::string, std::string> files_before;
+  for (const fs::directory_entry& entry : fs::directory_iterator(DataDir())) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files_before[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  auto run = NewRun(steps);
+  run->Options.Monedas[0].NewFactor = 0.0365;
+  run->Options.NameMoneda = "Bolívar Digital";
+  run->Options.SimboloMoneda = "  ";
+  typed = {"SI"};
+  answers = {mrYes, mrYes, mrNo};  // the two confirmations, then no summary
+  ASSERT_TRUE(run->ProcesarReconversion()) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_EQ(exclusive_taken, 1);
+  EXPECT_EQ(exclusive_released, 1);
+  EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234.57"));
+  EXPECT_EQ(Receivable("FCC_FACTORREFERENCIA"), Curr("4.5679"));
+  EXPECT_EQ(steps.Ran, (std::vector<int>{2, 4, 6, 7, 8, 10, 11})) << "no simulation, folders or recalculation";
+  EXPECT_GE(run->Total(2).first, Curr("1234567.89")) << "the receivables' figures of the unit";
+  EXPECT_LT(run->Total(2).second, run->Total(2).first);
+
+  const std::vector<std::string> backups = BackupFolders();
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(fs::path(backups[0]).filename().string(), "RESPALDO_RECONVERSION_20260315");
+  std::map<std::string, std::string> backed_up;
+  for (const fs::directory_entry& entry : fs::directory_iterator(backups[0])) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    backed_up[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_TRUE(backed_up == files_before) << "the backup holds the data folder as it was";
+  EXPECT_FALSE(fs::exists(DataDir() / kJournalName));
+  std::string marker;
+  ASSERT_TRUE(ReadWholeFile(Data() + kMarkerName, marker));
+  EXPECT_EQ(MarkerDate(marker), "15/03/2026");
+  EXPECT_EQ(Column("SSistema", "ULTIMA_RECONVERSION"), std::vector<std::string>{"1000"});
+  EXPECT_EQ(Column("SSistema", "DIAS_RECONVERSION"), std::vector<std::string>{"90"});
+  EXPECT_DOUBLE_EQ(Settings().FactorReconversion, 1000);
+  EXPECT_EQ(Column("Smoneda", "FM_DESCRIPCION"),
+            (std::vector<std::string>{"Bolívar Digital", "Dólares", "Bolívares."}));
+  EXPECT_EQ(Column("Smoneda", "FM_SIMBOLO"), (std::vector<std::string>{"Bs.F", "US$", "Bs"}))
+      << "a blank symbol leaves the one of the update";
+  EXPECT_EQ(Column("Smoneda", "FM_FACTOR"), (std::vector<std::string>{"1", "0.0365", "1000"}));
+  EXPECT_EQ(Column("Smoneda", "FM_TIPOUPDATE"), (std::vector<std::string>{"", "", "1"}));
+  EXPECT_FALSE(fs::exists(ResolvePath(Settings().DATABASEPATH + Settings().REPORTPATH) + "/FCOMVEND01.TMP"));
+
+  // The marker refuses a second run: nothing is divided twice.
+  auto again = NewRun(steps);
+  typed = {"SI"};
+  EXPECT_FALSE(again->ProcesarReconversion());
+  EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234.57"));
+}
+
+// ---- Stopped runs.
+
+// Ends the process at the `at`-th journal write or table replacement step
+// (mode "w" or "r"), or at the `at`-th progress line of the backup ("b").
+int& KillCount() {
+  static int count = 0;
+  return count;
+}
+int& KillAt() {
+  static int at = 0;
+  return at;
+}
+void CountKill() {
+  if (++KillCount() == KillAt()) ::kill(::getpid(), SIGKILL);
+}
+
+KELVO_SCENARIO(reconversion_killed_at) {
+  ResetSettings();
+  UseReconversionCompany(args[0]);
+  AnswerYesAndSi();
+  KillAt() = std::stoi(args[2]);
+  const std::string mode = args[1];
+  if (mode == "w") SetReconversionWriteHook([](const std::string&) { CountKill(); });
+  if (mode == "r") nuxtor::SetReplacementStepHook([](nuxtor::TReplacementStep, const std::string&) { CountKill(); });
+  TFakeSteps steps;
+  TReconversionRun run(steps);
+  run.TomarAccesoExclusivo = [] { return true; };
+  run.SetConversion(true);
+  run.LoadMonedasActivas();
+  run.Options.Reporte = false;
+  for (TNodoMonedas& moneda : run.Options.Monedas) moneda.NewFactor = moneda.FactorActual / 1000;
+  // The backup's progress lines come before the journal exists.
+  const std::string journal = ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH) + "/" + kJournalName;
+  if (mode == "b") run.LineTwo = [journal](const std::string&) {
+    if (!fs::exists(journal)) CountKill();
+  };
+  if (!run.ProcesarReconversion()) return 1;
+  return KillCount() < KillAt() ? 0 : 2;
+}
+
+class ReconversionStopTest : public ReconversionRunTest {
+ protected:
+  // A copy of the prepared company in a folder of its own.
+  std::string CopyCompany(const std::string& name) {
+    const std::string to = dir.File(name);
+    fs::copy(folder, to, fs::copy_options::recursive);
+    return to;
+  }
+  // Runs a clean conversion on a copy; its snapshot.
+  std::map<std::string, std::vector<std::string>> CleanResult() {
+    const std::string clean = CopyCompany("clean");
+    UseReconversionCompany(clean);
+    AnswerYesAndSi();
+    TFakeSteps fake;
+    EXPECT_TRUE(RunOrResume(fake));
+    auto snapshot = Snapshot(*this);
+    UseReconversionCompany(folder);
+    return snapshot;
+  }
+  // For each n until the child is no longer killed: a run killed at the n-th
+  // point of `mode` on a fresh copy, then "Reanudar" in this process; every
+  // table must equal the clean run's. Returns the points tried.
+  // The first `dense` points are each tried, then one in `stride`.
+  int KillEverywhere(const std::string& mode, int dense, int stride) {
+    const auto clean = CleanResult();
+    const auto pristine = Snapshot(*this);
+    kelvo_test::ScenarioServer server("reconversion_killed_at");
+    int n = 1;
+    for (;; n += n < dense ? 1 : stride) {
+      const std::string work = CopyCompany("work" + mode + std::to_string(n));
+      const int code = server.Run({work, mode, std::to_string(n)});
+      if (code == 0) break;
+      EXPECT_EQ(code, 128 + SIGKILL) << mode << " " << n;
+      UseReconversionCompany(work);
+      const bool journal = fs::exists(DataDir() / kJournalName);
+      if (journal) {
+        EXPECT_EQ(TReconversionLoginJournal().Inspect(), TLoginJournal::TState::Unfinished) << n;
+      } else {
+        EXPECT_TRUE(Snapshot(*this) == pristine || fs::exists(DataDir() / kMarkerName))
+            << mode << " " << n << ": without a journal the data is untouched";
+      }
+      AnswerYesAndSi();
+      TFakeSteps fake;
+      EXPECT_TRUE(RunOrResume(fake)) << mode << " " << n;
+      EXPECT_TRUE(Snapshot(*this) == clean) << mode << " " << n;
+      EXPECT_FALSE(fs::exists(DataDir() / kJournalName));
+      EXPECT_EQ(TReconversionLoginJournal().Inspect(), TLoginJournal::TState::Clear);
+      nuxtor::FreeDefaultComponents();
+      fs::remove_all(work);
+      UseReconversionCompany(folder);
+      if (HasFailure()) break;
+    }
+    return n;
+  }
+};
+
+TEST_F(ReconversionStopTest, AKillAtAnyJournalWriteThenReanudarConvertsEveryTableOnce) {
+  EXPECT_GT(KillEverywhere("w", 10, 9), 100);
+}
+
+TEST_F(ReconversionStopTest, AKillAtAnyStepOfASwapThenReanudarConvertsEveryTableOnce) {
+  EXPECT_GT(KillEverywhere("r", 14, 23), 100);
+}
+
+TEST_F(ReconversionStopTest, AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched) {
+  EXPECT_GT(KillEverywhere("b", 3, 40), 3);
+}
+
+TEST_F(ReconversionStopTest, AFailedWriteStopsTheRunAndReanudarFinishesIt) {
+  const auto clean = CleanResult();
+  for (int n = 1;; n += 5) {
+    const std::string work = CopyCompany("fail" + std::to_string(n));
+    UseReconversionCompany(work);
+    int count = 0;
+    SetReconversionWriteHook([&](const std::string&) {
+      if (++count == n) throw EReconversionError("disco lleno");
+    });
+    TFakeSteps fake;
+    AnswerYesAndSi();
+    const bool ended = RunOrResume(fake);
+    SetReconversionWriteHook(nullptr);
+    if (ended) break;
+    TFakeSteps again;
+    EXPECT_TRUE(RunOrResume(again)) << n;
+    EXPECT_TRUE(Snapshot(*this) == clean) << n;
+    nuxtor::FreeDefaultComponents();
+    fs::remove_all(work);
+    if (HasFailure()) break;
+  }
+  UseReconversionCompany(folder);
+}
+
+std::map<std::string, std::vector<std::string>> Snapshot(ReconversionTest& test) {
+  std::map<std::string, std::vector<std::string>> snapshot;
+  for (const TReconversionKind& kind : ReconversionCatalogue())
+    for (const std::string& table : kind.Tables) snapshot[table] = test.Rows(table);
+  for (const char* table : {"SSistema", "Smoneda"}) snapshot[table] = test.Rows(table);
+  // Cost records are stored with random decoys: compared by their values.
+  TNUXTORTable fixed;
+  if (OpenFolderTable(fixed, test.Data(), "SFixed", true)) {
+    for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+      std::string row;
+      for (int i = 0; i < fixed.FieldCount(); ++i) {
+        nuxtor::TField* field = fixed.Fields()[i];
+        if (field->FieldName() == "FX_COSTOS" && !field->IsNull()) {
+          RegCostos costs = CostosFromImage(field->AsBytes());
+          ReadFixedCostos(costs);
+          row += costs.CostoPromedioBs.ToPlainString() + "/" + costs.CostoActualBs.ToPlainString();
+          for (const RegUnPrecio& level : costs.Precios)
+            row += "/" + level.SinImpuesto.ToPlainString() + ":" + level.TotalPrecio.ToPlainString() + ":" +
+                   level.Utilidad.ToPlainString();
+        } else {
+          row += field->IsNull() ? std::string("<null>") : field->AsString();
+        }
+        row += '|';
+      }
+      snapshot["SFixed"].push_back(row);
+    }
+  }
+  snapshot["marker"] = {fs::exists(test.DataDir() / kMarkerName) ? "yes" : "no"};
+  return snapshot;
+}
+
+}  // namespace
