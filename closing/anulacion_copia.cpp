@@ -1,4 +1,5 @@
 #include "closing/anulacion_copia.h"
+#include "closing/anulacion_tablas.h"
 
 #include <vector>
 
@@ -19,16 +20,6 @@ bool IsBlobType(nuxtor::TFieldType type) {
 }
 
 // Cancels the range of a table when the scope ends, also on an exception.
-struct TRangeScope {
-  TNUXTORTable& table;
-  ~TRangeScope() {
-    try {
-      table.CancelRange();
-    } catch (...) {
-    }
-  }
-};
-
 void CopyBlob(const TNUXTORTable& source, TNUXTORTable& target, const char* name) {
   const nuxtor::TField* from = source.FindField(name);
   nuxtor::TField* to = target.FindField(name);

@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "closing/anulacion_copia.h"
+#include "closing/anulacion_cuentas.h"
+#include "closing/anulacion_detalle.h"
+#include "closing/anulacion_tablas.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "core/data/module_support.h"
 #include "core/data/table_paths.h"
+#include "core/path_mapper.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
@@ -20,68 +24,10 @@ namespace {
 
 constexpr int kStatusFinal = 1;
 
-struct TRangeScope {
-  TNUXTORTable& table;
-  ~TRangeScope() {
-    try {
-      table.CancelRange();
-    } catch (...) {
-    }
-  }
-};
-
 }  // namespace
 
-// The run's own cursors, so that the windows' shared components keep their
-// index, range and position.
-struct TAnulacionRun::TTables {
-  TNUXTORTable header, items_venta, items_compra, items_inv, parts, stock, serials, serials_local, cxc, cxp, ret_cli,
-      ret_prov, fixed, inventario, cards, pagos_flag, formas_pago, sistema;
-
-  explicit TTables(TKelvoDataModules& modules) {
-    const TKelvoSettings& s = Settings();
-    TSistemaFiles& files = modules.SistemaFiles;
-    nuxtor::TNUXTORDatabase* db = &files.qzDataBaseI;
-    nuxtor::TNUXTORDatabase* history = HistoryDatabase(files.qzDataBaseI);
-    auto hist = [&](TNUXTORTable& t, const std::string& name) {
-      files.Openfiles(t, HistoryFile(name), HistoryFolder(), history, true);
-    };
-    auto data = [&](TNUXTORTable& t, const std::string& name) {
-      files.Openfiles(t, name + s.EXTDATOS, DataFolder(), db, true);
-    };
-    hist(header, "SOperacionInv");
-    hist(items_venta, "SDetalleVenta");
-    hist(items_compra, "SDetalleCompra");
-    hist(items_inv, "SDetalleInv");
-    hist(parts, "SDetallePartes");
-    hist(stock, "SinvDep" + s.PREFIJOINV);
-    hist(cxc, "Scuentasxcobrar");
-    hist(cxp, "Scuentasxpagar");
-    hist(ret_cli, "SRetencioncliente");
-    hist(ret_prov, "SRetencionProveedor");
-    data(serials, "Sseriales" + s.PREFIJOINV);
-    data(serials_local, "Sseriales" + s.PREFIJOINV);
-    data(fixed, "SFixed" + s.PREFIJOINV);
-    data(inventario, "Sinventario" + s.PREFIJOINV);
-    data(cards, "Starjetas");
-    data(pagos_flag, "SFormasPagoFlag");
-    data(formas_pago, "SFormasPago");
-    data(sistema, "SSistema");
-  }
-  ~TTables() {
-    for (TNUXTORTable* t : {&header, &items_venta, &items_compra, &items_inv, &parts, &stock, &serials, &serials_local,
-                            &cxc, &cxp, &ret_cli, &ret_prov, &fixed, &inventario, &cards, &pagos_flag, &formas_pago,
-                            &sistema}) {
-      try {
-        if (t->Active()) t->Close();
-      } catch (...) {
-      }
-    }
-  }
-};
-
 TAnulacionRun::TAnulacionRun(TKelvoDataModules& modules)
-    : modules_(modules), tables_(std::make_unique<TTables>(modules)) {
+    : modules_(modules), tables_(std::make_unique<TAnulacionTablas>(modules)) {
   bool use = true;
   TNUXTORTable& sistema = tables_->sistema;
   sistema.First();
@@ -332,18 +278,33 @@ bool TAnulacionRun::RevisarStatusCompuesto() {
   return true;
 }
 
-// ---- Steps not built yet.
+// ---- The reversal steps.
 
-std::string TAnulacionRun::PasoNoDisponible() const { return "AnularCuentaXCobrarPagar"; }
-void TAnulacionRun::AnularCuentaXCobrarPagar() {}
-void TAnulacionRun::AnularRetencionesEmitidas() {}
-bool TAnulacionRun::AnularEncabezado() { return false; }
-void TAnulacionRun::AnularDetalleOperacion() {}
+std::string TAnulacionRun::PasoNoDisponible() const { return ""; }
+
+void TAnulacionRun::AnularCuentaXCobrarPagar() {
+  cuentas_ = std::make_unique<TAnulacionCuentas>(*this);
+  cuentas_->AnularCuentaXCobrarPagar();
+}
+
+void TAnulacionRun::AnularRetencionesEmitidas() { cuentas_->AnularRetencionesEmitidas(); }
+
+bool TAnulacionRun::AnularEncabezado() { return cuentas_->AnularEncabezado(); }
+
+void TAnulacionRun::AnularDetalleOperacion() { TAnulacionDetalle(*this).AnularDetalleOperacion(); }
 
 std::vector<TNUXTORTable*> TAnulacionRun::WrittenTables() {
-  TTables& t = *tables_;
-  return {&t.header, &t.items_venta, &t.items_compra, &t.items_inv, &t.parts, &t.stock, &t.serials, &t.serials_local,
-          &t.cxc, &t.cxp, &t.ret_cli, &t.ret_prov, &t.fixed, &t.pagos_flag};
+  TAnulacionTablas& t = *tables_;
+  std::vector<TNUXTORTable*> tables = {&t.header, &t.header_local, &t.items_venta, &t.items_compra, &t.items_inv,
+                                       &t.parts, &t.stock, &t.serials, &t.serials_local, &t.cxc, &t.cxp,
+                                       &t.ret_cli, &t.ret_prov, &t.fixed, &t.pagos_flag};
+  // The warehouse audit, when installed, is written inside the transaction.
+  TSistemaFiles& files = modules_.SistemaFiles;
+  const std::string folder = Settings().DATABASEPATH + Settings().DATAPATH;
+  if (!files.FAuditoria.Active() && FileExists(WithPathDelimiter(folder) + "qzAuditDepositos.Dat"))
+    files.Openfiles(files.FAuditoria, "qzAuditDepositos.Dat", folder, &files.qzDataBaseI, true);
+  if (files.FAuditoria.Active()) tables.push_back(&files.FAuditoria);
+  return tables;
 }
 
 // ---- The run.

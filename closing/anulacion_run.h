@@ -39,6 +39,8 @@
 
 class TKelvoDataModules;
 class TAnulacionCopia;
+class TAnulacionCuentas;
+struct TAnulacionTablas;
 
 inline constexpr const char* kSerieNinguna = "<Ninguna>";
 inline constexpr const char* kNoAnulable = "El Documento no puede ser anulado.";
@@ -124,8 +126,7 @@ class TAnulacionRun {
   TAnulacionCopia& Copia();
 
   // ---- The tables (own cursors through the data database).
-  struct TTables;
-  TTables& Tables() { return *tables_; }
+  TAnulacionTablas& Tables() { return *tables_; }
   nuxtor::TNUXTORTable& Header();  // SOperacionInv
   nuxtor::TNUXTORTable& Items();   // the side's item table
   nuxtor::TNUXTORTable& Cuentas();  // the side's accounts table
@@ -133,6 +134,13 @@ class TAnulacionRun {
   TAnulacionEstadisticas& Estadisticas() { return *estadisticas_; }
   // The header values read by the header step.
   const TAnulacionEncabezado& Encabezado() const { return estadisticas_->Encabezado(); }
+  // The reason of the run in progress (the memo's lines).
+  const std::string& Motivo() const { return motivo_; }
+  TKelvoDataModules& Modules() { return modules_; }
+
+  // Read by the header step for the line step.
+  int32_t AutoOperacion = 0;
+  int32_t MasterDeposito = 0;
 
  protected:
   // The name of the first reversal step not built yet, or "".
@@ -165,7 +173,8 @@ class TAnulacionRun {
   std::vector<std::string> series_;
   std::optional<TDocumentoUbicado> ubicado_;
   std::optional<std::vector<TNodoContabilizado>> vouchers_;
-  std::unique_ptr<TTables> tables_;
+  std::unique_ptr<TAnulacionTablas> tables_;
   std::unique_ptr<TAnulacionEstadisticas> estadisticas_;
   std::unique_ptr<TAnulacionCopia> copia_;
+  std::unique_ptr<TAnulacionCuentas> cuentas_;  // the account and header steps of the run in progress
 };

@@ -2,7 +2,7 @@
 // the confirmation) on the demo company: every refusal with its exact
 // message and nothing written, the confirmation rules, training mode, the
 // padded number and the series combo. A document that passes every check
-// reaches the reversal, whose steps are not built here.
+// is annulled.
 #include "closing/anular_form.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::string kPasa = "Paso de anulación no disponible: AnularCuentaXCobrarPagar";
+const std::string kPasa = "Proceso concluido con éxito.";
 
 class AnularFormTest : public AnulacionTest {
  protected:
@@ -153,7 +153,9 @@ TEST_F(AnularFormTest, RefusalsShowTheirMessageAndWriteNothing) {
     const std::vector<std::string> shown = Annul(doc.Lado, doc.Numero, "Error de digitacion");
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), c.message);
-    EXPECT_EQ(Snapshot(), before);
+    if (c.message != kPasa) {
+      EXPECT_EQ(Snapshot(), before);
+    }
   }
 }
 
@@ -171,7 +173,6 @@ TEST_F(AnularFormTest, NumberNotFoundEmptyReasonConfirmationAndTraining) {
   // A blank first line is an empty reason, whatever follows.
   EXPECT_EQ(Annul(0, "45", "\nSegunda linea", "SI"), std::vector<std::string>{"Incluya el motivo de la anulación."});
   EXPECT_EQ(reason_typed, "\nSegunda linea");
-  EXPECT_EQ(Annul(0, "45", "Motivo", "si"), std::vector<std::string>{kPasa});
   EXPECT_TRUE(Annul(0, "45", "Motivo", " SI").empty());
   EXPECT_TRUE(Annul(0, "45", "Motivo", "NO").empty());
   Settings().InTraining = true;
@@ -179,6 +180,7 @@ TEST_F(AnularFormTest, NumberNotFoundEmptyReasonConfirmationAndTraining) {
   EXPECT_EQ(asked, 1);
   Settings().InTraining = false;
   EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Annul(0, "45", "Motivo", "si"), std::vector<std::string>{kPasa});
   (void)before_all;
 }
 
