@@ -53,6 +53,11 @@ struct TDocLine {
   int32_t Serial = 0;         // FDI_SERIALNUMBER; serials when not 0
   int32_t TipoOrigen = 0;     // FDI_TIPODOCUMENTOORIGEN
   int32_t StatusOrigen = 0;   // FDI_STATUSDOCUMENTOORIGEN
+  const char* UndDescarga = "1";
+  int32_t Deposito = 1;       // FDI_DEPOSITOSOURCE
+  const char* Lote = "";
+  int32_t LoteRandom = 0;
+  const char* Costo = "0";    // FDI_COSTOOPERACION
 };
 
 struct TDoc {
@@ -132,7 +137,12 @@ class AnulacionTest : public PostingTest {
       l.I("FDI_STATUS", 1);
       l.B("FDI_VISIBLE", line.Visible);
       l.F("FDI_CANTIDAD", Curr(line.Cantidad).ToDouble());
-      l.C("FDI_UNDDESCARGA", Curr("1"));
+      l.C("FDI_UNDDESCARGA", Curr(line.UndDescarga));
+      l.I("FDI_DEPOSITOSOURCE", line.Deposito);
+      l.S("FDI_LOTE", line.Lote);
+      l.I("FDI_LOTERANDOM", line.LoteRandom);
+      l.C("FDI_COSTOOPERACION", Curr(line.Costo));
+      l.C("FDI_FACTORCAMBIO", Curr("1"));
       l.I("FDI_SERIALNUMBER", line.Serial);
       l.B("FDI_USASERIALES", line.Serial != 0);
       l.I("FDI_TIPODOCUMENTOORIGEN", line.TipoOrigen);
