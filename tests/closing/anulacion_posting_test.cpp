@@ -1,0 +1,90 @@
+// End to end with the posting engine: a credit invoice posted through
+// PostingRun, then annulled; every table the posting touched is read back
+// and compared with its state before the posting, apart from what an
+// annulment keeps on purpose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/statistics_record.h"
+#include "tests/closing/anulacion_fixture.h"
+
+namespace {
+
+using nuxtor::Variant;
+
+class AnulacionPostingTest : public AnulacionTest {
+ protected:
+  // The running statistics row (slots 0 to 17) of every master, by
+  // type and code: what posting adds and annulment takes out.
+  std::map<std::string, std::vector<double>> RunningRows() {
+    nuxtor::TNUXTORTable fixed;
+    modules->SistemaFiles.Openfiles(fixed, "SFixed" + Settings().EXTDATOS, DataFolder(),
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    std::map<std::string, std::vector<double>> rows;
+    for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+      const nuxtor::TField* blob = fixed.FieldByName("FX_ESTADISTICA");
+      const std::vector<uint8_t> bytes = blob->IsNull() ? std::vector<uint8_t>() : blob->AsBytes();
+      const TStatisticsRecord record =
+          TStatisticsRecord::FromBlob(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      std::vector<double> values;
+      for (int k = 0; k < 18; ++k) values.push_back(std::round(record.Get(0, 16, k) * 10000) / 10000 + 0.0);
+      rows[fixed.FieldByName("FX_TIPO")->AsString() + "/" + fixed.FieldByName("FX_CODIGO")->AsString()] = values;
+    }
+    fixed.Close();
+    return rows;
+  }
+};
+
+TEST_F(AnulacionPostingTest, PostedCreditInvoiceAnnulledLeavesTheTablesAsBeforeThePosting) {
+  const std::vector<std::string> names = {"SDetalleVenta", "Scuentasxcobrar", "SRetencioncliente", "SinvDep",
+                                          "Sseriales", "Scargosfijos", "SClientesDetalle"};
+  std::map<std::string, std::vector<std::string>> before;
+  for (const std::string& name : names) before[name] = TableRows(*modules, name);
+  const auto statistics_before = RunningRows();
+
+  // The whole net on credit: without a payment session nothing is paid.
+  auto posting = CreditInvoice(*modules);
+  posting->EncabezadoOperacion.Total_SaldoOperacion = Curr("148.77");
+  posting->EncabezadoOperacion.Total_RegistroCancelado[0].MontoPago = Currency();
+  // Its products move stock in their warehouse, one unit per unit sold.
+  for (TDocumentEntry& entry : posting->ListUpdate) {
+    if (!entry.Item || entry.Item->TipoNodoItem != 0) continue;
+    entry.Item->UsaDepositos = true;
+    entry.Item->CantDescarga = Curr("1");
+  }
+  posting->DeriveSwitches();
+  posting->Run();
+  ASSERT_TRUE(posting->OkUpdate);
+  posting.reset();
+  std::map<std::string, std::vector<std::string>> posted;
+  for (const std::string& name : names) posted[name] = TableRows(*modules, name);
+  ASSERT_NE(posted, before);  // the posting wrote stock, lines and the receivable
+  EXPECT_NE(posted["SinvDep"], before["SinvDep"]);
+  const auto statistics_posted = RunningRows();
+  EXPECT_NE(statistics_posted.at("9/C0001"), statistics_before.at("9/C0001"));
+  EXPECT_NE(statistics_posted.at("B/P0001"), statistics_before.at("B/P0001"));
+
+  {
+    TAnulacionRun run(*modules);
+    ASSERT_TRUE(run.CheckDocumento("00000125", 0));
+    const TAnulacionResultado result = run.AnularTransaccion("Anulada en la prueba");
+    ASSERT_EQ(result.Mensaje, "Proceso concluido con éxito.");
+  }
+  std::map<std::string, std::vector<std::string>> after;
+  for (const std::string& name : names) after[name] = TableRows(*modules, name);
+  EXPECT_EQ(after, before) << kelvo_test::DescribeDifference(after, before);
+  // The statistics the posting added are taken out again, master by master.
+  const auto statistics_after = RunningRows();
+  for (const auto& [master, values] : statistics_before) {
+    const std::vector<double>& now = statistics_after.at(master);
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_DOUBLE_EQ(now[k], values[k]) << master << " slot " << k;
+  }
+  // The header stays, marked.
+  header.Refresh();
+  header.SetIndexName("FTI_KEYDOCUMENTO");
+  ASSERT_TRUE(header.FindKey({Variant(_Ventas), Variant(1), Variant("00000125")}));
+  EXPECT_EQ(header.FieldByName("FTI_PERSONACONTACTO")->AsString(), kContactoAnulado);
+}
+
+}  // namespace
