@@ -52,6 +52,7 @@
 #include "documents/purchases/kelvo_solicitud_cotizacion_form.h"
 #include "documents/batch/plantilla_ventas_form.h"
 #include "closing/anular_form.h"
+#include "closing/consultar_anulacion_form.h"
 #include "closing/generar_controles_form.h"
 #include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
@@ -165,6 +166,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterInventoryWindows(*data_);
     RegisterPlantillaVentasForm(*data_);
     RegisterAnularForm(*data_);
+    RegisterConsultarAnulacionForm(*data_);
     RegisterGenerarControlesForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);

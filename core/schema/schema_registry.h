@@ -87,8 +87,12 @@ const std::vector<TSchemaTable>& SchemaTables();
 const TSchemaTable* FindSchemaTable(std::string_view name);
 
 // The live tables whose copies the annulment folder (DATAPATH + ANULARPATH)
-// keeps, with the same structures: the annulled documents as they were.
-inline constexpr std::string_view kAnnulmentTables[] = {"SOperacionInv", "SDetalleInv", "SDetallePartes", "Sseriales"};
+// keeps, with the same structures: the annulled documents as they were
+// (item lines of both sides go to SDetalleInv). The two side item tables
+// stay empty: the documents data module opens them when the viewer points
+// it at the folder.
+inline constexpr std::string_view kAnnulmentTables[] = {"SOperacionInv",  "SDetalleInv",   "SDetallePartes",
+                                                        "Sseriales",      "SDetalleVenta", "SDetalleCompra"};
 // The annulment folder's name inside the data folder.
 inline constexpr std::string_view kAnnulmentFolder = "Anulaciones";
 
