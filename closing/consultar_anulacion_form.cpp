@@ -129,8 +129,10 @@ void TKelvoConsultarAnulacionForm::BuildControls() {
   connect(EditDocumento, &QLineEdit::editingFinished, this, [this] { EditDocumentoExit(); });
   for (QRadioButton* button : RadioTipo->findChildren<QRadioButton*>())
     connect(button, &QRadioButton::clicked, this, [this] { CleanForma(); });
-  connect(PageControl1, &QTabWidget::currentChanged, this,
-          [this](int page) { LabelTotal->setVisible(page == 1 && !LabelTotal->text().isEmpty()); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+    LabelTotal->setVisible(page == 1 && !LabelTotal->text().isEmpty());
+    FitColumns();
+  });
   connect(DetalleOperaciones006, &QToolButton::clicked, this, [this] { DetalleOperaciones006Click(); });
   connect(B_Salir016, &QPushButton::clicked, this, [this] { close(); });
 }
@@ -159,12 +161,17 @@ void TKelvoConsultarAnulacionForm::showEvent(QShowEvent* event) {
   for (QRadioButton* button : RadioTipo->findChildren<QRadioButton*>())
     connect(button, &QRadioButton::clicked, this, [this] { CleanForma(); }, Qt::UniqueConnection);
   CleanForma();
+  FitColumns();
 }
 
 void TKelvoConsultarAnulacionForm::resizeEvent(QResizeEvent* event) {
   TEForm::resizeEvent(event);
+  FitColumns();
+}
+
+void TKelvoConsultarAnulacionForm::FitColumns() {
   auto fit = [](QTreeWidget* list, const double* fractions, int count) {
-    const int width = list->header()->width();
+    const int width = list->viewport()->width();
     for (int i = 0; i < count; ++i) list->header()->resizeSection(i, static_cast<int>(width * fractions[i]));
   };
   fit(ItemList, kItemFractions, 5);
@@ -219,6 +226,7 @@ void TKelvoConsultarAnulacionForm::Display(int32_t key) {
     for (int column : {2, 3, 4}) row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   }
   ItemList->setEnabled(ItemList->topLevelItemCount() > 0);
+  FitColumns();
 }
 
 void TKelvoConsultarAnulacionForm::DetalleOperaciones006Click() {

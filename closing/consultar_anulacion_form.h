@@ -55,6 +55,8 @@ class TKelvoConsultarAnulacionForm : public TEForm {
 
  private:
   void BuildControls();
+  // The list columns at their fractions of the list's width.
+  void FitColumns();
   TConsultaAnulacion& Consulta();
 
   TKelvoDataModules& modules_;
