@@ -1,5 +1,7 @@
 #include "closing/consultar_anulacion_form.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -171,8 +173,11 @@ void TKelvoConsultarAnulacionForm::resizeEvent(QResizeEvent* event) {
 
 void TKelvoConsultarAnulacionForm::FitColumns() {
   auto fit = [](QTreeWidget* list, const double* fractions, int count) {
+    // Never narrower than the column's title.
     const int width = list->viewport()->width();
-    for (int i = 0; i < count; ++i) list->header()->resizeSection(i, static_cast<int>(width * fractions[i]));
+    QHeaderView* header = list->header();
+    for (int i = 0; i < count; ++i)
+      header->resizeSection(i, std::max(static_cast<int>(width * fractions[i]), header->sectionSizeHint(i)));
   };
   fit(ItemList, kItemFractions, 5);
   fit(ListaPagos, kPagoFractions, 4);

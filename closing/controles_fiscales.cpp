@@ -3,11 +3,10 @@
 #include <charconv>
 
 #include "closing/anulacion_run.h"
-#include "core/company_folder.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
+#include "core/data/history_query.h"
 #include "core/data/module_support.h"
-#include "core/path_mapper.h"
 #include "core/settings.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/nuxtor_query.h"
@@ -69,26 +68,8 @@ TControlesFiscales::TControlesFiscales(TKelvoDataModules& modules) : modules_(mo
 bool TControlesFiscales::Leer(const TFiltroControles& f, const std::function<bool(int32_t)>& progress,
                               std::vector<TNodoControles>& rows) {
   rows.clear();
-  TSistemaFiles& files = modules_.SistemaFiles;
-  const TKelvoSettings& s = Settings();
-  const bool local = !s.DB_TIPOSERVIDOR;
   nuxtor::TNUXTORQuery query;
-  if (local) {
-    files.LocalQuerySession.SetPrivateDir(ResolvePath(CompanyFolder(s.TMPPATH)));
-    files.LocalQuerySession.SetActive(true);
-    query.SetSessionName(files.LocalQuerySession.SessionName());
-    query.SetDatabaseName(ResolvePath(s.DATABASEPATH + s.HISTORIADATAPATH));
-  } else {
-    query.SetSessionName(files.qzSessionComponent.SessionName());
-    query.SetDatabaseName(files.qzDataBaseIII.DatabaseName());
-  }
-  struct TLocalSession {
-    TSistemaFiles& files;
-    bool local;
-    ~TLocalSession() {
-      if (local) files.LocalQuerySession.SetActive(false);
-    }
-  } session{files, local};
+  const THistoryQuerySession session(modules_.SistemaFiles, query);
   query.SetSQLText(ControlesSql(f));
   query.ParamByName("FechaInic")->SetAsDate(f.Desde > 0 ? f.Desde : EncodeDate(1900, 1, 1));
   query.ParamByName("FechaFin")->SetAsDate(f.Hasta > 0 ? f.Hasta : EncodeDate(3000, 1, 1));

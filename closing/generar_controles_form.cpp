@@ -131,6 +131,10 @@ void TKelvoGenerarControlesForm::BuildControls() {
   ListaOperaciones->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new TControlesModel(rows_, this);
   ListaOperaciones->setModel(model_);
+  // Each column at least as wide as its title; the contact gets more room.
+  for (int i = 0; i < model_->columnCount({}); ++i)
+    ListaOperaciones->header()->resizeSection(
+        i, ListaOperaciones->header()->sectionSizeHint(i) + (i == 2 ? 120 : 24));
   ListaOperaciones->setEnabled(false);
   layout->addWidget(ListaOperaciones, 1);
   PanelEdit = new QFrame(ListaOperaciones->viewport());
