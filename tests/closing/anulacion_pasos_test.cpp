@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "closing/anulacion_detalle.h"
+#include "closing/anulacion_tablas.h"
 #include "core/cost_record.h"
 #include "tests/closing/anulacion_fixture.h"
 
@@ -394,6 +395,48 @@ TEST_F(AnulacionPasosTest, HeaderGoneMeanwhileRollsEverythingBack) {
   auto after = Snapshot();
   for (const char* same : {"Scuentasxcobrar", "SDetalleVenta", "SFixed", "Anulaciones/SOperacionInv"})
     EXPECT_EQ(after[same], before.at(same)) << same;
+}
+
+}  // namespace
+
+namespace {
+
+// A failure at every write of the reversal (each post and each delete, in
+// turn): every table and the copies as before; once no write fails, the
+// document is annulled once.
+TEST_F(AnulacionPasosTest, AFailureAtEveryWriteLeavesEverythingAsBefore) {
+  TDoc doc;
+  doc.Saldo = "116";
+  doc.Lines = {TDocLine{.Code = "P0001", .Cantidad = "2"}, TDocLine{.Code = "P0002", .Cantidad = "1"}};
+  const int32_t row = AddDocument(doc);
+  AddEntry(doc, row, "116");
+  const auto before = Snapshot();
+  int tried = 0;
+  for (int fail_at = 1; fail_at < 200; ++fail_at) {
+    SCOPED_TRACE("write " + std::to_string(fail_at));
+    TAnulacionRun run(*modules);
+    int writes = 0;
+    auto fail = [&writes, fail_at](nuxtor::TDataSet&) {
+      if (++writes == fail_at) throw std::runtime_error("fallo simulado");
+    };
+    TAnulacionTablas& t = run.Tables();
+    for (nuxtor::TNUXTORTable* table : {&t.header, &t.items_venta, &t.stock, &t.cxc, &t.fixed, &t.serials}) {
+      table->BeforePost = fail;
+      table->BeforeDelete = fail;
+    }
+    ASSERT_TRUE(run.CheckDocumento("", row));
+    bool failed = false;
+    try {
+      failed = run.AnularTransaccion("Motivo").Fin != TAnulacionFin::Anulado;
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+    if (!failed) break;
+    ++tried;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  EXPECT_GT(tried, 5);
+  EXPECT_EQ(Annul(0, row), kNoAnulable);  // annulled once: no lines left
 }
 
 }  // namespace
