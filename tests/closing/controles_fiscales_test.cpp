@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data/data_transaction.h"
 #include "tests/closing/anulacion_fixture.h"
 
 namespace {
@@ -155,6 +156,35 @@ TEST_F(ControlesFiscalesDbTest, AFailedSaveKeepsNothingAndTheList) {
   EXPECT_EQ(Controls(rows), Controls(kept));
   EXPECT_EQ(rows[0].OldControl, kept[0].OldControl);  // still to be written
   EXPECT_EQ(controles.Grabar(rows), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// More documents than the 32,768 the list once stopped at: every one is
+// listed and numbered.
+TEST_F(ControlesFiscalesDbTest, FortyThousandDocumentsAreAllListedAndNumbered) {
+  {
+    TDataTransaction transaction(modules->SistemaFiles.qzDataBaseI, {&header});
+    for (int i = 0; i < 40000; ++i) {
+      header.Append();
+      header.FieldByName("FTI_DOCUMENTO")->SetAsString(NumeroDocumento(i + 1, 8));
+      header.FieldByName("FTI_TIPO")->SetAsInteger(11);
+      header.FieldByName("FTI_STATUS")->SetAsInteger(1);
+      header.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
+      header.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(EncodeDate(2026, 3, 10));
+      header.Post();
+    }
+    transaction.Commit();
+  }
+  TControlesFiscales controles(*modules);
+  std::vector<TNodoControles> rows;
+  ASSERT_TRUE(controles.Leer(TFiltroControles{}, nullptr, rows));
+  ASSERT_EQ(rows.size(), 40000u);
+  EXPECT_EQ(TControlesFiscales::AsignarControles(rows, 1), 40001);
+  EXPECT_EQ(rows.back().Control, "40000");
+  EXPECT_EQ(rows.back().Documento, "00040000");
 }
 
 }  // namespace
