@@ -55,7 +55,11 @@ void TAnulacionDetalle::AnularDetalleOperacion() {
   items.SetIndexName("FDI_KEYDELETE");
   items.SetRange({Variant(run_.AutoOperacion)}, {Variant(run_.AutoOperacion)});
   TRangeScope range{items};
+  int lines = 0;
+  for (items.First(); !items.Eof(); items.Next()) ++lines;
+  int handled = 0;
   for (items.First(); !items.Eof(); items.First()) {
+    if (run_.Progreso && lines > 0) run_.Progreso(handled++ * 100 / lines);
     const std::string code = items.FieldByName("FDI_CODIGO")->AsString();
     if (EsProductoCompuesto()) {
       UpdateExistenciaPartes();

@@ -138,6 +138,10 @@ class TAnulacionRun {
   const std::string& Motivo() const { return motivo_; }
   TKelvoDataModules& Modules() { return modules_; }
 
+  // The line step's progress, 0 to 100 (the window's meter); nothing
+  // modal may run in it.
+  std::function<void(int percent)> Progreso;
+
   // Read by the header step for the line step.
   int32_t AutoOperacion = 0;
   int32_t MasterDeposito = 0;

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
 #include "core/shell/window_factory.h"
+#include "core/startup/user_options.h"
 #include "core/widgets/kelvo_radio_group.h"
 #include "documents/framework/info_operaciones_ventas_form.h"
 
@@ -236,7 +237,9 @@ void TKelvoUnitAnularForm::BInfo006Click() {
     request.EnabledStatus = {2};
     request.CheckedStatus = {2};
     request.AllowDelete = false;
-    request.PrivateDocument = true;
+    // Another user's documents only when the user may share them.
+    request.AllowShareDocument = UserOptions().FacturaItem[15];
+    request.PrivateDocument = !request.AllowShareDocument;
     if (SalesDocumentBrowser()) {
       result = SalesDocumentBrowser()(this, request);
     } else {
@@ -259,6 +262,8 @@ void TKelvoUnitAnularForm::BInfo006Click() {
     request.EnabledStatus = {2};
     request.CheckedStatus = {2};
     request.AllowDelete = false;
+    request.AllowShareDocument = UserOptions().ComprasItem[15];
+    request.PrivateDocument = !request.AllowShareDocument;
     result = ChoosePurchaseDocument(this, request);
   }
   if (!result.Chosen) return;
@@ -290,6 +295,10 @@ void TKelvoUnitAnularForm::AnularTransaccion() {
   PanelAnular->show();
   MeterAnular->setValue(0);
   repaint();
+  Run().Progreso = [this](int percent) {
+    MeterAnular->setValue(percent);
+    MeterAnular->repaint();
+  };
   try {
     result = Run().AnularTransaccion(MemoDetalle->toPlainText().toStdString());
   } catch (const EComprobanteIlegible& error) {

@@ -25,6 +25,7 @@
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
 #include "core/shell/window_factory.h"
+#include "core/startup/user_options.h"
 #include "core/widgets/kelvo_radio_group.h"
 
 void RegisterConsultarAnulacionForm(TKelvoDataModules& modules) {
@@ -258,6 +259,8 @@ void TKelvoConsultarAnulacionForm::DetalleOperaciones006Click() {
     request.CheckedOpt = {static_cast<int>(radio == 0 ? _Compras : _DevCompras)};
     request.EnabledStatus = {2};
     request.CheckedStatus = {2};
+    request.AllowShareDocument = UserOptions().ComprasItem[15];
+    request.PrivateDocument = !request.AllowShareDocument;
     result = ChoosePurchaseDocument(this, request);
   }
   if (!result.Chosen) return;
