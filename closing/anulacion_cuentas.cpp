@@ -1,6 +1,7 @@
 #include "closing/anulacion_cuentas.h"
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "closing/anulacion_copia.h"
@@ -50,20 +51,31 @@ void TAnulacionCuentas::DeleteOperacion() {
   cuentas.Refresh();
   cuentas.SetIndexName(p_ + "KEYPAGOSFACT");
   // The document's own entry: the one of its number whose NUMERO2 is the
-  // header's key (two series may share a number).
+  // header's key (two series may share a number); without series and when
+  // no entry carries the key (the payables do not), the first of its number.
   int32_t unique = 0;
   bool found = false;
   {
     cuentas.SetRange({Variant(code_), Variant(number_)}, {Variant(code_), Variant(number_)});
     TRangeScope range{cuentas};
     const std::string own = std::to_string(key_);
-    for (cuentas.First(); !cuentas.Eof(); cuentas.Next()) {
+    std::optional<int32_t> first;
+    for (cuentas.First(); !cuentas.Eof() && !found; cuentas.Next()) {
+      const int32_t id = cuentas.FieldByName(p_ + "CODIGOUNICO")->AsInteger();
+      if (!first) first = id;
       if (cuentas.FieldByName(p_ + "NUMERO2")->AsString() != own) continue;
-      unique = cuentas.FieldByName(p_ + "CODIGOUNICO")->AsInteger();
-      cuentas.Delete();
+      unique = id;
       found = true;
-      break;
     }
+    if (!found && first && !run_.SerieActiva()) {
+      unique = *first;
+      found = true;
+    }
+  }
+  if (found) {
+    // The entry found, by its identity.
+    cuentas.SetIndexName(p_ + "KEYAUTOINC");
+    if (cuentas.FindKey({Variant(unique)})) cuentas.Delete();
   }
   if (found) {
     // The payments and notes settled against it.

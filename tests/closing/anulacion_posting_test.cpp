@@ -8,6 +8,7 @@
 
 #include "core/statistics_record.h"
 #include "tests/closing/anulacion_fixture.h"
+#include "tests/documents_posting/advance_documents.h"
 
 namespace {
 
@@ -85,6 +86,49 @@ TEST_F(AnulacionPostingTest, PostedCreditInvoiceAnnulledLeavesTheTablesAsBeforeT
   header.SetIndexName("FTI_KEYDOCUMENTO");
   ASSERT_TRUE(header.FindKey({Variant(_Ventas), Variant(1), Variant("00000125")}));
   EXPECT_EQ(header.FieldByName("FTI_PERSONACONTACTO")->AsString(), kContactoAnulado);
+}
+
+}  // namespace
+
+namespace {
+
+// A credit purchase posted through the posting engine, then annulled: the
+// stock, lines and payable as before; the average cost the purchase moved
+// is taken back.
+TEST_F(AnulacionPostingTest, PostedCreditPurchaseAnnulledLeavesTheTablesAsBeforeThePosting) {
+  const std::vector<std::string> names = {"SDetalleCompra", "Scuentasxpagar", "SRetencionProveedor", "SinvDep",
+                                          "Sseriales"};
+  std::map<std::string, std::vector<std::string>> before;
+  for (const std::string& name : names) before[name] = TableRows(*modules, name);
+  const auto statistics_before = RunningRows();
+  PaymentSession session;
+  auto posting = PurchaseOfPR001(*modules, session, nullptr);
+  for (TDocumentEntry& entry : posting->ListUpdate) {
+    if (!entry.Item) continue;
+    entry.Item->UsaDepositos = true;
+    entry.Item->CantDescarga = Curr("1");
+  }
+  posting->DeriveSwitches();
+  posting->Run();
+  ASSERT_TRUE(posting->OkUpdate);
+  posting.reset();
+  std::map<std::string, std::vector<std::string>> posted;
+  for (const std::string& name : names) posted[name] = TableRows(*modules, name);
+  ASSERT_NE(posted, before);
+  {
+    TAnulacionRun run(*modules);
+    run.SetLado(2);
+    ASSERT_TRUE(run.CheckDocumento("C-1", 0));
+    ASSERT_EQ(run.AnularTransaccion("Compra duplicada").Mensaje, "Proceso concluido con éxito.");
+  }
+  std::map<std::string, std::vector<std::string>> after;
+  for (const std::string& name : names) after[name] = TableRows(*modules, name);
+  EXPECT_EQ(after, before) << kelvo_test::DescribeDifference(after, before);
+  const auto statistics_after = RunningRows();
+  for (const auto& [master, values] : statistics_before) {
+    const std::vector<double>& now = statistics_after.at(master);
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_DOUBLE_EQ(now[k], values[k]) << master << " slot " << k;
+  }
 }
 
 }  // namespace
