@@ -17,8 +17,8 @@
 //     invisible; it becomes visible once the reversal has committed, and is
 //     deleted when the reversal fails. A copy a kill left invisible is
 //     settled when the run is created (RegularizarCopias).
-//  4. A reversal step that is not built yet refuses the run after the
-//     checks and before anything is written.
+//  4. A reversal step a derived run reports unavailable (PasoNoDisponible)
+//     refuses the run after the checks and before anything is written.
 //
 // No Qt.
 #pragma once
@@ -147,7 +147,7 @@ class TAnulacionRun {
   int32_t MasterDeposito = 0;
 
  protected:
-  // The name of the first reversal step not built yet, or "".
+  // The name of the first reversal step not available, or "" (all are).
   virtual std::string PasoNoDisponible() const;
   // The reversal steps, in their order, inside the run's transaction.
   virtual void AnularCuentaXCobrarPagar();
