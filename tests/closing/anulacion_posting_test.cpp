@@ -132,3 +132,63 @@ TEST_F(AnulacionPostingTest, PostedCreditPurchaseAnnulledLeavesTheTablesAsBefore
 }
 
 }  // namespace
+
+namespace {
+
+// A sales return with its credit note posted through the posting engine,
+// then annulled: stock, lines and the note as before.
+TEST_F(AnulacionPostingTest, PostedSalesReturnAnnulledLeavesTheTablesAsBeforeThePosting) {
+  const std::vector<std::string> names = {"SDetalleVenta", "Scuentasxcobrar", "SinvDep"};
+  std::map<std::string, std::vector<std::string>> before;
+  for (const std::string& name : names) before[name] = TableRows(*modules, name);
+  const auto statistics_before = RunningRows();
+  auto posting = std::make_unique<TReceivableRun>(*modules);
+  posting->TipoOperacion = _DevVentas;
+  posting->ElaborarNotaCredito = true;
+  posting->AumentaCorrelativo = true;
+  RegEncOperacion& h = posting->EncabezadoOperacion;
+  h.Tipo_Documento = _DevVentas;
+  h.NameDocumento = "NO_DEVOLUCION";
+  h.StatusOp = StatusProcesada;
+  h.Dep_Source = 1;
+  h.Responsable = "C0001";
+  h.Total_FactorCambio = Curr("1");
+  TryEncodeDate(2026, 3, 15, h.TotalF_Emision);
+  h.Total_Bruto = h.Total_BaseImponible = Curr("50");
+  h.Total_Imp1Porcent = Curr("16");
+  h.Total_Imp1Moneda = Curr("8");
+  h.Total_Neto = Curr("58");
+  // Not refunded: without a payment session nothing is paid back.
+  h.Total_SaldoOperacion = Curr("58");
+  auto item = std::make_shared<RegItemsProducto>();
+  item->Code = item->RealCode = "P0001";
+  item->Cantidad = Curr("1");
+  item->CantDescarga = Curr("1");
+  item->UsaDepositos = true;
+  item->DepositoUpdateS = 1;
+  posting->ListUpdate = {{"P0001", item}, {"", nullptr}};
+  posting->DeriveSwitches();
+  posting->Run();
+  ASSERT_TRUE(posting->OkUpdate);
+  const std::string number = posting->EncabezadoOperacion.NumeroDocumento.str();
+  posting.reset();
+  std::map<std::string, std::vector<std::string>> posted;
+  for (const std::string& name : names) posted[name] = TableRows(*modules, name);
+  ASSERT_NE(posted, before);
+  {
+    TAnulacionRun run(*modules);
+    run.SetLado(1);
+    ASSERT_TRUE(run.CheckDocumento(number, 0)) << number;
+    ASSERT_EQ(run.AnularTransaccion("Devolución errada").Mensaje, "Proceso concluido con éxito.");
+  }
+  std::map<std::string, std::vector<std::string>> after;
+  for (const std::string& name : names) after[name] = TableRows(*modules, name);
+  EXPECT_EQ(after, before) << kelvo_test::DescribeDifference(after, before);
+  const auto statistics_after = RunningRows();
+  for (const auto& [master, values] : statistics_before) {
+    const std::vector<double>& now = statistics_after.at(master);
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_DOUBLE_EQ(now[k], values[k]) << master << " slot " << k;
+  }
+}
+
+}  // namespace
