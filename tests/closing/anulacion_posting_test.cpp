@@ -192,3 +192,47 @@ TEST_F(AnulacionPostingTest, PostedSalesReturnAnnulledLeavesTheTablesAsBeforeThe
 }
 
 }  // namespace
+
+namespace {
+
+// A purchase return posted through the posting engine, then annulled.
+TEST_F(AnulacionPostingTest, PostedPurchaseReturnAnnulledLeavesTheTablesAsBeforeThePosting) {
+  const std::vector<std::string> names = {"SDetalleCompra", "Scuentasxpagar", "SinvDep"};
+  std::map<std::string, std::vector<std::string>> before;
+  for (const std::string& name : names) before[name] = TableRows(*modules, name);
+  const auto statistics_before = RunningRows();
+  PaymentSession session;
+  auto posting = PurchaseOfPR001(*modules, session, nullptr, "2");
+  posting->TipoOperacion = _DevCompras;
+  posting->EncabezadoOperacion.Tipo_Documento = _DevCompras;
+  posting->EncabezadoOperacion.NumeroDocumento = "DC-1";
+  posting->EncabezadoOperacion.Total_NumeroDocumento = "DC-1";
+  for (TDocumentEntry& entry : posting->ListUpdate) {
+    if (!entry.Item) continue;
+    entry.Item->UsaDepositos = true;
+    entry.Item->CantDescarga = Curr("1");
+  }
+  posting->DeriveSwitches();
+  posting->Run();
+  ASSERT_TRUE(posting->OkUpdate);
+  posting.reset();
+  std::map<std::string, std::vector<std::string>> posted;
+  for (const std::string& name : names) posted[name] = TableRows(*modules, name);
+  ASSERT_NE(posted["SinvDep"], before["SinvDep"]);
+  {
+    TAnulacionRun run(*modules);
+    run.SetLado(3);
+    ASSERT_TRUE(run.CheckDocumento("DC-1", 0));
+    ASSERT_EQ(run.AnularTransaccion("Devolución errada").Mensaje, "Proceso concluido con éxito.");
+  }
+  std::map<std::string, std::vector<std::string>> after;
+  for (const std::string& name : names) after[name] = TableRows(*modules, name);
+  EXPECT_EQ(after, before) << kelvo_test::DescribeDifference(after, before);
+  const auto statistics_after = RunningRows();
+  for (const auto& [master, values] : statistics_before) {
+    const std::vector<double>& now = statistics_after.at(master);
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_DOUBLE_EQ(now[k], values[k]) << master << " slot " << k;
+  }
+}
+
+}  // namespace
