@@ -60,6 +60,9 @@
 #include "documents/batch/cargo_automatico_form.h"
 #include "documents/batch/ventas_lote_form.h"
 #include "documents/batch/plantilla_ventas_form.h"
+#include "closing/anular_form.h"
+#include "closing/consultar_anulacion_form.h"
+#include "closing/generar_controles_form.h"
 #include "documents/inventory/inventory_windows.h"
 #include "documents/sales/fiscal_reprint.h"
 #include "documents/sales/kelvo_ventas_facturas_form.h"
@@ -182,6 +185,9 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterPlantillaVentasForm(*data_);
     RegisterCargoAutomatico(*data_);
     RegisterVentasLoteForm(*data_);
+    RegisterAnularForm(*data_);
+    RegisterConsultarAnulacionForm(*data_);
+    RegisterGenerarControlesForm(*data_);
     RegisterInfoOperacionesVentas(*data_);
     RegisterInfoOperacionesCompras(*data_);
     RegisterInfoItems(*data_);

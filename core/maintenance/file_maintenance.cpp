@@ -1,6 +1,7 @@
 #include "core/maintenance/file_maintenance.h"
 
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "core/data/inventario_files.h"
@@ -57,6 +58,17 @@ constexpr TIndexUpgrade kOperacionInvIndexes[] = {
     {"FTI_KEYORIGEN", "FTI_TIPO;FTI_STATUS;FTI_DOCUMENTOORIGEN", false},
     {"FTI_KEYREPORT", "FTI_TIPO;FTI_FECHAEMISION", false},
     {"FTI_VENDEDOR", "FTI_VENDEDORASIGNADO;FTI_FECHAEMISION;FTI_TIPO;FTI_RESPONSABLE", false},
+};
+
+// The indexes the annulment looks entries up by, which ledgers of older
+// versions lack: a document's entries by number (receivables), and the
+// entries settled against one (both ledgers and their withholdings).
+constexpr TIndexUpgrade kReceivablesIndexes[] = {
+    {"FCC_KEYPAGOSFACT", "FCC_CODIGO;FCC_NUMERO;FCC_TIPOTRANSACCION", false},
+    {"FCC_KEYCIERRE", "FCC_CODIGO;FCC_CODIGOUNICO2", false},
+};
+constexpr TIndexUpgrade kPayablesIndexes[] = {
+    {"FCP_KEYCIERRE", "FCP_CODIGO;FCP_CODIGOUNICO2", false},
 };
 
 bool Contains(const std::vector<std::string>& names, std::string_view name) {
@@ -274,6 +286,10 @@ void TFileMaintenance::ReindexFiles(const std::string& file, const std::string& 
 
   if (AnsiSameText(file, "Sseriales" + s.PREFIJOINV + s.EXTDATOS)) UpgradeSeriales();
   if (AnsiSameText(file, "SOperacionInv" + s.EXTDATOS)) UpgradeOperacionInv();
+  for (const char* ledger : {"Scuentasxcobrar", "SRetencioncliente"})
+    if (AnsiSameText(file, ledger + s.EXTDATOS)) UpgradeLedger(true);
+  for (const char* ledger : {"Scuentasxpagar", "SRetencionProveedor"})
+    if (AnsiSameText(file, ledger + s.EXTDATOS)) UpgradeLedger(false);
   DbTemp.RepairTable(false);
   if (optimizar_) OptimizarArchivo(title);
 }
@@ -297,6 +313,15 @@ void TFileMaintenance::UpgradeOperacionInv() {
     DbTemp.AddIndex(wanted.Name, wanted.Fields, Options(wanted.CaseInsensitive), {}, nuxtor::icNone, false);
     DbTemp.GetIndexNames();  // the definitions looked up next are the table's own
   }
+}
+
+void TFileMaintenance::UpgradeLedger(bool receivables) {
+  const std::vector<std::string> names = DbTemp.GetIndexNames();
+  const std::span<const TIndexUpgrade> wanted = receivables ? std::span<const TIndexUpgrade>(kReceivablesIndexes)
+                                                            : std::span<const TIndexUpgrade>(kPayablesIndexes);
+  for (const TIndexUpgrade& index : wanted)
+    if (!Contains(names, index.Name))
+      DbTemp.AddIndex(index.Name, index.Fields, Options(index.CaseInsensitive), {}, nuxtor::icNone, false);
 }
 
 void TFileMaintenance::OptimizarArchivo(const std::string& title) {

@@ -86,6 +86,8 @@ class TFileMaintenance {
  private:
   void UpgradeSeriales();
   void UpgradeOperacionInv();
+  // The ledger indexes the annulment needs, added when missing.
+  void UpgradeLedger(bool receivables);
   void OptimizarArchivo(const std::string& title);
 
   TSistemaFiles& sistema_;

@@ -23,6 +23,7 @@
 #include "core/schema/schema_registry.h"
 #include "core/schema/schema_version.h"
 #include "core/schema/table_writer.h"
+#include "core/schema/upgrade_tables.h"
 #include "core/settings.h"
 #include "core/startup/password_controller.h"
 #include "core/startup/user_options.h"
@@ -892,6 +893,16 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
     // company counts as installed.
     for (const TSchemaTable& table : SchemaTables()) {
       if (CompanyTable(table)) CheckEngineTable(Database(session, table.Folder), TableName(table), IndexNames(table));
+    }
+  }
+  // The annulment folder holds its own copies of the document tables.
+  make_folder(defaults.DATAPATH + defaults.ANULARPATH);
+  {
+    TUpgradeSession annulment;
+    nuxtor::TDataDirectory* database = annulment.Folder(mapper.Resolve(defaults.DATAPATH + defaults.ANULARPATH));
+    for (const std::string_view name : kAnnulmentTables) {
+      CreateTable(database, *FindSchemaTable(name));
+      ++summary.Tables;
     }
   }
   if (finish) summary.Records += finish();

@@ -311,9 +311,13 @@ std::vector<TSchemaIndex> CuentasIndexes(std::string_view prefix) {
   };
   if (p == "FCC") {
     indexes.push_back({"FCC_KEYAPARTADOS", "FCC_CODIGO;FCC_DOCUMENTOAPARTADO;FCC_TIPOTRANSACCION"});
+    // A document's own entry by its number, as on the payables (annulment).
+    indexes.push_back({"FCC_KEYPAGOSFACT", "FCC_CODIGO;FCC_NUMERO;FCC_TIPOTRANSACCION"});
   } else {
     indexes.push_back({"FCP_KEYPAGOSFACT", "FCP_CODIGO;FCP_NUMERO;FCP_TIPOTRANSACCION"});
   }
+  // The entries settled against an entry (annulment).
+  indexes.push_back({p + "_KEYCIERRE", p + "_CODIGO;" + p + "_CODIGOUNICO2"});
   return indexes;
 }
 

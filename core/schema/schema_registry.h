@@ -86,6 +86,16 @@ const std::vector<TSchemaTable>& SchemaTables();
 // null.
 const TSchemaTable* FindSchemaTable(std::string_view name);
 
+// The live tables whose copies the annulment folder (DATAPATH + ANULARPATH)
+// keeps, with the same structures: the annulled documents as they were
+// (item lines of both sides go to SDetalleInv). The two side item tables
+// stay empty: the documents data module opens them when the viewer points
+// it at the folder.
+inline constexpr std::string_view kAnnulmentTables[] = {"SOperacionInv",  "SDetalleInv",   "SDetallePartes",
+                                                        "Sseriales",      "SDetalleVenta", "SDetalleCompra"};
+// The annulment folder's name inside the data folder.
+inline constexpr std::string_view kAnnulmentFolder = "Anulaciones";
+
 // The file name of `table` without folder: history prefix + name + inventory
 // suffix (before "config" for a dictionary) + extension.
 std::string SchemaFileName(const TSchemaTable& table, std::string_view inventory_suffix,

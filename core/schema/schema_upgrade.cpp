@@ -391,6 +391,30 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
     // no prefix.
     consider(table, folder, SchemaFileName(table, "", "", ""), true);
   }
+  // The annulment folder's copies of the document tables (its folder is
+  // made by the run when a company lacks it).
+  const std::string annulment = (fs::path(company.Data) / std::string(kAnnulmentFolder)).string();
+  std::error_code missing;
+  const bool annulment_exists = fs::is_directory(annulment, missing);
+  for (const std::string_view name : kAnnulmentTables) {
+    const auto found = std::find_if(registry_.begin(), registry_.end(), [name](const TSchemaTable& t) {
+      return t.Name == name && CompanyTable(t);
+    });
+    if (found == registry_.end()) continue;
+    const TSchemaTable& table = *found;
+    const std::string file = SchemaFileName(table, "", "", "");
+    if (annulment_exists) {
+      consider(table, annulment, file, true);
+      continue;
+    }
+    TTablePlan entry;
+    entry.Table = &table;
+    entry.Folder = annulment;
+    entry.FileName = file;
+    entry.Where = Relative(annulment, company.ProgramFolder) + file;
+    entry.Changes.push_back({TChangeKind::CreateTable, "", "crear la tabla"});
+    plan.Tables.push_back(std::move(entry));
+  }
   std::error_code error;
   std::vector<fs::path> periods;
   for (const fs::directory_entry& entry : fs::directory_iterator(company.History, error)) {
@@ -456,6 +480,8 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
   uint64_t largest = 0;
   for (const TTablePlan& table : plan.Tables) {
     if (!table.Work()) continue;
+    // An older company's annulment folder is made before it is backed up.
+    fs::create_directories(table.Folder, ignored);
     largest = std::max(largest, TableBytes(table));
     if (table.Folder != company.ProgramFolder &&
         std::find(folders.begin(), folders.end(), table.Folder) == folders.end())

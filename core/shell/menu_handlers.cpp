@@ -604,6 +604,7 @@ void TMenuPrincipal::UtilidadesClick(QAction* sender) {
       return;
     case 22:
     case 23:
+      if (!VerifySimulacion()) return;
       Activate(sender);
       request.ClassName = "TKelvoConsultarAnulacionForm";
       request.Subsystem = 20;

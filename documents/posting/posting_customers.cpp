@@ -213,8 +213,11 @@ void TReceivablePoster::UpdateEstadisticasZonas(Currency discounts, Currency fac
 }
 
 Currency TReceivablePoster::GetRetencionISLR(Currency amount) {
-  TNUXTORTable& cards = modules_.ClientesFiles.FTJ_TARJETA;
-  nuxtor::TField* field = cards.FindField("FTJ_TABLADEIMPUESTO");
+  return posting::RetencionISLR(modules_.ClientesFiles.FTJ_TARJETA, amount);
+}
+
+Currency posting::RetencionISLR(const TNUXTORTable& cards, Currency amount) {
+  const nuxtor::TField* field = cards.FindField("FTJ_TABLADEIMPUESTO");
   const std::vector<uint8_t> bytes = field == nullptr || field->IsNull() ? std::vector<uint8_t>() : field->AsBytes();
   const RegTablasToleran table = TablasToleranFromImage(bytes);
   for (const EjesTabla& row : table.EjesVentas)

@@ -114,6 +114,9 @@ void AddToPeriodStatistics(nuxtor::TField& field, F add) {
 // scheme for percentage margins, else price less cost (posting_costs.cpp).
 void MargenesSobre(RegCostos& record, Currency cost);
 
+// The income-tax withholding of a card payment of `amount` by the table of
+// the current card row (FTJ_TABLADEIMPUESTO), cut to the amount decimals.
+Currency RetencionISLR(const nuxtor::TNUXTORTable& cards, Currency amount);
 // The working date "dd/mm/yyyy" as a date (0 when it is not one).
 TDateTime FechaSistemaDate();
 // The whole number a text holds, else `value`.

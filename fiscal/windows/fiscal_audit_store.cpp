@@ -4,6 +4,7 @@
 
 #include "core/company_folder.h"
 #include "core/data/data_modules.h"
+#include "core/data/history_query.h"
 #include "core/data/module_support.h"
 #include "core/data/sistema_open.h"
 #include "core/pascal_format.h"
@@ -71,22 +72,7 @@ std::vector<TFilaAuditoria> TAuditoriaTablas::Leer(const TFiltroAuditoria& filtr
   const TKelvoSettings& s = Settings();
   TSistemaFiles& files = modules_.SistemaFiles;
   nuxtor::TNUXTORQuery query;
-  struct TSesion {
-    TSistemaFiles& files;
-    bool local;
-    ~TSesion() {
-      if (local) files.LocalQuerySession.SetActive(false);
-    }
-  } sesion{files, !s.DB_TIPOSERVIDOR};
-  if (sesion.local) {
-    files.LocalQuerySession.SetPrivateDir(ResolvePath(CompanyFolder(s.TMPPATH)));
-    files.LocalQuerySession.SetActive(true);
-    query.SetSessionName(files.LocalQuerySession.SessionName());
-    query.SetDatabaseName(ResolvePath(s.DATABASEPATH + s.HISTORIADATAPATH));
-  } else {
-    query.SetSessionName(files.qzSessionComponent.SessionName());
-    query.SetDatabaseName(files.qzDataBaseIII.DatabaseName());
-  }
+  const THistoryQuerySession sesion(files, query);
   query.SetSQLText(TAuditoriaFiscal::Sentencia(s.PREFIXHISTORICO, filtro.Tipo, filtro.ConSerie));
   query.ParamByName("FechaInic")->SetAsDate(filtro.Desde);
   query.ParamByName("FechaFin")->SetAsDate(filtro.Hasta);

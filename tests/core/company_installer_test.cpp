@@ -95,7 +95,8 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
     const auto wanted = expected.find(table.Name);
     EXPECT_EQ(counts.at(table.Name), wanted == expected.end() ? 0 : wanted->second) << table.Name;
   }
-  EXPECT_EQ(summary.Tables, installed);
+  // And the annulment folder's own copies of the document tables.
+  EXPECT_EQ(summary.Tables, installed + static_cast<int>(std::size(kAnnulmentTables)));
   int seeded = 0;
   for (const auto& [table, count] : expected) seeded += count;
   EXPECT_EQ(summary.Records, seeded);
