@@ -411,7 +411,15 @@ bool SyncFile(const std::string& path) {
   return file.fd >= 0 && ::fsync(file.fd) == 0;
 }
 
+TPackStepHook pack_step_hook = nullptr;
+
+void Step(int step) {
+  if (pack_step_hook != nullptr) pack_step_hook(step);
+}
+
 }  // namespace
+
+void SetPackStepHook(TPackStepHook hook) { pack_step_hook = hook; }
 
 std::string PaqueteRefusal(const std::string& path, const std::string& text) {
   return "El paquete " + FileName(path) + " " + text;
@@ -503,7 +511,9 @@ TPackResult MakePackage(const std::string& folder, const std::vector<std::string
     encrypt(index);
     if (zip_close(zip.get()) != 0) throw EExchangeError(zip_strerror(zip.get()));
     zip.release();  // closed
+    Step(1);
     if (!SyncFile(temporary)) return failure("No es posible guardar el archivo " + temporary + ".");
+    Step(2);
 
     // Read back whole, as the other side will, before it takes its name.
     TPackageExpectation expected;
@@ -513,10 +523,12 @@ TPackResult MakePackage(const std::string& folder, const std::vector<std::string
       ReadListed(target, checked, listed, passphrase, [](const char*, std::size_t) {});
     }
     checked.opened.zip.reset();
+    Step(3);
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       return failure("No es posible crear el paquete " + target + ": " + std::strerror(errno) + ".");
     }
     SyncDirectory(fs::path(target).parent_path().string());
+    Step(4);
   } catch (const EExchangeError& error) {
     return failure(error.what());
   } catch (const std::exception& error) {

@@ -93,6 +93,11 @@ TPackageManifest CheckPackage(const std::string& path, const TPackageExpectation
 TPackageManifest UnpackPackage(const std::string& path, const TPackageExpectation& expected,
                                const std::string& staging);
 
+// Called after each step of MakePackage (1 written, 2 flushed, 3 verified,
+// 4 renamed); tests end the process there. Null: none.
+using TPackStepHook = void (*)(int step);
+void SetPackStepHook(TPackStepHook hook);
+
 // The texts of a refusal.
 std::string PaqueteRefusal(const std::string& path, const std::string& text);
 std::string ContrasenaIncorrecta(const std::string& path);

@@ -479,12 +479,27 @@ TSchemaTable PlantillaVentasDetalle() {
   return t;
 }
 
+// The branch exchange's journal: a row per package sent or applied
+// (FIX_DOCUMENTO empty) and one per document applied from a head-office
+// package (its sender's identity), so that no package or document is
+// applied twice.
+TSchemaTable Intercambio() {
+  TSchemaTable t{.Name = "SIntercambio", .Module = kModuleSistema};
+  t.Primary = "FIX_ID;FIX_DOCUMENTO";
+  t.Fields = {{"FIX_ID", ftString, 32, true},   {"FIX_DOCUMENTO", ftString, 120},
+              {"FIX_TIPO", ftString, 10},       {"FIX_SUCURSAL", ftSmallint},
+              {"FIX_ARCHIVO", ftString, 60},    {"FIX_FECHA", ftDateTime},
+              {"FIX_USUARIO", ftString, 30},    {"FIX_ESTADO", ftString, 20}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
-          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle()};
+          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle(),
+          Intercambio()};
 }
 
 }  // namespace schema
