@@ -106,7 +106,7 @@ bool TPackageTables::MoveTable(const std::string& caption, const std::string& ta
     nuxtor::TNUXTORTable source;
     Prepare(source, source_folder, table_file);
     if (OnProgress) source.OnCopyProgress = [this](nuxtor::TDataSet&, int32_t percent) { OnProgress(percent); };
-    source.CopyTable(target_folder, Base(table_file));
+    source.CopyTable(target_folder, table_file);
   }
   if (keep) {
     nuxtor::TNUXTORTable copy;
