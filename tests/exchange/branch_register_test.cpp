@@ -90,12 +90,6 @@ class BranchRegisterTest : public ExchangeTest {
     if (!serie.empty()) t.IndexDefs().Add("FS_KEYSERIE", serie, {});
     t.CreateTable();
   }
-  static void Open(nuxtor::TNUXTORTable& t, const std::string& folder, const std::string& name) {
-    t.SetSessionName("");
-    t.SetDatabaseName(folder);
-    t.SetTableName(name);
-    t.Open();
-  }
   static void Rows(const std::string& folder, const std::string& name,
                    const std::vector<std::pair<const char*, const char*>>& values) {
     nuxtor::TNUXTORTable t;

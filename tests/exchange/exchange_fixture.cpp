@@ -36,6 +36,13 @@ void ExchangeTest::MakeTable(const std::string& folder, const std::string& name,
   table.Close();
 }
 
+void ExchangeTest::Open(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
+  table.SetSessionName("");
+  table.SetDatabaseName(folder);
+  table.SetTableName(name);
+  table.Open();
+}
+
 std::vector<uint8_t> ExchangeTest::Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

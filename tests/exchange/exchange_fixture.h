@@ -9,6 +9,10 @@
 #include "tests/core/core_fixture.h"
 #include "tests/support/temp_dir.h"
 
+namespace nuxtor {
+class TNUXTORTable;
+}
+
 class ExchangeTest : public CoreTest {
  protected:
   void SetUp() override;
@@ -19,6 +23,8 @@ class ExchangeTest : public CoreTest {
   // memo FK_MEMO, holding one row per name of `rows`.
   static void MakeTable(const std::string& folder, const std::string& name, const std::vector<std::string>& rows,
                         const std::string& memo = {});
+  // Opens the table `name` of `folder`.
+  static void Open(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name);
   static std::vector<uint8_t> Bytes(const std::string& path);
   static void Store(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -21,6 +21,7 @@
 
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/exchange_error.h"
+#include "exchange/package_tables.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace fs = std::filesystem;
@@ -113,19 +114,16 @@ class PackageFileTest : public ExchangeTest {
 TEST_F(PackageFileTest, SixTablesRoundTripAndALongMemoArrivesCut) {
   const std::vector<std::string> tables = {"SOperacionInv", "SDetalleInv",    "SDetalleCompra",
                                            "SDetalleVenta", "SDetallePartes", "Sseriales"};
-  for (const std::string& t : tables) MakeTable(source, t, {"A1", "B2"});
-  // The copy into a package table cuts a memo at 32,767 bytes.
-  {
-    nuxtor::TNUXTORTable table;
-    table.SetSessionName("");
-    table.SetDatabaseName(source);
-    table.SetTableName("SOperacionInv");
-    table.Open();
-    table.First();
-    table.Edit();
-    table.FieldByName("FK_MEMO")->SetAsString(std::string(32767, 'm'));
-    table.Post();
-    table.Close();
+  // The company's tables copied into the work folder as a package is made:
+  // an empty copy, then the rows with their memo cut at 32,767 bytes.
+  TPackageTables package;
+  for (const std::string& t : tables) {
+    MakeTable(DataFolder(), t, {"A1", "B2"}, std::string(40000, 'm'));
+    package.CopiarEstructura(true, t, DataFolder(), source);
+    nuxtor::TNUXTORTable from, to;
+    Open(from, DataFolder(), t);
+    Open(to, source, t);
+    for (from.First(); !from.Eof(); from.Next()) CrearRegistrosDeExportacion(true, to, {"FK_MEMO"}, from);
   }
   std::vector<std::string> names;
   for (const std::string& t : tables) names.push_back(t + ".DAT");
@@ -149,10 +147,7 @@ TEST_F(PackageFileTest, SixTablesRoundTripAndALongMemoArrivesCut) {
   }
   EXPECT_TRUE(fs::exists(staging + "SOperacionInv.blb"));
   nuxtor::TNUXTORTable table;
-  table.SetSessionName("");
-  table.SetDatabaseName(staging);
-  table.SetTableName("SOperacionInv");
-  table.Open();
+  Open(table, staging, "SOperacionInv");
   EXPECT_EQ(table.RecordCount(), 2);
   table.First();
   EXPECT_EQ(table.FieldByName("FK_MEMO")->AsString().size(), 32767u);

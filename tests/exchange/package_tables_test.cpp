@@ -22,12 +22,6 @@ class PackageTablesTest : public ExchangeTest {
     work = dir.File("PROCESOS/");
     fs::create_directories(work);
   }
-  static void Open(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
-    table.SetSessionName("");
-    table.SetDatabaseName(folder);
-    table.SetTableName(name);
-    table.Open();
-  }
   std::string work;
 };
 
