@@ -767,6 +767,29 @@ int AllowDemoOffers(const std::string& program_folder) {
   return changed;
 }
 
+int SetBranchRole(const std::string& program_folder, int16_t role) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+  nuxtor::TDataCursor cursor(Database(session, FindSchemaTable("Sempresas")->Folder));
+  cursor.SetTableName("Sempresas");
+  cursor.OpenCursor();
+  std::vector<uint8_t> record(static_cast<std::size_t>(cursor.GetRecordSize()));
+  uint8_t value[2] = {};
+  nuxtor::WriteI16(value, 0, role);
+  int changed = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    cursor.GetCurrentRecord(record.data(), true);
+    cursor.PutFieldByName("FE_TIPOSUCURSAL", record.data(), value);
+    cursor.ModifyRecord(record.data());
+    ++changed;
+  }
+  cursor.CloseCursor(false);
+  return changed;
+}
+
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens,
                                bool supervisor, const std::function<int()>& finish) {

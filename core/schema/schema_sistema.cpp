@@ -57,6 +57,8 @@ TSchemaTable Empresas() {
       {"FE_LOGO", ftGraphic},
       {"FE_STATUS", ftBoolean},
       {"BASE_AUTOINCREMENT", ftAutoInc},
+      // The branch role: 0 none, 1 head office, 2 branch.
+      {"FE_TIPOSUCURSAL", ftSmallint},
   };
   t.Indexes = {{"FE_KEYDESCRIPCION", "FE_DESCRIPCION"}};
   return t;
