@@ -129,6 +129,8 @@ nuxtor::TDataDirectory* Database(const TInstallSession& session, TSchemaFolder f
       return session.Local();
     case TSchemaFolder::Config:
       return session.Config();
+    case TSchemaFolder::Sucursales:
+      return session.Sucursales();
     default:  // the history folder is the data folder of a new company
       return session.Data();
   }
@@ -830,6 +832,8 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
   // The station's fiscal printer set-up and its header and footer lines are
   // written there; without the folder the set-up window cannot save.
   make_folder(defaults.DATAPATH + defaults.PATHFISCAL);
+  // The branch exchange's register and stock tables live there.
+  make_folder(defaults.DATAPATH + defaults.SUCURSALPATH);
   std::set<std::string> kind_folders;
   for (int kind = 0; kind <= 64; ++kind) {
     for (int sub_kind = 0; sub_kind <= 16; ++sub_kind) {

@@ -495,13 +495,36 @@ TSchemaTable Intercambio() {
   return t;
 }
 
+// The head office's branch register, one row per branch (its code is its
+// warehouse code), and the stock each branch last reported.
+TSchemaTable Sucursales() {
+  TSchemaTable t{.Name = "qzSucursales", .Module = kModuleSistema, .Folder = TSchemaFolder::Sucursales};
+  t.Primary = "FS_CODE";
+  t.Fields = {{"FS_CODE", ftString, 10, true}, {"FS_NOMBRE", ftString, 60},    {"FS_ABREVIATURA", ftString, 10},
+              {"FS_RESPONSABLE", ftString, 60}, {"FS_TELEFONOS", ftString, 60}, {"FS_EMAIL", ftString, 100},
+              {"FS_SERIE", ftString, 30},       {"FS_DETALLE", ftMemo},        {"FS_DIRECCION", ftMemo},
+              {"FS_METODOENVIO", ftSmallint},   {"FS_CREACION", ftDate}};
+  t.Indexes = {{"FS_KEYSERIE", "FS_SERIE"}};
+  return t;
+}
+
+TSchemaTable ExistenciasSucursal() {
+  TSchemaTable t{.Name = "qzExistencias", .Module = kModuleSistema, .Folder = TSchemaFolder::Sucursales};
+  t.Primary = "FSUC_CODIGO;FSUC_SUCURSAL";
+  t.Fields = {{"FSUC_CODIGO", ftString, 30, true},   {"FSUC_SUCURSAL", ftString, 10, true},
+              {"FSUC_EXISTENCIA", ftFloat},          {"FSUC_EXISTENCIADETALLADA", ftFloat},
+              {"FSUC_EXISTENCIAMINIMA", ftFloat},    {"FSUC_EXISTENCIAMAXIMA", ftFloat},
+              {"FSUC_ULTIMAACTUALIZACION", ftDate}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
           EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle(),
-          Intercambio()};
+          Intercambio(), Sucursales(), ExistenciasSucursal()};
 }
 
 }  // namespace schema

@@ -356,6 +356,8 @@ std::vector<TUpgradeCompany> TSchemaUpgrade::Companies(const std::string& progra
     company.Data = folder(data[i], defaults.FIXDATAPATH);
     company.Config = folder(config[i], defaults.FIXCONFIGPATH);
     company.History = folder(history[i], defaults.FIXHISTORICOPATH);
+    company.Sucursales = folder((data[i].empty() ? defaults.FIXDATAPATH : data[i]) + defaults.SUCURSALPATH,
+                                defaults.FIXDATAPATH + defaults.SUCURSALPATH);
     if (seen.insert(company.Data).second) companies.push_back(std::move(company));
   }
   if (companies.empty()) throw EUpgradeRefused("La carpeta " + program_folder + " no contiene una empresa.");
@@ -373,6 +375,14 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
     entry.Folder = folder;
     entry.FileName = name;
     entry.Where = Relative(folder, company.ProgramFolder) + name;
+    // A folder the company does not have yet holds none of its tables.
+    std::error_code missing;
+    if (!fs::is_directory(folder, missing)) {
+      if (!create) return;
+      entry.Changes.push_back({TChangeKind::CreateTable, "", "crear la tabla"});
+      plan.Tables.push_back(std::move(entry));
+      return;
+    }
     nuxtor::TDataDirectory* database = session.Folder(folder);
     if (!EngineTableExists(database, name)) {
       if (!create) return;
@@ -384,9 +394,10 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
   };
   for (const TSchemaTable& table : registry_) {
     if (!CompanyTable(table)) continue;
-    const std::string& folder = table.Folder == TSchemaFolder::Local    ? company.ProgramFolder
-                                : table.Folder == TSchemaFolder::Config ? company.Config
-                                                                        : company.Data;
+    const std::string& folder = table.Folder == TSchemaFolder::Local        ? company.ProgramFolder
+                                : table.Folder == TSchemaFolder::Config     ? company.Config
+                                : table.Folder == TSchemaFolder::Sucursales ? company.Sucursales
+                                                                            : company.Data;
     // A company has no inventory suffix, and its own history tables carry
     // no prefix.
     consider(table, folder, SchemaFileName(table, "", "", ""), true);
@@ -460,6 +471,10 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
     if (table.Folder != company.ProgramFolder &&
         std::find(folders.begin(), folders.end(), table.Folder) == folders.end())
       folders.push_back(table.Folder);
+  }
+  // A folder the registry added (the branch exchange's) is made first.
+  for (const std::string& folder : folders) {
+    fs::create_directories(folder, ignored);
   }
   uint64_t needed = largest;
   for (const std::string& folder : folders) needed += FolderBytes(folder);
