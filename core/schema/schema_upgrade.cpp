@@ -356,13 +356,27 @@ std::vector<TUpgradeCompany> TSchemaUpgrade::Companies(const std::string& progra
     company.Data = folder(data[i], defaults.FIXDATAPATH);
     company.Config = folder(config[i], defaults.FIXCONFIGPATH);
     company.History = folder(history[i], defaults.FIXHISTORICOPATH);
-    company.Sucursales = folder((data[i].empty() ? defaults.FIXDATAPATH : data[i]) + defaults.SUCURSALPATH,
-                                defaults.FIXDATAPATH + defaults.SUCURSALPATH);
     if (seen.insert(company.Data).second) companies.push_back(std::move(company));
   }
   if (companies.empty()) throw EUpgradeRefused("La carpeta " + program_folder + " no contiene una empresa.");
   return companies;
 }
+
+namespace {
+
+// The branch exchange's folder of a data folder: the one there whose name
+// is SUCURSALPATH's without regard to case, else that name.
+std::string SucursalesFolder(const std::string& data) {
+  std::string name = TKelvoSettings().SUCURSALPATH;
+  while (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    if (AnsiSameText(entry.path().filename().string(), name)) return entry.path().string();
+  }
+  return (fs::path(data) / name).string();
+}
+
+}  // namespace
 
 TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
   TUpgradePlan plan;
@@ -392,11 +406,12 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
     }
     if (!entry.Changes.empty()) plan.Tables.push_back(std::move(entry));
   };
+  const std::string sucursales = SucursalesFolder(company.Data);
   for (const TSchemaTable& table : registry_) {
     if (!CompanyTable(table)) continue;
     const std::string& folder = table.Folder == TSchemaFolder::Local        ? company.ProgramFolder
                                 : table.Folder == TSchemaFolder::Config     ? company.Config
-                                : table.Folder == TSchemaFolder::Sucursales ? company.Sucursales
+                                : table.Folder == TSchemaFolder::Sucursales ? sucursales
                                                                             : company.Data;
     // A company has no inventory suffix, and its own history tables carry
     // no prefix.

@@ -56,7 +56,6 @@ struct TUpgradeCompany {
   std::string Data;           // data and history tables, version, presence
   std::string Config;         // field dictionaries
   std::string History;        // the closed periods' folders are under it
-  std::string Sucursales;     // the branch exchange's tables
 };
 
 enum class TChangeKind : uint8_t {

@@ -22,6 +22,7 @@
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_prop.h"
 #include "tests/core_shell/shell_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -188,6 +189,8 @@ TEST_F(MainWindowTest, BranchMenusFollowTheBranchRole) {
 
   // A branch takes its permissions from its own record; without one (not
   // registered) nothing is granted.
+  kelvo_test::TempDir company;
+  Settings().DATABASEPATH = company.path() + "/";
   window->LeerRegistroSucursal();
   EXPECT_FALSE(window->MainRegistroMatriz.AllowModSistemas);
   EXPECT_EQ(window->MainRegistroMatriz.PoliticasMaestras, "");
