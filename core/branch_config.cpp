@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/company_folder.h"
 #include "core/path_mapper.h"
 #include "core/record_bytes.h"
@@ -37,7 +38,59 @@ TRegCasaMatriz DecodeRegCasaMatriz(std::span<const uint8_t> b) {
   r.SerieSucursal = ReadShortText(b, 6310, 30);
   r.MetodoEnvio = nuxtor::ReadU8(b, 6341);
   r.CrearCuentasPendientes = ReadBoolean(b, 6342);
+  r.IdentidadMatriz = ReadShortText(b, 6343, 21);
   return r;
+}
+
+std::vector<uint8_t> EncodeRegCasaMatriz(const TRegCasaMatriz& r) {
+  std::vector<uint8_t> b(kRegCasaMatrizSize, 0);
+  WriteShortText(b, 0, 255, r.DepositoMatriz);
+  WriteShortText(b, 256, 255, r.PoliticasMaestras);
+  WriteShortText(b, 512, 255, r.TransaccionesAllow);
+  WriteBoolean(b, 768, r.AllowModSistemas);
+  WriteBoolean(b, 769, r.AllowModUsuarios);
+  WriteBoolean(b, 770, r.ConsolidarExportacion);
+  WriteBoolean(b, 771, r.DatosDeConsulta);
+  WriteShortText(b, 772, 255, r.DepositoSucursal);
+  WriteShortText(b, 1028, 255, r.Descripcion);
+  WriteShortText(b, 1284, 255, r.Responsable);
+  WriteShortText(b, 1540, 255, r.Telefonos);
+  WriteShortText(b, 1796, 255, r.Email);
+  for (std::size_t i = 0; i < 21; ++i) {
+    WriteShortText(b, 2052 + i * 101, 100, r.Detalle[i]);
+    WriteShortText(b, 4173 + i * 101, 100, r.Direccion[i]);
+  }
+  WriteShortText(b, 6294, 10, r.PrefixCliente);
+  WriteBoolean(b, 6305, r.EnviarDepartamento);
+  WriteBoolean(b, 6306, r.EnviarInventario);
+  WriteBoolean(b, 6307, r.EnviarOfertas);
+  WriteBoolean(b, 6308, r.EnviarClientes);
+  WriteBoolean(b, 6309, r.EnviarProveedores);
+  WriteShortText(b, 6310, 30, r.SerieSucursal);
+  nuxtor::WriteU8(b, 6341, r.MetodoEnvio);
+  WriteBoolean(b, 6342, r.CrearCuentasPendientes);
+  WriteShortText(b, 6343, 21, r.IdentidadMatriz);
+  return b;
+}
+
+std::string ConfiguracionNoValida(const std::string& path) {
+  return "El archivo de configuración " + path + " no es válido.";
+}
+
+TRegCasaMatriz LeerRegCasaMatriz(const std::string& path, std::string& error) {
+  error.clear();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.size() != kRegCasaMatrizSize) {
+    error = ConfiguracionNoValida(path);
+    return {};
+  }
+  return DecodeRegCasaMatriz(bytes);
+}
+
+std::string GrabarRegCasaMatriz(const std::string& path, const TRegCasaMatriz& r) {
+  return WriteFileReplacing(path, EncodeRegCasaMatriz(r));
 }
 
 std::string BranchConfigFile() {
@@ -46,11 +99,8 @@ std::string BranchConfigFile() {
 }
 
 TRegCasaMatriz ReadRegCasaMatriz(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() != kRegCasaMatrizSize) return {};
-  return DecodeRegCasaMatriz(bytes);
+  std::string error;
+  return LeerRegCasaMatriz(path, error);
 }
 
 TRegCasaMatriz ReadRegCasaMatriz() { return ReadRegCasaMatriz(ResolvePath(BranchConfigFile())); }

@@ -1,7 +1,7 @@
 // The branch configuration record (RegCasaMatriz): one packed block of
 // 6,840 bytes in DATAPATH + SUCURSALPATH + "qzMatConfig" + EXTCONFIG,
-// written by the head office. This is its reader; readers take the flags
-// they need from it.
+// written by the head office, and a copy per branch. Its reader and writer;
+// readers take the flags they need from it.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 inline constexpr std::size_t kRegCasaMatrizSize = 6840;
 
@@ -36,10 +37,29 @@ struct TRegCasaMatriz {
   std::string SerieSucursal;
   uint8_t MetodoEnvio = 0;  // 0 e-mail, 1 backup medium, 2 manual
   bool CrearCuentasPendientes = false;
+  // 20 hex digits naming the head office, made once when its record is
+  // first stored; packages carry it so a branch refuses another company's.
+  std::string IdentidadMatriz;
 };
 
 // The record in `bytes` (kRegCasaMatrizSize of them).
 TRegCasaMatriz DecodeRegCasaMatriz(std::span<const uint8_t> bytes);
+
+// The record as its 6,840 bytes; reserved bytes zero.
+std::vector<uint8_t> EncodeRegCasaMatriz(const TRegCasaMatriz& r);
+
+// The text of a configuration file that is not one record long.
+std::string ConfiguracionNoValida(const std::string& path);
+
+// The record of `path` (a file-system path) when it exists and is exactly
+// one record long. A missing file gives the zero record and no error; one
+// of another size gives the zero record and ConfiguracionNoValida in
+// `error`.
+TRegCasaMatriz LeerRegCasaMatriz(const std::string& path, std::string& error);
+
+// Writes the record whole through a temporary name (a crash leaves the old
+// file or the new one); an empty text on success, else the reason.
+std::string GrabarRegCasaMatriz(const std::string& path, const TRegCasaMatriz& r);
 
 // The stored path of the head office's configuration file.
 std::string BranchConfigFile();

@@ -127,6 +127,7 @@ std::string TipoMime(const std::string& file_name) {
   if (extension == "doc" || extension == "rtf") return "application/rtf";
   if (extension == "xml") return "application/xml";
   if (extension == "html" || extension == "htm") return "text/html";
+  if (extension == "zip") return "application/zip";
   return "application/octet-stream";
 }
 

@@ -36,7 +36,8 @@ std::vector<std::string> SepararDestinatarios(const std::string& text);
 
 // The MIME type of an attachment by its extension, in any case: ".Pdf"
 // application/pdf, ".TXT" text/plain, ".Doc" application/rtf (the exported
-// documents are RTF), ".Xml" application/xml, ".Html" text/html; others
+// documents are RTF), ".Xml" application/xml, ".Html" text/html, ".ZIP"
+// application/zip (branch packages); others
 // application/octet-stream.
 std::string TipoMime(const std::string& file_name);
 

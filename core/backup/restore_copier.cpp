@@ -76,20 +76,24 @@ bool Same(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool TableIsSound(const std::string& directory, const std::string& name) {
+  nuxtor::TNUXTORTable table;
+  table.SetSessionName("");
+  table.SetDatabaseName(directory + "/");
+  table.SetTableName(name);
+  try {
+    table.Open();
+    table.Close();
+    return table.VerifyTable();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool VerifyTablesOf(const std::string& directory) {
   const std::string extension = Settings().EXTDATOS;
   for (const std::string& name : ListFiles(directory, "*" + extension)) {
-    nuxtor::TNUXTORTable table;
-    table.SetSessionName("");
-    table.SetDatabaseName(directory + "/");
-    table.SetTableName(name.substr(0, name.size() - extension.size()));
-    try {
-      table.Open();
-      table.Close();
-      if (!table.VerifyTable()) return false;
-    } catch (const std::exception&) {
-      return false;
-    }
+    if (!TableIsSound(directory, name.substr(0, name.size() - extension.size()))) return false;
   }
   return true;
 }

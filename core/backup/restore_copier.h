@@ -75,3 +75,5 @@ void RecoverDataDirectory();
 // Whether every table (".DAT" file) of `directory` opens with the engine's
 // header checks and passes VerifyTable.
 bool VerifyTablesOf(const std::string& directory);
+// Whether the table `table` (name without extension) of `directory` does.
+bool TableIsSound(const std::string& directory, const std::string& table);

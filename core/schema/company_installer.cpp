@@ -130,6 +130,8 @@ nuxtor::TDataDirectory* Database(const TInstallSession& session, TSchemaFolder f
       return session.Local();
     case TSchemaFolder::Config:
       return session.Config();
+    case TSchemaFolder::Sucursales:
+      return session.Sucursales();
     default:  // the history folder is the data folder of a new company
       return session.Data();
   }
@@ -809,6 +811,29 @@ int AllowDemoOffers(const std::string& program_folder) {
   return changed;
 }
 
+int SetBranchRole(const std::string& program_folder, int16_t role) {
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TInstallSession session(program_folder, mapper.Resolve(defaults.DATAPATH), mapper.Resolve(defaults.CONFIGPATH));
+  nuxtor::TDataCursor cursor(Database(session, FindSchemaTable("Sempresas")->Folder));
+  cursor.SetTableName("Sempresas");
+  cursor.OpenCursor();
+  std::vector<uint8_t> record(static_cast<std::size_t>(cursor.GetRecordSize()));
+  uint8_t value[2] = {};
+  nuxtor::WriteI16(value, 0, role);
+  int changed = 0;
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    cursor.GetCurrentRecord(record.data(), true);
+    cursor.PutFieldByName("FE_TIPOSUCURSAL", record.data(), value);
+    cursor.ModifyRecord(record.data());
+    ++changed;
+  }
+  cursor.CloseCursor(false);
+  return changed;
+}
+
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
                                const std::vector<TInstallFile>& report_formats, const TMasterScreens* screens,
                                bool supervisor, const std::function<int()>& finish) {
@@ -849,6 +874,8 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
   // The station's fiscal printer set-up and its header and footer lines are
   // written there; without the folder the set-up window cannot save.
   make_folder(defaults.DATAPATH + defaults.PATHFISCAL);
+  // The branch exchange's register and stock tables live there.
+  make_folder(defaults.DATAPATH + defaults.SUCURSALPATH);
   std::set<std::string> kind_folders;
   for (int kind = 0; kind <= 64; ++kind) {
     for (int sub_kind = 0; sub_kind <= 16; ++sub_kind) {

@@ -92,3 +92,6 @@ int SeedDemoSupplierLinks(const std::string& program_folder);
 // The demo's department "Víveres" set to handle offers and presentations,
 // so a product of it opens the offers window. Returns the rows changed.
 int AllowDemoOffers(const std::string& program_folder);
+// The branch role of the companies of `program_folder` (FE_TIPOSUCURSAL:
+// 0 none, 1 head office, 2 branch). Returns the rows changed.
+int SetBranchRole(const std::string& program_folder, int16_t role);

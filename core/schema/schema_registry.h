@@ -32,6 +32,7 @@ enum class TSchemaFolder : uint8_t {
   Data,     // DATAPATH
   History,  // HISTORIADATAPATH: documents, receivables, payables
   Config,   // CONFIGPATH: field dictionaries
+  Sucursales,  // DATAPATH + SUCURSALPATH: the branch register and stock
   // Outside the company tree, installed by other products: the accounting
   // product's tables and the point-of-sale change log.
   Accounting,

@@ -57,6 +57,8 @@ TSchemaTable Empresas() {
       {"FE_LOGO", ftGraphic},
       {"FE_STATUS", ftBoolean},
       {"BASE_AUTOINCREMENT", ftAutoInc},
+      // The branch role: 0 none, 1 head office, 2 branch.
+      {"FE_TIPOSUCURSAL", ftSmallint},
   };
   t.Indexes = {{"FE_KEYDESCRIPCION", "FE_DESCRIPCION"}};
   return t;
@@ -494,12 +496,50 @@ TSchemaTable PlantillaVentasDetalle() {
   return t;
 }
 
+// The branch exchange's journal: a row per package sent or applied
+// (FIX_DOCUMENTO empty) and one per document applied from a head-office
+// package (its sender's identity), so that no package or document is
+// applied twice.
+TSchemaTable Intercambio() {
+  TSchemaTable t{.Name = "SIntercambio", .Module = kModuleSistema};
+  t.Primary = "FIX_ID;FIX_DOCUMENTO";
+  t.Fields = {{"FIX_ID", ftString, 32, true},   {"FIX_DOCUMENTO", ftString, 120},
+              {"FIX_TIPO", ftString, 10},       {"FIX_SUCURSAL", ftSmallint},
+              {"FIX_ARCHIVO", ftString, 60},    {"FIX_FECHA", ftDateTime},
+              {"FIX_USUARIO", ftString, 30},    {"FIX_ESTADO", ftString, 20}};
+  return t;
+}
+
+// The head office's branch register, one row per branch (its code is its
+// warehouse code), and the stock each branch last reported.
+TSchemaTable Sucursales() {
+  TSchemaTable t{.Name = "qzSucursales", .Module = kModuleSistema, .Folder = TSchemaFolder::Sucursales};
+  t.Primary = "FS_CODE";
+  t.Fields = {{"FS_CODE", ftString, 10, true}, {"FS_NOMBRE", ftString, 60},    {"FS_ABREVIATURA", ftString, 10},
+              {"FS_RESPONSABLE", ftString, 60}, {"FS_TELEFONOS", ftString, 60}, {"FS_EMAIL", ftString, 100},
+              {"FS_SERIE", ftString, 30},       {"FS_DETALLE", ftMemo},        {"FS_DIRECCION", ftMemo},
+              {"FS_METODOENVIO", ftSmallint},   {"FS_CREACION", ftDate}};
+  t.Indexes = {{"FS_KEYSERIE", "FS_SERIE"}};
+  return t;
+}
+
+TSchemaTable ExistenciasSucursal() {
+  TSchemaTable t{.Name = "qzExistencias", .Module = kModuleSistema, .Folder = TSchemaFolder::Sucursales};
+  t.Primary = "FSUC_CODIGO;FSUC_SUCURSAL";
+  t.Fields = {{"FSUC_CODIGO", ftString, 30, true},   {"FSUC_SUCURSAL", ftString, 10, true},
+              {"FSUC_EXISTENCIA", ftFloat},          {"FSUC_EXISTENCIADETALLADA", ftFloat},
+              {"FSUC_EXISTENCIAMINIMA", ftFloat},    {"FSUC_EXISTENCIAMAXIMA", ftFloat},
+              {"FSUC_ULTIMAACTUALIZACION", ftDate}};
+  return t;
+}
+
 }  // namespace
 
 std::vector<TSchemaTable> SistemaTables() {
   return {Empresas(),  Usuarios(),  Sistema(),       Dictionary("SSistema", kModuleSistema), Fixed(),         FormasPago(),
           UsersFlag(), Auditoria(), EscalaDctoIVA(), CambiosPuntoDeVenta(),           CentrosDeCosto(),
-          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle(), CierreEstadisticas()};
+          EmpresasContables(), MensajeriaMov(), PlantillaVentas(), PlantillaVentasDetalle(), CierreEstadisticas(),
+          Intercambio(), Sucursales(), ExistenciasSucursal()};
 }
 
 }  // namespace schema

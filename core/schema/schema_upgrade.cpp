@@ -362,6 +362,22 @@ std::vector<TUpgradeCompany> TSchemaUpgrade::Companies(const std::string& progra
   return companies;
 }
 
+namespace {
+
+// The branch exchange's folder of a data folder: the one there whose name
+// is SUCURSALPATH's without regard to case, else that name.
+std::string SucursalesFolder(const std::string& data) {
+  std::string name = TKelvoSettings().SUCURSALPATH;
+  while (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    if (AnsiSameText(entry.path().filename().string(), name)) return entry.path().string();
+  }
+  return (fs::path(data) / name).string();
+}
+
+}  // namespace
+
 TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
   TUpgradePlan plan;
   plan.Company = company;
@@ -373,6 +389,14 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
     entry.Folder = folder;
     entry.FileName = name;
     entry.Where = Relative(folder, company.ProgramFolder) + name;
+    // A folder the company does not have yet holds none of its tables.
+    std::error_code missing;
+    if (!fs::is_directory(folder, missing)) {
+      if (!create) return;
+      entry.Changes.push_back({TChangeKind::CreateTable, "", "crear la tabla"});
+      plan.Tables.push_back(std::move(entry));
+      return;
+    }
     nuxtor::TDataDirectory* database = session.Folder(folder);
     if (!EngineTableExists(database, name)) {
       if (!create) return;
@@ -382,11 +406,13 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
     }
     if (!entry.Changes.empty()) plan.Tables.push_back(std::move(entry));
   };
+  const std::string sucursales = SucursalesFolder(company.Data);
   for (const TSchemaTable& table : registry_) {
     if (!CompanyTable(table)) continue;
-    const std::string& folder = table.Folder == TSchemaFolder::Local    ? company.ProgramFolder
-                                : table.Folder == TSchemaFolder::Config ? company.Config
-                                                                        : company.Data;
+    const std::string& folder = table.Folder == TSchemaFolder::Local        ? company.ProgramFolder
+                                : table.Folder == TSchemaFolder::Config     ? company.Config
+                                : table.Folder == TSchemaFolder::Sucursales ? sucursales
+                                                                            : company.Data;
     // A company has no inventory suffix, and its own history tables carry
     // no prefix.
     consider(table, folder, SchemaFileName(table, "", "", ""), true);
@@ -486,6 +512,10 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
     if (table.Folder != company.ProgramFolder &&
         std::find(folders.begin(), folders.end(), table.Folder) == folders.end())
       folders.push_back(table.Folder);
+  }
+  // A folder the registry added (the branch exchange's) is made first.
+  for (const std::string& folder : folders) {
+    fs::create_directories(folder, ignored);
   }
   uint64_t needed = largest;
   for (const std::string& folder : folders) needed += FolderBytes(folder);

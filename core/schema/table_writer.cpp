@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/settings.h"
 #include "core/text_codec.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/storage/byte_order.h"
@@ -22,7 +23,7 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 }  // namespace
 
 TInstallSession::TInstallSession(const std::string& local, const std::string& data, const std::string& config)
-    : config_folder_(config) {
+    : data_folder_(data), config_folder_(config) {
   // The program's engine component names its lock file so; the installer
   // leaves the same one behind.
   if (!nuxtor::DataEngine()->Initialized()) {
@@ -40,6 +41,17 @@ TInstallSession::TInstallSession(const std::string& local, const std::string& da
 }
 
 TInstallSession::~TInstallSession() = default;
+
+nuxtor::TDataDirectory* TInstallSession::Sucursales() const {
+  if (sucursales_ == nullptr) {
+    std::string folder = data_folder_;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::string sub = TKelvoSettings().SUCURSALPATH;
+    std::replace(sub.begin(), sub.end(), '\\', '/');
+    sucursales_ = session_->OpenDataDirectory("mkempresa_sucursales", folder + sub, false, false, false);
+  }
+  return sucursales_;
+}
 
 void CreateEngineTable(nuxtor::TDataDirectory* database, const std::string& name, nuxtor::TTableCreateParams& params) {
   nuxtor::TDataCursor cursor(database);

@@ -38,6 +38,9 @@ class TInstallSession {
   nuxtor::TDataDirectory* Local() const { return local_; }
   nuxtor::TDataDirectory* Data() const { return data_; }
   nuxtor::TDataDirectory* Config() const { return config_; }
+  // The data folder's "Sucursales" folder, opened when first asked for
+  // (the installer makes it).
+  nuxtor::TDataDirectory* Sucursales() const;
   // The dictionaries' folder as given.
   const std::string& ConfigFolder() const { return config_folder_; }
 
@@ -46,6 +49,8 @@ class TInstallSession {
   nuxtor::TDataDirectory* local_ = nullptr;
   nuxtor::TDataDirectory* data_ = nullptr;
   nuxtor::TDataDirectory* config_ = nullptr;
+  mutable nuxtor::TDataDirectory* sucursales_ = nullptr;
+  std::string data_folder_;
   std::string config_folder_;
 };
 

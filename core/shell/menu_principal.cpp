@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/branch_config.h"
+#include "core/company_folder.h"
 #include "core/kelvo_library.h"
 #include "core/live_menu.h"
 #include "core/path_mapper.h"
@@ -376,7 +378,19 @@ std::vector<uint8_t> TMenuPrincipal::LogoImageBytes() const {
   return std::vector<uint8_t>(logo_bytes_.begin(), logo_bytes_.end());
 }
 
-void TMenuPrincipal::InitMenuDeSucursales(int32_t tipo_sucursal) { menus_.InitMenuDeSucursales(tipo_sucursal); }
+void TMenuPrincipal::InitMenuDeSucursales(int32_t tipo_sucursal) {
+  if (tipo_sucursal == 2) LeerRegistroSucursal();
+  menus_.InitMenuDeSucursales(tipo_sucursal);
+}
+
+void TMenuPrincipal::LeerRegistroSucursal() {
+  const TKelvoSettings& s = Settings();
+  // Not registered yet (no file, or a damaged one): nothing is granted.
+  const TRegCasaMatriz record = ReadRegCasaMatriz(ResolvePath(CompanyFolder(
+      s.DATAPATH + s.SUCURSALPATH + s.SUCURSALCONFIGPATH + std::string(FSUC_CONFIG) + s.EXTCONFIG)));
+  MainRegistroMatriz = {record.AllowModSistemas, record.AllowModUsuarios, record.PoliticasMaestras,
+                        record.PrefixCliente};
+}
 
 void TMenuPrincipal::InstallExceptionHandler() {
   SetApplicationExceptionHandler([this](std::exception_ptr error) { AppOnException(error); });

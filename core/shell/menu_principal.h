@@ -79,6 +79,10 @@ class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {
   // menus and shows AdminMenu on the menu bar.
   void LoadMenuOptions(const std::vector<uint8_t>& name_menu_adm) override;
   void ActivarMenuDeSucursales();
+  // A branch's permissions from its own configuration record
+  // (Sucursales\REGISTRO\qzMatConfig.CFG), read at company load and when
+  // the registration window closes.
+  void LeerRegistroSucursal();
 
   // --- Actions ---
   // Runs the handler of an item or button as a click does; exceptions go to

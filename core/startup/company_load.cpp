@@ -129,9 +129,11 @@ void LoadEmpresaName(TStartupTables& tables) {
   s.Nombre_Empresa = Text(empresa, "FE_DESCRIPCION");
   s.Nombre_EmpresaClone = s.Nombre_Empresa;
   s.Siglas_Empresa = Text(empresa, "FE_SIGLAS");
-  // The branch role belongs to the branch exchange's configuration; until
-  // that reads it, the installation has no branches.
-  s.TipoSucursal = 0;
+  // The branch role; a company record without it (not upgraded yet), or
+  // with a value outside the three roles, has no branches.
+  const nuxtor::TField* role = empresa.FindField("FE_TIPOSUCURSAL");
+  const int32_t tipo = role == nullptr || role->IsNull() ? 0 : role->AsInteger();
+  s.TipoSucursal = tipo == 1 || tipo == 2 ? tipo : 0;
 }
 
 void LoadVersion() {

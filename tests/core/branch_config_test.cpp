@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,50 @@ TEST_F(BranchConfigTest, AMissingOrDamagedFileGrantsNothing) {
   EXPECT_FALSE(r.DatosDeConsulta);
   EXPECT_FALSE(r.AllowModSistemas);
   EXPECT_TRUE(r.PoliticasMaestras.empty());
+}
+
+TEST_F(BranchConfigTest, AHandMadeImageRoundTripsAndAnotherSizeIsRefused) {
+  // Written byte by byte at the record's offsets, not through the writer.
+  std::vector<uint8_t> image(kRegCasaMatrizSize, 0);
+  const auto put = [&](std::size_t offset, const std::string& text) {
+    image[offset] = static_cast<uint8_t>(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) image[offset + 1 + i] = static_cast<uint8_t>(text[i]);
+  };
+  put(0, "1");
+  put(256, std::string(36, '1'));
+  put(512, std::string(19, '0'));
+  image[770] = 1;
+  put(772, "7");
+  put(2052 + 2 * 101, "tercera");
+  put(6310, "B");
+  image[6341] = 1;
+  put(6343, "0123456789ABCDEF0123");
+  const std::string path = dir.File("EMPRE001/DATA/Sucursales/qzMatConfig.CFG");
+  Write(image);
+
+  std::string error;
+  const TRegCasaMatriz r = LeerRegCasaMatriz(path, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(r.DepositoSucursal, "7");
+  EXPECT_EQ(r.SerieSucursal, "B");
+  EXPECT_EQ(r.IdentidadMatriz, "0123456789ABCDEF0123");
+  EXPECT_EQ(r.Detalle[2], "tercera");
+  EXPECT_EQ(EncodeRegCasaMatriz(r), image);  // 6365-6839 stay zero
+
+  const std::string copy = dir.File("copia.CFG");
+  ASSERT_EQ(GrabarRegCasaMatriz(copy, r), "");
+  std::ifstream in(copy, std::ios::binary);
+  const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, image);
+
+  image.pop_back();  // 6,839 bytes
+  Write(image);
+  const TRegCasaMatriz refused = LeerRegCasaMatriz(path, error);
+  EXPECT_EQ(error, "El archivo de configuración " + path + " no es válido.");
+  EXPECT_EQ(refused.DepositoSucursal, "");
+  std::filesystem::remove(path);
+  LeerRegCasaMatriz(path, error);
+  EXPECT_EQ(error, "");  // a missing file is the zero record, not an error
 }
 
 }  // namespace

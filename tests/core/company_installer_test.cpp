@@ -105,7 +105,7 @@ TEST(CompanyInstallerTest, DemoCompanyOpensInAnotherProcessWithEveryIndexAndItsS
   // fiscal folder of the station set-up too), the kind folders of the print
   // formats, and the program's own folders.
   for (const char* path :
-       {"Empre001/Data", "Empre001/Data/FISCAL", "Empre001/Historia", "Empre001/UsersConfig", "Empre001/FileConfig", "Empre001/Tmp",
+       {"Empre001/Data", "Empre001/Data/FISCAL", "Empre001/Data/Sucursales", "Empre001/Historia", "Empre001/UsersConfig", "Empre001/FileConfig", "Empre001/Tmp",
         "Empre001/Reports", "Empre001/ConfigR/FACTURAS", "Empre001/ConfigR/BANCOS/CHEQUES", "Metrics", "TMP"}) {
     EXPECT_TRUE(fs::is_directory(folder + "/" + path)) << path;
   }
@@ -218,9 +218,10 @@ KELVO_SCENARIO(company_counts) {
     TInstallSession session(folder, folder + "/Empre001/Data", folder + "/Empre001/FileConfig");
     for (const TSchemaTable& table : SchemaTables()) {
       if (!Installed(table)) continue;
-      nuxtor::TDataDirectory* database = table.Folder == TSchemaFolder::Local    ? session.Local()
-                                         : table.Folder == TSchemaFolder::Config ? session.Config()
-                                                                                 : session.Data();
+      nuxtor::TDataDirectory* database = table.Folder == TSchemaFolder::Local        ? session.Local()
+                                         : table.Folder == TSchemaFolder::Config     ? session.Config()
+                                         : table.Folder == TSchemaFolder::Sucursales ? session.Sucursales()
+                                                                                     : session.Data();
       std::vector<std::string> indexes;
       for (const TSchemaIndex& index : table.Indexes) indexes.push_back(index.Name);
       const int32_t count = CheckEngineTable(database, SchemaFileName(table, "", "", ""), indexes);

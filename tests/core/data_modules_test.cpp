@@ -176,6 +176,7 @@ TEST_F(DataModulesTest, EveryRegisteredIndexCanBeSetOnAFreshCompany) {
       case TSchemaFolder::History: folder_path = settings.DATABASEPATH + settings.HISTORIADATAPATH; break;
       case TSchemaFolder::Config: folder_path = settings.DATABASEPATH + settings.CONFIGPATH; break;
       case TSchemaFolder::Local: folder_path = settings.LOCALPATH; break;
+      case TSchemaFolder::Sucursales: folder_path = settings.DATABASEPATH + settings.DATAPATH + settings.SUCURSALPATH; break;
       default: continue;  // installed by other products
     }
     TNUXTORTable table;

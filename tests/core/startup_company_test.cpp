@@ -101,6 +101,18 @@ TEST_F(CompanyLoadTest, ReadsThisComputersConnectionKeyAtStart) {
   }
 }
 
+// The branch role comes from the company record; a value outside the three
+// roles is none.
+TEST_F(CompanyLoadTest, ReadsTheBranchRoleOfTheCompany) {
+  for (const auto& [stored, expected] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {7, 0}, {0, 0}}) {
+    SCOPED_TRACE(stored);
+    EditCompany([stored](nuxtor::TNUXTORTable& t) { t.FieldByName("FE_TIPOSUCURSAL")->SetAsInteger(stored); });
+    EXPECT_TRUE(KelvoMainBlock(components, {}));
+    EXPECT_EQ(Settings().TipoSucursal, expected);
+    EXPECT_EQ(components.host.calls.back(), "InitMenuDeSucursales " + std::to_string(expected));
+  }
+}
+
 TEST_F(CompanyLoadTest, LoadsTheDemoCompanyAfterCreatingEverythingInOrder) {
   EXPECT_TRUE(KelvoMainBlock(components, {}));
   EXPECT_EQ(components.created, kCreationOrder);

@@ -1,6 +1,7 @@
 // The main window after a login: the large buttons and their texts, the
 // stored menu visibility, the branch menus, single-instance master files,
 // the company-data library and the screenshot.
+#include <filesystem>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -11,6 +12,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "core/branch_config.h"
+#include "core/company_folder.h"
+#include "core/path_mapper.h"
 #include "core/shell/button_text.h"
 #include "core/shell/menu_bar.h"
 #include "core/shell/window_factory.h"
@@ -18,6 +22,7 @@
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_prop.h"
 #include "tests/core_shell/shell_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -181,6 +186,28 @@ TEST_F(MainWindowTest, BranchMenusFollowTheBranchRole) {
   window->Item(kMenuSucursal)->setVisible(false);
   window->ActivarMenuDeSucursales();
   EXPECT_FALSE(window->Item(kMenuSucursal)->isVisible());
+
+  // A branch takes its permissions from its own record; without one (not
+  // registered) nothing is granted.
+  kelvo_test::TempDir company;
+  Settings().DATABASEPATH = company.path() + "/";
+  window->LeerRegistroSucursal();
+  EXPECT_FALSE(window->MainRegistroMatriz.AllowModSistemas);
+  EXPECT_EQ(window->MainRegistroMatriz.PoliticasMaestras, "");
+  TRegCasaMatriz record;
+  record.AllowModSistemas = true;
+  record.PoliticasMaestras = std::string(36, '0');
+  record.PrefixCliente = "VAL";
+  const TKelvoSettings& s = Settings();
+  const std::string path = ResolvePath(CompanyFolder(s.DATAPATH + s.SUCURSALPATH + s.SUCURSALCONFIGPATH +
+                                                     "qzMatConfig" + s.EXTCONFIG));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_EQ(GrabarRegCasaMatriz(path, record), "");
+  window->LeerRegistroSucursal();
+  EXPECT_TRUE(window->MainRegistroMatriz.AllowModSistemas);
+  EXPECT_FALSE(window->MainRegistroMatriz.AllowModUsuarios);
+  EXPECT_EQ(window->MainRegistroMatriz.PoliticasMaestras, std::string(36, '0'));
+  EXPECT_EQ(window->MainRegistroMatriz.PrefixCliente, "VAL");
 }
 
 TEST_F(MainWindowTest, ASecondClickOnAnOpenMasterFileRestoresIt) {

@@ -1,11 +1,12 @@
-// mkempresa <carpeta del programa> [--demo]
+// mkempresa <carpeta del programa> [--demo] [--sucursales matriz|oficina]
 // mkempresa --upgrade <carpeta del programa> [--dry-run]
 //
 // Installs a company: the companies table in the program folder, the
 // "Empre001" tree with every table of the schema registry, empty, the
 // shipped print formats and master screens (layouts and field
 // dictionaries), and with --demo the demo company. A folder that already
-// holds a company is refused and left as it was; a failed run leaves nothing
+// holds a company is refused and left as it was; --sucursales makes the
+// company a head office ("matriz") or a branch ("oficina"); a failed run leaves nothing
 // behind, and one that was killed is undone by the next run.
 // --upgrade brings every company of the folder up to the schema registry
 // (core/schema/schema_upgrade.h), a line per table, then adds the
@@ -28,10 +29,16 @@ int main(int argc, char** argv) {
   bool demo = false;
   bool upgrade = false;
   bool dry_run = false;
+  int16_t role = 0;
+  bool bad_role = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--demo") {
       demo = true;
+    } else if (argument == "--sucursales" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      role = value == "matriz" ? 1 : value == "oficina" ? 2 : 0;
+      bad_role = role == 0;
     } else if (argument == "--upgrade" || argument == "--layouts") {
       upgrade = true;
     } else if (argument == "--dry-run") {
@@ -43,8 +50,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (folder.empty() || (upgrade && demo) || (dry_run && !upgrade)) {
-    std::cerr << "Uso: mkempresa <carpeta del programa> [--demo]\n"
+  if (folder.empty() || bad_role || (upgrade && (demo || role != 0)) || (dry_run && !upgrade)) {
+    std::cerr << "Uso: mkempresa <carpeta del programa> [--demo] [--sucursales matriz|oficina]\n"
                  "     mkempresa --upgrade <carpeta del programa> [--dry-run]\n";
     return 2;
   }
@@ -76,15 +83,25 @@ int main(int argc, char** argv) {
     // The demo a user tries also holds a composite product with its parts,
     // lots, a size and colour matrix and offers: part of the one run, so a
     // failure or an interruption there undoes the company too.
-    const auto demo_additions = [&folder] {
+    const auto demo_additions = [&folder, role] {
+      if (role != 0) SetBranchRole(folder, role);
       int records = AddDemoComposite(folder);
       records += SeedDemoLotsAndMatrix(folder);
       records += SeedDemoSupplierLinks(folder);
       AllowDemoOffers(folder);
       return records;
     };
-    const TInstallSummary summary =
-        InstallCompany(folder, demo, ShippedFormats(), &screens, demo, demo ? std::function<int()>(demo_additions) : nullptr);
+    const auto role_only = [&folder, role] {
+      SetBranchRole(folder, role);
+      return 0;
+    };
+    std::function<int()> finish;
+    if (demo) {
+      finish = demo_additions;
+    } else if (role != 0) {
+      finish = role_only;
+    }
+    const TInstallSummary summary = InstallCompany(folder, demo, ShippedFormats(), &screens, demo, finish);
     std::cout << "Empresa instalada en " << folder << ": " << summary.Tables << " tablas, " << summary.Folders
               << " carpetas, " << summary.Records << (summary.Records == 1 ? " registro" : " registros")
               << (demo ? " (empresa de demostración)" : "") << ".\n";

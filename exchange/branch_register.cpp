@@ -1,0 +1,320 @@
+#include "exchange/branch_register.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/atomic_file.h"
+#include "core/backup/backup_files.h"
+#include "core/cost_record.h"
+#include "core/data/table_state_guard.h"
+#include "core/environment.h"
+#include "core/path_mapper.h"
+#include "core/settings.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "exchange/exchange_error.h"
+#include "exchange/exchange_folders.h"
+#include "exchange/exchange_text.h"
+#include "exchange/package_file.h"
+#include "exchange/package_tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ConfigName() { return std::string(FSUC_CONFIG) + Settings().EXTCONFIG; }
+
+void MakeFolder(const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw EExchangeError("No es posible crear la carpeta " + folder + ": " + error.message() + ".");
+}
+
+bool Listed(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+// "ExpCostos.Dat": one cost record per "B" row of SFixed, in key order,
+// its purchase code the row's product code.
+void EscribirCostos(const std::string& data_folder, const std::string& target) {
+  std::vector<uint8_t> bytes;
+  nuxtor::TNUXTORTable fixed;
+  fixed.SetSessionName("");
+  fixed.SetDatabaseName(data_folder);
+  fixed.SetTableName("SFixed" + Settings().EXTDATOS);
+  fixed.Open();
+  fixed.SetIndexName("");
+  for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+    if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
+    RegCostos record = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
+    ReadFixedCostos(record);
+    record.CodeCompra = fixed.FieldByName("FX_CODIGO")->AsString().substr(0, 50);
+    const std::array<uint8_t, kRegCostosSize> image = CostosImage(record);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  }
+  fixed.Close();
+  const std::string error = WriteFileReplacing(target, bytes);
+  if (!error.empty()) throw EExchangeError("No es posible escribir " + target + ": " + error + ".");
+}
+
+void PostRegister(const TBranchData& branch, bool nuevo, const std::string& codigo_original,
+                  nuxtor::TNUXTORTable& table) {
+  TTableStateGuard guard(table);
+  table.SetIndexName("");
+  if (nuevo) {
+    table.Append();
+  } else {
+    if (!table.FindKey({nuxtor::Variant(codigo_original)})) return;  // gone meanwhile
+    table.Edit();
+  }
+  try {
+    table.FieldByName("FS_CODE")->SetAsString(branch.Codigo);
+    table.FieldByName("FS_NOMBRE")->SetAsString(branch.Descripcion);
+    table.FieldByName("FS_ABREVIATURA")->SetAsString(branch.Abreviatura);
+    table.FieldByName("FS_DETALLE")->SetAsString(Joined(branch.Detalle));
+    table.FieldByName("FS_RESPONSABLE")->SetAsString(branch.Responsable);
+    table.FieldByName("FS_DIRECCION")->SetAsString(Joined(branch.Direccion));
+    table.FieldByName("FS_TELEFONOS")->SetAsString(branch.Telefonos);
+    table.FieldByName("FS_EMAIL")->SetAsString(branch.Email);
+    table.FieldByName("FS_METODOENVIO")->SetAsInteger(branch.MetodoEnvio);
+    table.FieldByName("FS_CREACION")->SetAsDateTime(Now());
+    table.FieldByName("FS_SERIE")->SetAsString(branch.Serie);
+    table.Post();
+  } catch (...) {
+    table.Cancel();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string ConfiguracionMatrizPath() { return SucursalesFolder() + ConfigName(); }
+
+TRegCasaMatriz LeerConfiguracion(std::string& error) { return LeerRegCasaMatriz(ConfiguracionMatrizPath(), error); }
+
+std::string GrabarConfiguracion(TRegCasaMatriz record) {
+  std::string error;
+  const TRegCasaMatriz stored = LeerRegCasaMatriz(ConfiguracionMatrizPath(), error);
+  record.IdentidadMatriz = stored.IdentidadMatriz.size() == 20 ? stored.IdentidadMatriz : RandomHex(20);
+  std::error_code folder_error;
+  fs::create_directories(SucursalesFolder(kRecibos), folder_error);
+  if (folder_error) return folder_error.message();
+  return GrabarRegCasaMatriz(ConfiguracionMatrizPath(), record);
+}
+
+std::string Marcas(const std::vector<bool>& ticks) {
+  std::string flags;
+  for (bool tick : ticks) flags += tick ? '1' : '0';
+  return flags;
+}
+
+bool Marcada(const std::string& flags, std::size_t position) {
+  return position >= 1 && position <= flags.size() && flags[position - 1] == '1';
+}
+
+bool OkExportarOperacion(const TRegCasaMatriz& record, int tipo, int status) {
+  tipo &= 0x7F;
+  // The position of each kind in TransaccionesAllow.
+  static const std::array<std::pair<int, int>, 15> kPositions = {{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
+                                                                  {23, 6}, {6, 7}, {8, 8}, {7, 9}, {9, 10},
+                                                                  {10, 11}, {11, 12}, {12, 13}, {13, 14}, {14, 15}}};
+  for (const auto& [kind, position] : kPositions) {
+    if (kind != tipo) continue;
+    if (!Marcada(record.TransaccionesAllow, static_cast<std::size_t>(position))) return false;
+    switch (tipo) {
+      case 5: case 8: case 9: case 10: case 13: case 14: case 23:
+        return status == 4;
+      default:
+        return true;
+    }
+  }
+  return false;
+}
+
+std::string OkPaginaGenerar(const TBranchData& branch, const std::string& local_name_dep) {
+  if (branch.Codigo.empty()) return "Indique " + local_name_dep;
+  if (branch.Descripcion.empty()) return "Indique descripción para la sucursal";
+  if (branch.Abreviatura.empty()) return "Indique una abreviatura para la sucursal";
+  return {};
+}
+
+std::string OkNewSucursal(const TBranchData& branch, const TNewBranchCheck& check,
+                          nuxtor::TNUXTORTable& register_table) {
+  std::string message;
+  if (!check.HaySeries) message = "Debe crear una serie para asignarla a la sucursal";
+  if (check.DepositoMatriz.empty()) {
+    message = "Primero debe asignar en la configuración el " + check.LocalNameDep + " para la casa matriz.";
+  }
+  if (!message.empty()) return message;
+  // A code that does not fit four digits would lose digits in package names.
+  char* end = nullptr;
+  const long code = std::strtol(branch.Codigo.c_str(), &end, 10);
+  if (end == branch.Codigo.c_str() || *end != '\0' || code < 1 || code > 9999) {
+    message = "El código del " + check.LocalNameDep + " debe estar entre 1 y 9999 para identificar una sucursal.";
+  }
+  TTableStateGuard guard(register_table);
+  const bool code_changed = check.Nuevo || branch.Codigo != check.CodigoOriginal;
+  register_table.SetIndexName("");
+  if (code_changed &&
+      (branch.Codigo == check.DepositoMatriz || register_table.FindKey({nuxtor::Variant(branch.Codigo)}))) {
+    message = "Este " + check.LocalNameDep + " ya ha sido asignado.";
+  }
+  const bool serie_changed = check.Nuevo || branch.Serie != check.SerieOriginal;
+  register_table.SetIndexName("FS_KEYSERIE");
+  if (serie_changed && register_table.FindKey({nuxtor::Variant(branch.Serie)})) {
+    message = "La serie <" + branch.Serie + "> ya se encuentra asignada a una sucursal.";
+  }
+  register_table.SetIndexName("");
+  return message;
+}
+
+std::string ValidarContrasena(const std::string& first, const std::string& second) {
+  // Characters, not bytes: an accented letter counts once.
+  std::size_t characters = 0;
+  for (unsigned char c : first) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  if (characters < 8) return "La contraseña debe tener al menos 8 caracteres.";
+  if (first != second) return "Las contraseñas no coinciden.";
+  return {};
+}
+
+std::array<std::string, 21> LineasDeMemo(const std::vector<std::string>& lines) {
+  std::array<std::string, 21> out;
+  std::size_t n = 0;
+  for (const std::string& line : lines) {
+    if (line.empty() || n == out.size()) continue;
+    out[n++] = line.substr(0, 100);
+  }
+  return out;
+}
+
+TRegCasaMatriz ConfiguracionDeSucursal(const TRegCasaMatriz& matriz, const TBranchData& branch) {
+  TRegCasaMatriz r = matriz;
+  r.DepositoSucursal = branch.Codigo;
+  r.Descripcion = branch.Descripcion;
+  r.Responsable = branch.Responsable;
+  r.Telefonos = branch.Telefonos;
+  r.PrefixCliente = branch.Prefijo.substr(0, 10);
+  r.EnviarDepartamento = branch.EnviarDepartamento;
+  r.EnviarInventario = branch.EnviarInventario;
+  r.EnviarOfertas = branch.EnviarOfertas;
+  r.EnviarClientes = branch.EnviarClientes;
+  r.EnviarProveedores = branch.EnviarProveedores;
+  r.SerieSucursal = branch.Serie.substr(0, 30);
+  r.Detalle = LineasDeMemo(branch.Detalle);
+  r.Direccion = LineasDeMemo(branch.Direccion);
+  return r;
+}
+
+TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatriz& matriz, bool nuevo,
+                                  const std::string& codigo_original, bool regenerar, const std::string& passphrase,
+                                  nuxtor::TNUXTORTable& register_table) {
+  TCreacionSucursal result;
+  const auto fail = [&](const std::string& reason) {
+    result.Mensaje = "No es posible realizar el registro de la sucursal.\n" + reason;
+    return result;
+  };
+  try {
+    const int code = std::stoi(branch.Codigo);
+    FormatearCodeSucursal(code);  // refuses a code outside 1-9999
+    if (nuevo || regenerar) {
+      const TKelvoSettings& s = Settings();
+      const std::string data = ResolvePath(s.DATABASEPATH + s.DATAPATH);
+      const std::string data_folder = data.ends_with('/') ? data : data + "/";
+      MakeFolder(SucursalesFolder(kProcesos));
+      for (std::string_view sub : {std::string_view(s.SUCURSALCONFIGPATH), kEnvios, kRecibos, kProcesos,
+                                   std::string_view(s.SUCURSALLOCALPATH)}) {
+        MakeFolder(OficinaFolder(code, sub));
+      }
+      // Built in the branch's work folder; "REGISTRO\" changes only once
+      // the package is whole.
+      const std::string work = OficinaFolder(code, kProcesos);
+      const std::string registro = OficinaFolder(code, s.SUCURSALCONFIGPATH);
+      DeleteAllFiles(true, false, work);
+      TPackageTables tables;
+      const std::string ext = s.EXTDATOS;
+      if (!branch.Usuarios.empty()) {
+        tables.MoveTable("Usuarios", "Susuarios" + ext, work, data_folder, [&](nuxtor::TNUXTORTable& t) {
+          return Listed(branch.Usuarios, t.FieldByName("Nombre")->AsString());
+        });
+      }
+      if (!branch.Cuentas.empty()) {
+        tables.MoveTable("Bancos", "Sbancos" + ext, work, data_folder, [&](nuxtor::TNUXTORTable& t) {
+          return Listed(branch.Cuentas, t.FieldByName("FB_NOCUENTA")->AsString());
+        });
+      }
+      if (branch.EnviarDepartamento) tables.MoveTable("Departamentos", "Scategoria" + ext, work, data_folder);
+      if (branch.EnviarInventario) {
+        tables.MoveTable("Inventario", "Sinventario" + ext, work, data_folder);
+        EscribirCostos(data_folder, work + "ExpCostos.Dat");
+        tables.Listar("ExpCostos.Dat");
+        tables.MoveTable("Lotes", "Sinvlote" + ext, work, data_folder);
+        tables.MoveTable("Partes de Compuestos", "Scompuesto" + ext, work, data_folder);
+        tables.MoveTable("Código Unico Asociado", "SCodeBar" + ext, work, data_folder);
+        tables.MoveTable("Plantillas Ensamblaje", "SEnsambles" + ext, work, data_folder);
+      }
+      if (branch.EnviarOfertas) tables.MoveTable("Ofertas", "SInvOferta" + ext, work, data_folder);
+      if (branch.EnviarClientes) tables.MoveTable("Clientes", "Sclientes" + ext, work, data_folder);
+      if (branch.EnviarProveedores) tables.MoveTable("Proveedores", "Sproveedor" + ext, work, data_folder);
+      const std::string config_error =
+          GrabarRegCasaMatriz(work + ConfigName(), ConfiguracionDeSucursal(matriz, branch));
+      if (!config_error.empty()) return fail(config_error);
+      tables.Listar(ConfigName());
+
+      TPackageManifest manifest;
+      manifest.Tipo = TPackageKind::Initsuc;
+      manifest.Matriz = matriz.IdentidadMatriz;
+      manifest.Sucursal = code;
+      manifest.Fecha = ToStoredDate(Settings().FechaSistema);
+      const std::string package = registro + TPackageName{TPackageKind::Initsuc, "", code}.File();
+      const TPackResult packed = MakePackage(work, tables.ListaUpdate, package, manifest, passphrase);
+      if (!packed.Ok()) {
+        DeleteAllFiles(true, false, work);
+        return fail("No es posible elaborar la compresión de los archivos.\n" + packed.Message);
+      }
+      result.Paquete = package;
+      // "REGISTRO\" keeps the package, the user and account choices (read
+      // back when the branch is edited) and the configuration.
+      for (const std::string& name : ListFiles(registro)) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.ends_with(".ZIP")) continue;
+        std::error_code ignored;
+        fs::remove(registro + name, ignored);
+      }
+      for (const std::string& name : ListFiles(work)) {
+        const std::string base = name.substr(0, name.find('.'));
+        std::string upper = base;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "SUSUARIOS" || upper == "SBANCOS" || name == ConfigName()) {
+          CopiarArchivo(work + name, registro + name);
+        }
+      }
+      DeleteAllFiles(true, false, work);
+    }
+    PostRegister(branch, nuevo, codigo_original, register_table);
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
+  result.Ok = true;
+  return result;
+}
+
+void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table) {
+  {
+    TTableStateGuard guard(register_table);
+    register_table.SetIndexName("");
+    if (register_table.FindKey({nuxtor::Variant(codigo)})) register_table.Delete();
+  }
+  char* end = nullptr;
+  const long code = std::strtol(codigo.c_str(), &end, 10);
+  if (end != codigo.c_str() && *end == '\0' && code > 0) DeleteAllFiles(true, true, OficinaFolder(static_cast<int>(code)));
+}

@@ -1,0 +1,103 @@
+// The head office's side of its branches, without a display: its
+// configuration record, the checks of a branch being included or modified,
+// creating a branch (its folders, its "REGISTRO\" with the copied tables,
+// its configuration and its initialization package) and the branch
+// register "qzSucursales".
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/branch_config.h"
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+// DATAPATH + SUCURSALPATH + "qzMatConfig.CFG" as a file-system path.
+std::string ConfiguracionMatrizPath();
+
+// The head office's record; a missing file is the zero record, one of
+// another size too, with its message in `error`.
+TRegCasaMatriz LeerConfiguracion(std::string& error);
+// Stores `record` as the head office's file. Its IdentidadMatriz is the
+// stored one, or made now when there is none (so it never changes once
+// set). Creates "RECIBOS\". An empty text on success, else the reason.
+std::string GrabarConfiguracion(TRegCasaMatriz record);
+
+// "1"/"0" per tick, in order.
+std::string Marcas(const std::vector<bool>& ticks);
+// Whether position `position` (from 1) of `flags` is "1".
+bool Marcada(const std::string& flags, std::size_t position);
+
+// Whether a document of kind `tipo` (lower seven bits used) and status
+// `status` may be sent by a branch under `record`.
+bool OkExportarOperacion(const TRegCasaMatriz& record, int tipo, int status);
+
+// A branch as edited on the register pages.
+struct TBranchData {
+  std::string Codigo;  // the warehouse code
+  std::string Descripcion;
+  std::string Abreviatura;
+  std::string Responsable;
+  std::string Telefonos;
+  std::string Email;
+  std::vector<std::string> Detalle;    // memo lines
+  std::vector<std::string> Direccion;  // memo lines
+  int MetodoEnvio = 2;                 // 0 "Email", 1 "Respaldo de Datos", 2 "Manual"
+  std::string Prefijo;
+  bool EnviarDepartamento = false;
+  bool EnviarInventario = false;
+  bool EnviarOfertas = false;
+  bool EnviarClientes = false;
+  bool EnviarProveedores = false;
+  std::string Serie;
+  std::vector<std::string> Usuarios;  // ticked user names
+  std::vector<std::string> Cuentas;   // ticked account numbers
+};
+
+// The first message of an incomplete branch, or empty.
+std::string OkPaginaGenerar(const TBranchData& branch, const std::string& local_name_dep);
+
+struct TNewBranchCheck {
+  bool Nuevo = true;               // false: modifying
+  std::string CodigoOriginal;      // when modifying
+  std::string SerieOriginal;       // when modifying
+  bool HaySeries = true;
+  std::string DepositoMatriz;
+  std::string LocalNameDep;
+};
+
+// The checks before a creation; the message, or empty when it may go on.
+// The register is read through `register_table` (open).
+std::string OkNewSucursal(const TBranchData& branch, const TNewBranchCheck& check, nuxtor::TNUXTORTable& register_table);
+
+// The passphrase of an initialization package typed twice: the message, or
+// empty when it may be used.
+std::string ValidarContrasena(const std::string& first, const std::string& second);
+
+// Memo lines into the record's 21 lines: blank lines dropped, each cut to
+// 100 characters, at most 21.
+std::array<std::string, 21> LineasDeMemo(const std::vector<std::string>& lines);
+
+// The branch's record: the head office's policies with the branch's data.
+TRegCasaMatriz ConfiguracionDeSucursal(const TRegCasaMatriz& matriz, const TBranchData& branch);
+
+struct TCreacionSucursal {
+  bool Ok = false;
+  std::string Mensaje;  // on failure
+  std::string Paquete;  // the package's path when one was made
+};
+
+// Creates or updates the branch. With `regenerar` (always for a new one)
+// the folders are made, the tables copied into its "REGISTRO\", its
+// configuration written and the package "INITSUC" + code packed under
+// `passphrase`; a packing failure leaves the older package and the register
+// as they were. Then the register row is written (`register_table`, open).
+TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatriz& matriz, bool nuevo,
+                                  const std::string& codigo_original, bool regenerar, const std::string& passphrase,
+                                  nuxtor::TNUXTORTable& register_table);
+
+// Removes the branch's register row and its folder "OFICINA" + code.
+void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table);

@@ -1,0 +1,42 @@
+// The exchange journal SIntercambio: a row per package sent or applied and
+// one per document applied from a head-office package, keyed by the
+// package's Id and the document's sender identity (unique together). The
+// rows are written inside the transaction of the run they record, on a
+// table the caller opened through the data database.
+#pragma once
+
+#include <string>
+
+#include "exchange/package_file.h"
+
+namespace nuxtor {
+class TNUXTORTable;
+}
+
+inline constexpr const char* kJournalTable = "SIntercambio";
+inline constexpr const char* kEstadoEnviado = "Enviado";
+inline constexpr const char* kEstadoAplicado = "Aplicado";
+
+class TExchangeJournal {
+ public:
+  explicit TExchangeJournal(nuxtor::TNUXTORTable& table) : table_(table) {}
+
+  // Whether the package `id` was sent or applied here.
+  bool Contains(const std::string& id);
+  // Whether a document of that identity was applied from the package `id`.
+  bool ContainsDocument(const std::string& id, const TPackageDocument& document);
+
+  // The package's row; a second one for the same package raises (the key is
+  // unique), so a package is never recorded twice.
+  void RecordPackage(const TPackageManifest& manifest, const std::string& file, const std::string& user,
+                     const std::string& estado);
+  void RecordDocument(const TPackageManifest& manifest, const TPackageDocument& document, const std::string& user);
+
+  // The identity as stored: kind, series, number, date and key.
+  static std::string DocumentIdentity(const TPackageDocument& document);
+
+ private:
+  void Insert(const TPackageManifest& manifest, const std::string& document, const std::string& file,
+              const std::string& user, const std::string& estado);
+  nuxtor::TNUXTORTable& table_;
+};

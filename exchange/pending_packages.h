@@ -1,0 +1,41 @@
+// The packages waiting in a "RECIBOS\" folder, read from their manifests
+// only (nothing is unpacked): at the head office the branches' "SUCENV"
+// packages, at a branch the head office's "FILEENV" packages of its own
+// code. A file that is not a sound package of ours is listed as
+// "Error-Paquete" with the reason, and the scan goes on.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange/package_file.h"
+
+inline constexpr const char* kPendiente = "Pendiente";
+inline constexpr const char* kErrorDuplicado = "Error-Duplicado";
+inline constexpr const char* kProcesado = "Procesado";
+inline constexpr const char* kErrorPaquete = "Error-Paquete";
+
+struct TPendingPackage {
+  std::string File;    // name without folder
+  std::string Estado;  // one of the four above
+  std::string Motivo;  // the refusal of an "Error-Paquete"
+  std::optional<TPackageName> Name;
+  std::optional<TPackageManifest> Manifest;
+};
+
+struct TPendingScan {
+  bool HeadOffice = true;
+  TPackageExpectation Expected;  // Matriz, and Registrada or Sucursal
+  std::function<bool(const std::string& id)> Applied;  // the journal holds the package
+};
+
+// Every ".ZIP" of `folder` (ordinary files only) of the side's kinds, in
+// name order.
+std::vector<TPendingPackage> ListPendingPackages(const std::string& folder, const TPendingScan& scan);
+
+// When "PROCESADOS\" + `file` exists, asks "El archivo ya fue procesado,
+// seguro de querrer cargar las operaciones ?" and returns the answer;
+// otherwise true.
+bool NotUpdateBefore(const std::string& procesados_folder, const std::string& file);

@@ -1,0 +1,303 @@
+// The head office's configuration, the checks of a new branch, creating one
+// with its initialization package, and the window's small texts.
+#include "exchange/branch_register.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/cost_record.h"
+#include "core/pascal_format.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "exchange/exchange_folders.h"
+#include "exchange/exchange_text.h"
+#include "exchange/package_file.h"
+#include "tests/exchange/exchange_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class BranchRegisterTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    Settings().FechaSistema = "05/03/2024";
+    fs::create_directories(SucursalesFolder());
+    const std::string data = DataFolder();
+    Create(data, "Susuarios.DAT", {{"Nombre", nuxtor::ftString, 30}, {"Clave", nuxtor::ftString, 30}}, "Nombre");
+    Create(data, "Sbancos.DAT", {{"FB_NOCUENTA", nuxtor::ftString, 30}, {"FB_DESCRIPCION", nuxtor::ftString, 60}},
+           "FB_NOCUENTA");
+    Create(data, "Sinventario.DAT", {{"FI_CODIGO", nuxtor::ftString, 30}}, "FI_CODIGO");
+    Create(data, "SFixed.DAT",
+           {{"FX_TIPO", nuxtor::ftString, 1}, {"FX_CODIGO", nuxtor::ftString, 30}, {"FX_COSTOS", nuxtor::ftBlob, 0}},
+           "FX_TIPO;FX_CODIGO");
+    Create(SucursalesFolder(), "qzSucursales.DAT",
+           {{"FS_CODE", nuxtor::ftString, 10},
+            {"FS_NOMBRE", nuxtor::ftString, 60},
+            {"FS_ABREVIATURA", nuxtor::ftString, 10},
+            {"FS_RESPONSABLE", nuxtor::ftString, 60},
+            {"FS_TELEFONOS", nuxtor::ftString, 60},
+            {"FS_EMAIL", nuxtor::ftString, 100},
+            {"FS_SERIE", nuxtor::ftString, 30},
+            {"FS_DETALLE", nuxtor::ftMemo, 0},
+            {"FS_DIRECCION", nuxtor::ftMemo, 0},
+            {"FS_METODOENVIO", nuxtor::ftSmallint, 0},
+            {"FS_CREACION", nuxtor::ftDate, 0}},
+           "FS_CODE", "FS_SERIE");
+    Rows(data, "Susuarios.DAT", {{"Nombre", "ANA"}, {"Clave", "clave-de-ana"}});
+    Rows(data, "Susuarios.DAT", {{"Nombre", "LUIS"}, {"Clave", "clave-de-luis"}});
+    Rows(data, "Sbancos.DAT", {{"FB_NOCUENTA", "0102-1"}});
+    Rows(data, "Sbancos.DAT", {{"FB_NOCUENTA", "0134-9"}});
+    Rows(data, "Sinventario.DAT", {{"FI_CODIGO", "P0001"}});
+    for (const char* code : {"P0001", "P0002"}) {
+      nuxtor::TNUXTORTable fixed;
+      Open(fixed, data, "SFixed.DAT");
+      fixed.Append();
+      fixed.FieldByName("FX_TIPO")->SetAsString("B");
+      fixed.FieldByName("FX_CODIGO")->SetAsString(code);
+      RegCostos cost;
+      cost.CostoActualBs = Currency::FromInteger(12);
+      const std::array<uint8_t, kRegCostosSize> image = FixedCostosImage(cost);
+      fixed.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
+      fixed.Post();
+    }
+    Open(register_table, SucursalesFolder(), "qzSucursales.DAT");
+  }
+  void TearDown() override {
+    register_table.Close();
+    ExchangeTest::TearDown();
+  }
+
+  struct TField {
+    const char* name;
+    nuxtor::TFieldType type;
+    int size;
+  };
+  static void Create(const std::string& folder, const std::string& name, const std::vector<TField>& fields,
+                     const std::string& key, const std::string& serie = {}) {
+    nuxtor::TNUXTORTable t;
+    t.SetSessionName("");
+    t.SetDatabaseName(folder);
+    t.SetTableName(name);
+    for (const TField& f : fields) t.NUXTORFieldDefs().Add(f.name, f.type, f.size);
+    t.IndexDefs().Add("", key, {nuxtor::ixPrimary, nuxtor::ixUnique});
+    if (!serie.empty()) t.IndexDefs().Add("FS_KEYSERIE", serie, {});
+    t.CreateTable();
+  }
+  static void Rows(const std::string& folder, const std::string& name,
+                   const std::vector<std::pair<const char*, const char*>>& values) {
+    nuxtor::TNUXTORTable t;
+    Open(t, folder, name);
+    t.Append();
+    for (const auto& [field, value] : values) t.FieldByName(field)->SetAsString(value);
+    t.Post();
+    t.Close();
+  }
+
+  TRegCasaMatriz Matriz() {
+    TRegCasaMatriz r;
+    r.DepositoMatriz = "1";
+    r.PoliticasMaestras = Marcas(std::vector<bool>(36, true));
+    r.TransaccionesAllow = Marcas(std::vector<bool>(19, true));
+    EXPECT_EQ(GrabarConfiguracion(r), "");
+    std::string error;
+    return LeerConfiguracion(error);
+  }
+  TBranchData Branch() {
+    TBranchData b;
+    b.Codigo = "7";
+    b.Descripcion = "Sucursal Valencia";
+    b.Abreviatura = "VAL";
+    b.Serie = "B";
+    b.MetodoEnvio = 2;
+    b.EnviarInventario = true;
+    b.Usuarios = {"LUIS"};
+    b.Cuentas = {"0134-9"};
+    return b;
+  }
+  nuxtor::TNUXTORTable register_table;
+};
+
+TEST_F(BranchRegisterTest, TheConfigurationKeepsItsIdentity) {
+  const TRegCasaMatriz first = Matriz();
+  EXPECT_EQ(fs::file_size(ConfiguracionMatrizPath()), kRegCasaMatrizSize);
+  EXPECT_EQ(first.IdentidadMatriz.size(), 20u);
+  EXPECT_EQ(first.PoliticasMaestras.size(), 36u);
+  EXPECT_TRUE(fs::is_directory(SucursalesFolder(kRecibos)));
+  TRegCasaMatriz changed = first;
+  changed.IdentidadMatriz.clear();
+  changed.DepositoMatriz = "2";
+  ASSERT_EQ(GrabarConfiguracion(changed), "");
+  std::string error;
+  EXPECT_EQ(LeerConfiguracion(error).IdentidadMatriz, first.IdentidadMatriz);
+}
+
+TEST_F(BranchRegisterTest, CreatingABranchPacksItsChosenUsersUnderThePassphrase) {
+  const TRegCasaMatriz matriz = Matriz();
+  const std::string passphrase = "frase-de-paso";
+  const TCreacionSucursal made = GenerarSucursal(Branch(), matriz, true, "", true, passphrase, register_table);
+  ASSERT_TRUE(made.Ok) << made.Mensaje;
+  for (std::string_view sub : {"REGISTRO\\", "ENVIOS\\", "RECIBOS\\", "PROCESOS\\", "DATALOCAL\\"}) {
+    EXPECT_TRUE(fs::is_directory(OficinaFolder(7, sub))) << sub;
+  }
+  const std::string registro = OficinaFolder(7, "REGISTRO\\");
+  EXPECT_EQ(made.Paquete, registro + "INITSUC7.ZIP");
+
+  TPackageExpectation expected;
+  expected.Passphrase = passphrase;
+  expected.Matriz = matriz.IdentidadMatriz;
+  const std::string staging = dir.File("staging/");
+  const TPackageManifest m = UnpackPackage(made.Paquete, expected, staging);
+  // Names as they lie on the disk; the engine writes ".dat".
+  std::vector<std::string> data_files;
+  for (const TPackageEntry& e : m.Archivos) {
+    const std::string upper = Upper(e.Nombre);
+    if (upper.ends_with(".DAT") || upper.ends_with(".CFG")) data_files.push_back(upper);
+  }
+  EXPECT_EQ(data_files, (std::vector<std::string>{"SUSUARIOS.DAT", "SBANCOS.DAT", "SINVENTARIO.DAT", "EXPCOSTOS.DAT",
+                                                  "QZMATCONFIG.CFG"}));
+  EXPECT_EQ(fs::file_size(staging + "ExpCostos.Dat"), 2 * kRegCostosSize);
+  const std::vector<uint8_t> costs = Bytes(staging + "ExpCostos.Dat");
+  const RegCostos second = CostosFromImage(std::span<const uint8_t>(costs).subspan(kRegCostosSize));
+  EXPECT_EQ(second.CodeCompra, "P0002");
+  EXPECT_EQ(second.CostoActualBs, Currency::FromInteger(12));
+  nuxtor::TNUXTORTable users;
+  Open(users, staging, "Susuarios.DAT");
+  EXPECT_EQ(users.RecordCount(), 1);
+  users.Close();
+  std::string error;
+  const TRegCasaMatriz record = LeerRegCasaMatriz(staging + "qzMatConfig.CFG", error);
+  EXPECT_EQ(record.DepositoSucursal, "7");
+  EXPECT_EQ(record.SerieSucursal, "B");
+  EXPECT_EQ(record.IdentidadMatriz, matriz.IdentidadMatriz);
+
+  const std::vector<uint8_t> bytes = Bytes(made.Paquete);
+  const std::string text(bytes.begin(), bytes.end());
+  for (const char* secret : {"LUIS", "ANA", "clave-de-luis", "frase-de-paso"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(registro)) {
+    const std::string name = Upper(entry.path().filename().string());
+    if (!name.ends_with(".IDX") && !name.ends_with(".BLB") && name != "NUXTOR.LCK") kept.push_back(name);
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"INITSUC7.ZIP", "QZMATCONFIG.CFG", "SBANCOS.DAT", "SUSUARIOS.DAT"}));
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_SERIE")->AsString(), "B");
+
+  // Modifying without a new package still updates the register.
+  TBranchData changed = Branch();
+  changed.Descripcion = "Valencia Centro";
+  ASSERT_TRUE(GenerarSucursal(changed, matriz, false, "7", false, "", register_table).Ok);
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_NOMBRE")->AsString(), "Valencia Centro");
+
+  EliminarSucursal("7", register_table);
+  EXPECT_FALSE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_FALSE(fs::exists(OficinaFolder(7)));
+}
+
+TEST_F(BranchRegisterTest, NoUserOrAccountTickedLeavesBothTablesOut) {
+  TBranchData b = Branch();
+  b.Usuarios.clear();
+  b.Cuentas.clear();
+  b.EnviarInventario = false;
+  const TRegCasaMatriz matriz = Matriz();
+  const TCreacionSucursal made = GenerarSucursal(b, matriz, true, "", true, "frase-de-paso", register_table);
+  ASSERT_TRUE(made.Ok) << made.Mensaje;
+  TPackageExpectation expected;
+  expected.Passphrase = "frase-de-paso";
+  const TPackageManifest m = CheckPackage(made.Paquete, expected);
+  ASSERT_EQ(m.Archivos.size(), 1u);
+  EXPECT_EQ(m.Archivos[0].Nombre, "qzMatConfig.CFG");
+}
+
+TEST_F(BranchRegisterTest, ANewBranchIsCheckedBeforeAnythingIsMade) {
+  const TRegCasaMatriz matriz = Matriz();
+  ASSERT_TRUE(GenerarSucursal(Branch(), matriz, true, "", true, "frase-de-paso", register_table).Ok);
+  TNewBranchCheck check;
+  check.DepositoMatriz = "1";
+  check.LocalNameDep = "Depósito";
+  const auto with = [&](const std::string& code, const std::string& serie) {
+    TBranchData b = Branch();
+    b.Codigo = code;
+    b.Serie = serie;
+    return b;
+  };
+  struct TCase {
+    TBranchData branch;
+    TNewBranchCheck check;
+    std::string message;
+  };
+  TNewBranchCheck no_series = check;
+  no_series.HaySeries = false;
+  TNewBranchCheck no_matriz = check;
+  no_matriz.DepositoMatriz.clear();
+  TNewBranchCheck modifying = check;
+  modifying.Nuevo = false;
+  modifying.CodigoOriginal = "7";
+  modifying.SerieOriginal = "B";
+  const std::vector<TCase> cases = {
+      {with("8", "C"), no_series, "Debe crear una serie para asignarla a la sucursal"},
+      {with("8", "C"), no_matriz, "Primero debe asignar en la configuración el Depósito para la casa matriz."},
+      {with("1", "C"), check, "Este Depósito ya ha sido asignado."},
+      {with("7", "C"), check, "Este Depósito ya ha sido asignado."},
+      {with("8", "B"), check, "La serie <B> ya se encuentra asignada a una sucursal."},
+      {with("10000", "C"), check, "El código del Depósito debe estar entre 1 y 9999 para identificar una sucursal."},
+      {with("7", "B"), modifying, ""},
+      {with("8", "C"), check, ""},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(OkNewSucursal(c.branch, c.check, register_table), c.message) << c.branch.Codigo << c.branch.Serie;
+  }
+  EXPECT_EQ(ValidarContrasena("1234567", "1234567"), "La contraseña debe tener al menos 8 caracteres.");
+  EXPECT_EQ(ValidarContrasena("12345678", "12345679"), "Las contraseñas no coinciden.");
+  EXPECT_EQ(ValidarContrasena("contraseña", "contraseña"), "");
+  TBranchData empty;
+  EXPECT_EQ(OkPaginaGenerar(empty, "Depósito"), "Indique Depósito");
+}
+
+TEST_F(BranchRegisterTest, MemosKeepTwentyOneLinesAndExportRulesFollowTheTicks) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 25; ++i) lines.push_back("línea " + std::to_string(i));
+  lines.insert(lines.begin() + 2, "");
+  const std::array<std::string, 21> kept = LineasDeMemo(lines);
+  EXPECT_EQ(kept[2], "línea 3");
+  EXPECT_EQ(kept[20], "línea 21");
+  TRegCasaMatriz r;
+  r.TransaccionesAllow = "0000000001110000000";  // quotations, orders, invoices
+  EXPECT_TRUE(OkExportarOperacion(r, 11, 1));
+  EXPECT_TRUE(OkExportarOperacion(r, 11 | 0x80, 1));
+  EXPECT_FALSE(OkExportarOperacion(r, 9, 1));
+  EXPECT_TRUE(OkExportarOperacion(r, 9, 4));
+  EXPECT_FALSE(OkExportarOperacion(r, 12, 1));
+  EXPECT_FALSE(OkExportarOperacion(r, 40, 1));
+}
+
+TEST_F(BranchRegisterTest, TheWindowsSmallTexts) {
+  FormatSettings().DecimalSeparator = ',';
+  FormatSettings().ThousandSeparator = '.';
+  EXPECT_EQ(FormatExistencia(true, Currency{}, Currency::Parse("12.5")), "Total Existencia : 12,50");
+  EXPECT_EQ(FormatExistencia(false, Currency::FromInteger(3), Currency::Parse("12.5")), "12,50/3");
+  EXPECT_EQ(FormatExistencia(false, Currency{}, Currency::FromInteger(12)), "12");
+  EXPECT_EQ(GetIndex("7\tValencia\tAna\t", 2), "Valencia");
+  EXPECT_EQ(GetIndex("7\tValencia", 5), "Valencia");
+  EXPECT_EQ(ConvertirCodigo("0007"), "7");
+  EXPECT_EQ(ConvertirCodigo("7a"), "0");
+  EXPECT_EQ(GetOperacionActiva({false, true, true}), 2);
+  EXPECT_EQ(GetOperacionActiva({false}), 0);
+  EXPECT_EQ(CodificarFecha(1, "20240229"), "29/02/2024");
+  EXPECT_EQ(CodificarFecha(1, "20230229"), "05/03/2024");  // no date: the working date
+  EXPECT_EQ(CodificarFecha(0, "29/02/2024"), "29022024");
+  EXPECT_EQ(FormateaFechaProceso(), "20240305");
+}
+
+}  // namespace
