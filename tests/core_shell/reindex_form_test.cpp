@@ -117,15 +117,20 @@ TEST_F(ReindexFormTest, ATableHeldElsewhereShowsTheEngineErrorAndNoSuccess) {
 TEST_F(ReindexFormTest, StartUpRepairOpensTheRegisteredWindowInAutomaticMode) {
   RegisterReindexForm(modules->SistemaFiles, modules->InventarioFiles);
   bool automatic = false;
-  QTimer::singleShot(0, [&] {
+  // Asked until the window is the modal one: on a loaded machine its loop
+  // may start after a first zero-delay turn.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* form = qobject_cast<TKelvoReindexForm*>(QApplication::activeModalWidget());
     if (form == nullptr) return;
+    poll.stop();
     automatic = form->ReindexClock->isActive();
     form->Desmarcar010->click();
     form->ListFiles->item(5)->setCheckState(Qt::Checked);
     form->ActiveClose = true;
     form->B_Iniciar015->click();
   });
+  poll.start(10);
   TWindowRequest request;
   request.ClassName = "TKelvoReindexForm";
   request.Subsystem = 4;
