@@ -73,6 +73,9 @@ TKelvoConsultarAnulacionForm::~TKelvoConsultarAnulacionForm() {
     modules_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
   } catch (...) {
   }
+  // The documents point back at the company's folder whoever closes the
+  // viewer: the next window must not open its tables in the annulment folder.
+  if (shown_) Settings().HISTORIADATAPATH = Settings().DATAPATH;
 }
 
 void TKelvoConsultarAnulacionForm::BuildControls() {
@@ -151,9 +154,10 @@ void TKelvoConsultarAnulacionForm::showEvent(QShowEvent* event) {
   const QVariant source = property("SourceTipo");
   if (source.isValid()) SourceTipo = source.toInt();
   // The documents point at the annulment folder while the viewer is open
-  // (the menu puts HISTORIADATAPATH back afterwards).
+  // (put back when it goes).
   TKelvoSettings& s = Settings();
   s.HISTORIADATAPATH = s.DATAPATH + s.ANULARPATH;
+  shown_ = true;
   TDataModuleTrans& trans = modules_.DataModuleTrans;
   trans.TransaccionesDeInventarioCloseFiles();
   trans.TransaccionesDeInventarioOpenFiles(s.DB_TIPOSERVIDOR ? &modules_.SistemaFiles.qzDataBaseIV : nullptr, false);

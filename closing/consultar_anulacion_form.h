@@ -61,4 +61,5 @@ class TKelvoConsultarAnulacionForm : public TEForm {
 
   TKelvoDataModules& modules_;
   std::unique_ptr<TConsultaAnulacion> consulta_;
+  bool shown_ = false;  // it pointed the documents at the annulment folder
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -114,7 +116,9 @@ TEST_F(ConsultaAnulacionTest, PurchaseItemsCarryTheirTaxesAndInvisibleCopiesAreN
 
 TEST_F(ConsultaAnulacionTest, WindowFindsSalesNumber12ByKeys) {
   Annulled(0);
-  TKelvoConsultarAnulacionForm form(*modules);
+  const std::string folder = Settings().HISTORIADATAPATH;
+  auto owned = std::make_unique<TKelvoConsultarAnulacionForm>(*modules);
+  TKelvoConsultarAnulacionForm& form = *owned;
   form.SourceTipo = 1;
   form.show();
   form.activateWindow();
@@ -127,6 +131,10 @@ TEST_F(ConsultaAnulacionTest, WindowFindsSalesNumber12ByKeys) {
   EXPECT_EQ(form.ItemList->topLevelItemCount(), 2);
   EXPECT_EQ(form.ListaPagos->topLevelItemCount(), 2);
   EXPECT_TRUE(prompts.empty()) << (prompts.empty() ? "" : prompts.front());
+  // Gone however it was closed, it leaves the documents on the company's folder.
+  EXPECT_NE(Settings().HISTORIADATAPATH, folder);
+  owned.reset();
+  EXPECT_EQ(Settings().HISTORIADATAPATH, Settings().DATAPATH);
 }
 
 }  // namespace
