@@ -181,6 +181,9 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind);
   void InitCamposDespacho();
   void CargarClasificaciones(QComboBox* combo);
+  // A classification typed that is not listed is added and chosen; one that
+  // cannot be added is not accepted.
+  void AceptarClasificacion(QComboBox* combo);
   bool allow_sin_existencia_ = false;
   bool centro_activo_ = false, obligar_centro_ = false;
   // Message 86, the saved work dropped in mode 31, the window closed.
