@@ -99,6 +99,10 @@ void TKelvoAjustesPreciosForm::BuildPriceControls() {
   if (HasComposites(Modules())) {
     IndexAjusteCompuestoBs = ListAjustesDisponibles->count();
     ListAjustesDisponibles->addItem(QStringLiteral("Precios de los compuestos en moneda nacional"));
+    if (s.ManageMonedas) {
+      IndexAjusteCompuestoDlr = ListAjustesDisponibles->count();
+      ListAjustesDisponibles->addItem(QStringLiteral("Precios de los compuestos en moneda extranjera"));
+    }
   }
   row->addWidget(ListAjustesDisponibles);
   B_Incrementos026 = new QPushButton(QStringLiteral("Fijar Ajustes"), this);

@@ -305,4 +305,49 @@ TEST_F(AjustesPreciosTest, TheCompositeKindSetsThePartsLastCostOnlyWhenApplied) 
   EXPECT_EQ(Costs("K0001").CostoPromedioBs, C("8.5"));
 }
 
+// The two composite kinds sum the parts' prices: the national one their own
+// prices, the foreign one, for a part kept in another currency, its foreign
+// price by that currency's factor. K0001 is 2 × P0001 (100.00) + P0004,
+// whose foreign price 1 is 0.20 in dollars at 36.50.
+TEST_F(AjustesPreciosTest, TheForeignCompositeKindTakesThePartsForeignPricesByTheirFactor) {
+  inv().InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  ASSERT_GT(AddDemoComposite(folder), 0);
+  modules->SistemaFiles.SistemaOpenFiles();
+  inv().InventarioOpenFiles();
+  EditCosts("P0004", [](RegCostos& r) { r.Precios[0].TotalPrecioEx = C("0.20"); });
+  {
+    nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
+    TTableStateGuard guard(products);
+    products.SetIndexName("");
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0004")}));
+    products.Edit();
+    products.FieldByName("FI_MONEDA")->SetAsString("2");
+    products.Post();
+  }
+  Settings().ManageMonedas = true;
+  Settings().CodigoMonedaLocal = "1";
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  ASSERT_GE(w.IndexAjusteCompuestoDlr, 0);
+  EXPECT_EQ(w.ListAjustesDisponibles->itemText(w.IndexAjusteCompuestoDlr).toStdString(),
+            "Precios de los compuestos en moneda extranjera");
+  const struct {
+    int kind;
+    const char* price;
+  } cases[] = {{w.IndexAjusteCompuestoBs, "205.60"}, {w.IndexAjusteCompuestoDlr, "207.30"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.price);
+    w.ListAjustesDisponibles->setCurrentIndex(k.kind);
+    QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+    ASSERT_EQ(w.DbLocalFile().RecordCount(), 1) << "only the composite";
+    ASSERT_TRUE(w.Model().Locate(0));
+    const RegCostos row = CostosFromImage(w.DbLocalFile().FieldByName("FA_PRECIOS")->AsBytes());
+    EXPECT_EQ(row.Precios[0].SinImpuesto, C(k.price));
+    EXPECT_EQ(row.CostoPromedioBs, Costs("P0001").CostoPromedioBs * C("2") + Costs("P0004").CostoPromedioBs);
+    w.EmptyFileAjuste();
+  }
+}
+
 }  // namespace
