@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "core/cost_record.h"
+#include "core/shell/document_browser.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "inventory/pricing/windows/costos_form.h"
@@ -348,6 +349,66 @@ TEST_F(AjustesPreciosTest, TheForeignCompositeKindTakesThePartsForeignPricesByTh
     EXPECT_EQ(row.CostoPromedioBs, Costs("P0001").CostoPromedioBs * C("2") + Costs("P0004").CostoPromedioBs);
     w.EmptyFileAjuste();
   }
+}
+
+// "&Cargar" on the composite kind: a purchase of the composite K0001, of
+// P0001 (refused: not a composite) and a hidden line. The browser (a fake
+// here) is asked for purchases; K0001 is listed, and message 43 says an
+// item was left out.
+TEST_F(AjustesPreciosTest, LoadingAPurchaseWithARefusedItemGivesMessage43) {
+  inv().InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  ASSERT_GT(AddDemoComposite(folder), 0);
+  modules->SistemaFiles.SistemaOpenFiles();
+  inv().InventarioOpenFiles();
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  nuxtor::TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMSCOMP;
+  const struct {
+    const char* code;
+    bool visible;
+  } lines[] = {{"P0001", true}, {"K0001", true}, {"P0002", false}};
+  int line = 0;
+  for (const auto& l : lines) {
+    items.Append();
+    items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(4242);
+    items.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+    items.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(6);
+    items.FieldByName("FDI_DOCUMENTO")->SetAsString("C-77");
+    items.FieldByName("FDI_CODIGO")->SetAsString(l.code);
+    items.FieldByName("FDI_VISIBLE")->SetAsBoolean(l.visible);
+    items.Post();
+  }
+  int browsed = 0;
+  SetPurchaseDocumentBrowser([&](QWidget*, const TPurchaseBrowserRequest& request) {
+    ++browsed;
+    EXPECT_TRUE(request.CheckedOpt.Contains(6));
+    EXPECT_TRUE(request.CheckedStatus.Contains(2));
+    EXPECT_FALSE(request.AllowDelete);
+    TDocumentBrowserResult result;
+    RegUnicoOperacion chosen;
+    chosen.NAutoInc = 4242;
+    chosen.Tipo_Document = 6;
+    chosen.U_Code = "C-77";
+    result.Chosen = chosen;
+    return result;
+  });
+  struct TUnset {
+    ~TUnset() { SetPurchaseDocumentBrowser(nullptr); }
+  } unset;
+  ASSERT_GE(w.IndexAjusteCompuestoBs, 0);
+  w.ListAjustesDisponibles->setCurrentIndex(w.IndexAjusteCompuestoBs);
+  ASSERT_TRUE(w.B_Cargar011->isEnabled());
+  prompts.clear();
+  QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+  EXPECT_EQ(browsed, 1);
+  ASSERT_EQ(w.DbLocalFile().RecordCount(), 1);
+  ASSERT_TRUE(w.Model().Locate(0));
+  EXPECT_EQ(w.DbLocalFile().FieldByName("FA_CODIGO")->AsString(), "K0001");
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(), KelvoMessageString()[43].substr(1));
+  EXPECT_FALSE(w.B_Cargar011->isEnabled()) << "the sheet is no longer empty";
 }
 
 }  // namespace
