@@ -481,14 +481,18 @@ void TKelvoAjustesForm::B_Filtrar007Click() {
   request.Subsystem = 17;
   request.OptionCaption = QStringLiteral("Filtrar");
   request.Owner = this;
-  const TWindowClass* window_class = FindWindowClass(request.ClassName);
-  if (window_class == nullptr || !window_class->Create) {
-    MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
-    return;
+  if (filtro_ == nullptr) {
+    const TWindowClass* window_class = FindWindowClass(request.ClassName);
+    if (window_class == nullptr || !window_class->Create) {
+      MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
+      return;
+    }
+    // Made once: the filter window lives until the worksheet closes, and
+    // keeps its choices from one use to the next.
+    filtro_ = window_class->Create(request);
+    if (filtro_ == nullptr) return;
   }
-  // The filter window lives until the worksheet closes.
-  QDialog* window = window_class->Create(request);
-  if (window == nullptr) return;
+  QDialog* window = filtro_;
   window->setProperty("ActivePuestoInv", ActivarPuestoDeInventario());
   window->setProperty("SourceFilterName",
                       LabelClasificacion->currentIndex() == 2 && !HideReferencia ? QStringLiteral("FI_REFERENCIA")

@@ -16,6 +16,9 @@
 
 #include <functional>
 
+#include <QDialog>
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +185,7 @@ class TKelvoAjustesForm : public TEForm {
   void FormClose();
 
   TKelvoDataModules& modules_;
+  QPointer<QDialog> filtro_;  // "Filtrar"'s window, made on first use
   TWorksheetTable sheet_;
   std::unique_ptr<TWorksheetFill> fill_;
   std::unique_ptr<TWorksheetModel> model_;

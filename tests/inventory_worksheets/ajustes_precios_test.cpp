@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "core/cost_record.h"
+#include "inventory/worksheets/worksheet_filter.h"
+#include "core/shell/window_factory.h"
 #include "core/shell/document_browser.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
@@ -409,6 +412,51 @@ TEST_F(AjustesPreciosTest, LoadingAPurchaseWithARefusedItemGivesMessage43) {
   ASSERT_FALSE(prompts.empty());
   EXPECT_EQ(prompts.back(), KelvoMessageString()[43].substr(1));
   EXPECT_FALSE(w.B_Cargar011->isEnabled()) << "the sheet is no longer empty";
+}
+
+// "Filtrar" makes the filter window once and keeps it; the sheet then lists
+// only what it lets through.
+TEST_F(AjustesPreciosTest, FiltrarKeepsOneFilterWindowAndTheSheetListsWhatItPasses) {
+  class TOnlyP0002 : public QDialog, public IWorksheetFilter {
+   public:
+    using QDialog::QDialog;
+    bool VerifyParameters(nuxtor::TNUXTORTable& products, bool&, int32_t) override {
+      return products.FieldByName("FI_CODIGO")->AsString() == "P0002";
+    }
+    std::string Desde() const override { return {}; }
+    std::string Hasta() const override { return {}; }
+    void SetHideReferencia(bool) override {}
+    int exec() override {
+      ++shown;
+      return Accepted;
+    }
+    int shown = 0;
+  };
+  int made = 0;
+  TOnlyP0002* filter = nullptr;
+  TWindowClass window_class;
+  window_class.Create = [&](const TWindowRequest& request) -> QDialog* {
+    ++made;
+    filter = new TOnlyP0002(request.Owner);
+    return filter;
+  };
+  RegisterWindowClass("TKelvoFilterInventario", std::move(window_class));
+  struct TUnregister {
+    ~TUnregister() { UnregisterWindowClass("TKelvoFilterInventario"); }
+  } unregister;
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  QTest::mouseClick(w.B_Filtrar007, Qt::LeftButton);
+  QTest::mouseClick(w.B_Filtrar007, Qt::LeftButton);
+  EXPECT_EQ(made, 1);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->shown, 2);
+  FixTenPercent(w);
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_EQ(w.DbLocalFile().RecordCount(), 1);
+  ASSERT_TRUE(w.Model().Locate(0));
+  EXPECT_EQ(w.DbLocalFile().FieldByName("FA_CODIGO")->AsString(), "P0002");
 }
 
 }  // namespace
