@@ -146,6 +146,22 @@ class AjusteSerialesFormTest : public InventoryWindowTest {
     return kept;
   }
 
+  // Import settings 1 (code; quantity; lot; size; serial) and its file.
+  static void ImportFile(const std::string& lines) {
+    TCollectorSettings s;
+    s.Carpeta = "IMPORT\\";
+    s.Archivo = "AJUSTE.TXT";
+    s.LongSeparador = 1;
+    s.Separador = ";";
+    s.CampoCodigo = 0;
+    s.CampoCantidad = 1;
+    s.CampoLote = 1;
+    s.CampoTalla = 1;
+    s.CampoSerial = 1;
+    SaveCollectorSettings(1, s);
+    std::filesystem::create_directories(ResolvePath("IMPORT"));
+    std::ofstream(ResolvePath("IMPORT\\AJUSTE.TXT"), std::ios::binary) << lines;
+  }
   std::vector<std::string> said;
 
  private:
@@ -268,20 +284,7 @@ TEST_F(AjusteSerialesFormTest, AnImportReplacesTheLinesCreatesTheLotAndTakesASer
   products.Edit();
   products.FieldByName("FI_MANEJOINVENTARIO")->SetAsInteger(1);  // by lots
   products.Post();
-  TCollectorSettings s;
-  s.Carpeta = "IMPORT\\";
-  s.Archivo = "AJUSTE.TXT";
-  s.LongSeparador = 1;
-  s.Separador = ";";
-  s.CampoCodigo = 0;
-  s.CampoCantidad = 1;
-  s.CampoLote = 1;
-  s.CampoTalla = 1;
-  s.CampoSerial = 1;
-  SaveCollectorSettings(1, s);
-  std::filesystem::create_directories(ResolvePath("IMPORT"));
-  std::ofstream(ResolvePath("IMPORT\\AJUSTE.TXT"), std::ios::binary)
-      << "P0002;5;L9;;\r\nP0003;1;;;AB0099\r\nP0003;1;;; ab0099\r\n";
+  ImportFile("P0002;5;L9;;\r\nP0003;1;;;AB0099\r\nP0003;1;;; ab0099\r\n");
   EXPECT_TRUE(OpenAjuste([&](TKelvoAjusteSerialesForm& w) {
     TypeLine(w, "P0001", "3");
     Key(Qt::Key_Return);
@@ -354,19 +357,7 @@ TEST_F(AjusteSerialesFormTest, AnImportedSizeAndColourTakeTheCategorysSpelling) 
     products.FieldByName("FI_STATUS")->SetAsBoolean(true);
     products.Post();
   }
-  TCollectorSettings s;
-  s.Carpeta = "IMPORT\\";
-  s.Archivo = "AJUSTE.TXT";
-  s.LongSeparador = 1;
-  s.Separador = ";";
-  s.CampoCodigo = 0;
-  s.CampoCantidad = 1;
-  s.CampoLote = 1;
-  s.CampoTalla = 1;
-  s.CampoSerial = 1;
-  SaveCollectorSettings(1, s);
-  std::filesystem::create_directories(ResolvePath("IMPORT"));
-  std::ofstream(ResolvePath("IMPORT\\AJUSTE.TXT"), std::ios::binary) << "T0001;2;m;AZUL;\r\n";
+  ImportFile("T0001;2;m;AZUL;\r\n");
   // A line left out is not listed again: the test fails on its own below.
   SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
     said.push_back(text);
