@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -551,6 +552,14 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
         if (PanelProveedor->isVisible() && ListaOrden->itemAt(at) == nullptr) AceptarOrden();
       },
       this));
+  // Leaving a list (its editor included) for another control of the window
+  // closes the open editor storing; the focus stays where it went.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (old == nullptr || now == nullptr || now->window() != this) return;
+    auto inside = [](QWidget* list, QWidget* w) { return w == list || list->isAncestorOf(w); };
+    if (PanelEdit->isVisible() && inside(ListaItems, old) && !inside(ListaItems, now)) AceptarLinea(false);
+    if (PanelProveedor->isVisible() && inside(ListaOrden, old) && !inside(ListaOrden, now)) AceptarOrden(false);
+  });
   LocateBotones("000001");
 
   PopupMenu1 = new QMenu(this);
@@ -932,7 +941,7 @@ void TKelvoProcesarRequisicionForm::EditarLinea(int row) {
   EditCosto->selectAll();
 }
 
-void TKelvoProcesarRequisicionForm::AceptarLinea() {
+void TKelvoProcesarRequisicionForm::AceptarLinea(bool refocus) {
   if (!PanelEdit->isVisible() || linea_ < 0) return;
   RRNodoSolicitudes& n = items_[linea_];
   bool cambio;
@@ -962,7 +971,7 @@ void TKelvoProcesarRequisicionForm::AceptarLinea() {
   CerrarEdicion();
   CargarItems();
   ListaItems->setCurrentRow(row);
-  ListaItems->setFocus();
+  if (refocus) ListaItems->setFocus();
 }
 
 void TKelvoProcesarRequisicionForm::CerrarEdicion() {
@@ -1255,7 +1264,7 @@ void TKelvoProcesarRequisicionForm::EditarOrden(int row) {
   EditCode->selectAll();
 }
 
-void TKelvoProcesarRequisicionForm::AceptarOrden() {
+void TKelvoProcesarRequisicionForm::AceptarOrden(bool refocus) {
   if (!PanelProveedor->isVisible() || orden_ < 0) return;
   RRNodoSolicitudes& n = propuesta_->Lineas()[static_cast<std::size_t>(orden_)];
   propuesta_->OkProveedor(EditCode->text().trimmed().toStdString(), n);
@@ -1265,7 +1274,7 @@ void TKelvoProcesarRequisicionForm::AceptarOrden() {
   PanelProveedor->hide();
   orden_ = -1;
   PintarOrden();
-  ListaOrden->setFocus();
+  if (refocus) ListaOrden->setFocus();
 }
 
 void TKelvoProcesarRequisicionForm::PopUpProveedorPopup() {

@@ -175,7 +175,8 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void AbrirDocumento(int row);
   void PintarOrden();
   void EditarOrden(int row);
-  void AceptarOrden();
+  // Closes the order editor storing; `refocus` puts the focus back on the list.
+  void AceptarOrden(bool refocus = true);
   void InitCamposTotalizacion();
   void CargarDepositos(QComboBox* combo);
   void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind);
@@ -191,7 +192,8 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void CargarItems();
   void PintarItems();
   void EditarLinea(int row);
-  void AceptarLinea();
+  // Closes the line editor storing; `refocus` puts the focus back on the list.
+  void AceptarLinea(bool refocus = true);
   void CerrarEdicion();
   void BorrarDocumentos();
   void PintarDocumentos();

@@ -509,8 +509,8 @@ TEST_F(ProcesarRequisicionFormTest, ADispatchIsTotalledCheckedAndPostedAsATransf
 namespace {
 
 // The line editor by the mouse: a single click on an entry closes it without
-// storing, a double click opens it, and a press below the entries closes it
-// storing what was typed.
+// storing, a double click opens it, and a press below the entries, or leaving
+// the list, closes it storing what was typed.
 TEST_F(ProcesarRequisicionFormTest, TheMouseClosesTheLineEditorWithOrWithoutStoring) {
   AddPending(31, "S-1", {{"P0001", 10, 10}});
   auto w = Open(31);
@@ -535,6 +535,18 @@ TEST_F(ProcesarRequisicionFormTest, TheMouseClosesTheLineEditorWithOrWithoutStor
   ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u) << "a press outside the entries stores";
   EXPECT_EQ(w->Proceso().ListaNodos()[0].Costo, Curr("1.10"));
   EXPECT_TRUE(w->Documentos()[0].Marcado);
+
+  // Leaving the list for another control stores too; the focus stays there.
+  ASSERT_EQ(QApplication::focusWidget(), w->ListaItems);
+  w->ListaItems->setCurrentRow(0);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(w->PanelEdit->isVisible());
+  w->EditCosto->selectAll();
+  QTest::keyClicks(w->EditCosto, "1.25");
+  w->ComboProveedores->setFocus();
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  EXPECT_EQ(w->Proceso().ListaNodos()[0].Costo, Curr("1.25"));
+  EXPECT_EQ(QApplication::focusWidget(), w->ComboProveedores);
   answer = mrNo;
 }
 
