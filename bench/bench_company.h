@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_database.h"
+#include "core/cost_record.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "core/data/terminator.h"
@@ -152,6 +153,21 @@ inline bool BareStatistics(nuxtor::TNUXTORTable& fixed, const std::string& kind,
   if (!fixed.FindKey({nuxtor::Variant(kind), nuxtor::Variant(code)})) return false;
   fixed.Edit();
   AddStatistics(fixed, units, amount);
+  fixed.Post();
+  return true;
+}
+
+// The cost record of the product `code` read, changed by `edit` and written
+// back whole; the table on its primary index. False when the row is missing.
+inline bool BareCostosEdit(nuxtor::TNUXTORTable& fixed, const std::string& code,
+                           const std::function<void(RegCostos&)>& edit) {
+  if (!fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(code)})) return false;
+  RegCostos record = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
+  ReadFixedCostos(record);
+  edit(record);
+  fixed.Edit();
+  const auto image = FixedCostosImage(record);
+  fixed.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
   fixed.Post();
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +38,7 @@
 #include "documents/framework/cost_centre_choice.h"
 #include "documents/framework/kelvo_main_transacciones.h"
 #include "documents/framework/print_form.h"
+#include "documents/framework/totales_rules.h"
 #include "core/print_formats.h"
 #include "documents/purchases/supplier_list_text.h"
 #include "documents/purchases/print_requisicion_form.h"
@@ -75,6 +78,21 @@ class TProcesarEditorKeys : public QObject {
 
  private:
   std::function<bool(QObject*, int)> handle_;
+};
+
+// A mouse press on a list's viewport, handed to the window before the list
+// acts on it; the list still gets it.
+class TProcesarListaPress : public QObject {
+ public:
+  TProcesarListaPress(std::function<void(const QPoint&)> pressed, QObject* parent)
+      : QObject(parent), pressed_(std::move(pressed)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) pressed_(static_cast<QMouseEvent*>(event)->position().toPoint());
+    return false;
+  }
+
+ private:
+  std::function<void(const QPoint&)> pressed_;
 };
 
 // The entry texts of a list, one per section of its header.
@@ -289,6 +307,8 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
     e->setMaximumWidth(120);
   ComboOperacion = new QComboBox(TabTotalizar);
   ComboOperacion->setObjectName("ComboOperacion");
+  ComboOperacion->setEditable(true);
+  ComboOperacion->setInsertPolicy(QComboBox::NoInsert);
   ComboDepositoOrden = new QComboBox(TabTotalizar);
   ComboDepositoOrden->setObjectName("ComboDepositoOrden");
   MemoDetalle = new QPlainTextEdit(TabTotalizar);
@@ -329,6 +349,14 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   EditEmision->setObjectName("EditEmision");
   EditEmision->setMaximumWidth(120);
   ComboClasifica = new QComboBox(TabTotalCargo);
+  ComboClasifica->setObjectName("ComboClasifica");
+  ComboClasifica->setEditable(true);
+  ComboClasifica->setInsertPolicy(QComboBox::NoInsert);
+  for (QComboBox* combo : {ComboOperacion, ComboClasifica}) {
+    combo->lineEdit()->setMaxLength(40);
+    connect(combo, &QComboBox::activated, this, [this, combo] { AceptarClasificacion(combo); });
+    connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo] { AceptarClasificacion(combo); });
+  }
   ComboTransaccion = new QComboBox(TabTotalCargo);
   ComboTransaccion->setObjectName("ComboTransaccion");
   ComboDestino = new QComboBox(TabTotalCargo);
@@ -512,6 +540,25 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   connect(ListaItems, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
     PanelEdit->hide();  // a single click closes the editor without storing
     linea_ = -1;
+  });
+  // A press outside any entry closes the open editor, storing its values.
+  ListaItems->viewport()->installEventFilter(new TProcesarListaPress(
+      [this](const QPoint& at) {
+        if (PanelEdit->isVisible() && ListaItems->itemAt(at) == nullptr) AceptarLinea();
+      },
+      this));
+  ListaOrden->viewport()->installEventFilter(new TProcesarListaPress(
+      [this](const QPoint& at) {
+        if (PanelProveedor->isVisible() && ListaOrden->itemAt(at) == nullptr) AceptarOrden();
+      },
+      this));
+  // Leaving a list (its editor included) for another control of the window
+  // closes the open editor storing; the focus stays where it went.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (old == nullptr || now == nullptr || now->window() != this) return;
+    auto inside = [](QWidget* list, QWidget* w) { return w == list || list->isAncestorOf(w); };
+    if (PanelEdit->isVisible() && inside(ListaItems, old) && !inside(ListaItems, now)) AceptarLinea(false);
+    if (PanelProveedor->isVisible() && inside(ListaOrden, old) && !inside(ListaOrden, now)) AceptarOrden(false);
   });
   LocateBotones("000001");
 
@@ -894,7 +941,7 @@ void TKelvoProcesarRequisicionForm::EditarLinea(int row) {
   EditCosto->selectAll();
 }
 
-void TKelvoProcesarRequisicionForm::AceptarLinea() {
+void TKelvoProcesarRequisicionForm::AceptarLinea(bool refocus) {
   if (!PanelEdit->isVisible() || linea_ < 0) return;
   RRNodoSolicitudes& n = items_[linea_];
   bool cambio;
@@ -924,7 +971,7 @@ void TKelvoProcesarRequisicionForm::AceptarLinea() {
   CerrarEdicion();
   CargarItems();
   ListaItems->setCurrentRow(row);
-  ListaItems->setFocus();
+  if (refocus) ListaItems->setFocus();
 }
 
 void TKelvoProcesarRequisicionForm::CerrarEdicion() {
@@ -1031,6 +1078,31 @@ void TKelvoProcesarRequisicionForm::CargarClasificaciones(QComboBox* combo) {
     combo->setEnabled(false);
   }
   combo->setCurrentIndex(0);
+}
+
+void TKelvoProcesarRequisicionForm::AceptarClasificacion(QComboBox* combo) {
+  const QString typed = combo->currentText().trimmed();
+  if (typed.isEmpty() || !combo->isEnabled()) return;
+  int at = combo->findText(typed);
+  if (at < 0) {
+    // Typed and not in the list: a new classification, or none at all.
+    const TKelvoSettings& s = Settings();
+    std::optional<int32_t> code;
+    try {
+      nuxtor::TNUXTORTable clasificaciones;
+      modules_.SistemaFiles.Openfiles(clasificaciones, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                      &modules_.SistemaFiles.qzDataBaseI, false);
+      clasificaciones.Open();
+      code = NuevaClasificacion(clasificaciones, typed.toStdString());
+      clasificaciones.Close();
+    } catch (const std::exception&) {
+      code.reset();
+    }
+    CargarClasificaciones(combo);
+    if (!code) return;
+    at = combo->findData(*code);
+  }
+  if (at >= 0) combo->setCurrentIndex(at);
 }
 
 void TKelvoProcesarRequisicionForm::InitCamposDespacho() {
@@ -1192,7 +1264,7 @@ void TKelvoProcesarRequisicionForm::EditarOrden(int row) {
   EditCode->selectAll();
 }
 
-void TKelvoProcesarRequisicionForm::AceptarOrden() {
+void TKelvoProcesarRequisicionForm::AceptarOrden(bool refocus) {
   if (!PanelProveedor->isVisible() || orden_ < 0) return;
   RRNodoSolicitudes& n = propuesta_->Lineas()[static_cast<std::size_t>(orden_)];
   propuesta_->OkProveedor(EditCode->text().trimmed().toStdString(), n);
@@ -1202,7 +1274,7 @@ void TKelvoProcesarRequisicionForm::AceptarOrden() {
   PanelProveedor->hide();
   orden_ = -1;
   PintarOrden();
-  ListaOrden->setFocus();
+  if (refocus) ListaOrden->setFocus();
 }
 
 void TKelvoProcesarRequisicionForm::PopUpProveedorPopup() {

@@ -175,12 +175,16 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void AbrirDocumento(int row);
   void PintarOrden();
   void EditarOrden(int row);
-  void AceptarOrden();
+  // Closes the order editor storing; `refocus` puts the focus back on the list.
+  void AceptarOrden(bool refocus = true);
   void InitCamposTotalizacion();
   void CargarDepositos(QComboBox* combo);
   void ImprimirOrdenes(const std::vector<TOrdenElaborada>& orders, int32_t kind);
   void InitCamposDespacho();
   void CargarClasificaciones(QComboBox* combo);
+  // A classification typed that is not listed is added and chosen; one that
+  // cannot be added is not accepted.
+  void AceptarClasificacion(QComboBox* combo);
   bool allow_sin_existencia_ = false;
   bool centro_activo_ = false, obligar_centro_ = false;
   // Message 86, the saved work dropped in mode 31, the window closed.
@@ -188,7 +192,8 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   void CargarItems();
   void PintarItems();
   void EditarLinea(int row);
-  void AceptarLinea();
+  // Closes the line editor storing; `refocus` puts the focus back on the list.
+  void AceptarLinea(bool refocus = true);
   void CerrarEdicion();
   void BorrarDocumentos();
   void PintarDocumentos();

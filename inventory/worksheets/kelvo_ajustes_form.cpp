@@ -17,6 +17,9 @@
 
 #include "core/data/data_modules.h"
 #include "core/date_time.h"
+#include "core/shell/document_browser.h"
+#include "core/menu_tables.h"
+#include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
@@ -478,14 +481,18 @@ void TKelvoAjustesForm::B_Filtrar007Click() {
   request.Subsystem = 17;
   request.OptionCaption = QStringLiteral("Filtrar");
   request.Owner = this;
-  const TWindowClass* window_class = FindWindowClass(request.ClassName);
-  if (window_class == nullptr || !window_class->Create) {
-    MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
-    return;
+  if (filtro_ == nullptr) {
+    const TWindowClass* window_class = FindWindowClass(request.ClassName);
+    if (window_class == nullptr || !window_class->Create) {
+      MessageDlg(WindowNotAvailableText(request), mtInformation, mbOK);
+      return;
+    }
+    // Made once: the filter window lives until the worksheet closes, and
+    // keeps its choices from one use to the next.
+    filtro_ = window_class->Create(request);
+    if (filtro_ == nullptr) return;
   }
-  // The filter window lives until the worksheet closes.
-  QDialog* window = window_class->Create(request);
-  if (window == nullptr) return;
+  QDialog* window = filtro_;
   window->setProperty("ActivePuestoInv", ActivarPuestoDeInventario());
   window->setProperty("SourceFilterName",
                       LabelClasificacion->currentIndex() == 2 && !HideReferencia ? QStringLiteral("FI_REFERENCIA")
@@ -493,6 +500,48 @@ void TKelvoAjustesForm::B_Filtrar007Click() {
   window->setProperty("ActiveIndexFilter", LabelClasificacion->currentIndex());
   window->exec();
   if (auto* filter = dynamic_cast<IWorksheetFilter*>(window)) Fill().Filter = filter;
+}
+
+bool TKelvoAjustesForm::CargarDesdeCompra(const std::function<bool()>& proceed,
+                                          const std::function<bool(nuxtor::TNUXTORTable& items)>& item) {
+  TPurchaseBrowserRequest request;
+  std::string purchases = MenuCaption("Menu_Compras");
+  std::erase(purchases, '&');
+  request.SourceName = "Información de " + purchases + " ";
+  request.ActualOperacion = _Compras;
+  request.AllowDelete = false;
+  request.EnabledAll = false;
+  request.EnabledOpt = {6, 8};
+  request.CheckedOpt = {6};
+  request.EnabledStatus = {2, 4};
+  request.CheckedStatus = {2};
+  const TDocumentBrowserResult chosen = ChoosePurchaseDocument(this, request);
+  if (!chosen.Chosen || (proceed && !proceed())) return false;
+  nuxtor::TNUXTORTable& items = Modules().DataModuleTrans.FTI_ITEMSCOMP;
+  nuxtor::TNUXTORTable& products = Modules().InventarioFiles.FI_INVENTARIOS;
+  int32_t listed = 0, handled = 0;
+  {
+    TTableStateGuard items_guard(items);
+    TTableStateGuard products_guard(products);
+    items.SetIndexName("FDI_KEYINFO");
+    items.SetRange({nuxtor::Variant(chosen.Chosen->NAutoInc)}, {nuxtor::Variant(chosen.Chosen->NAutoInc)});
+    products.SetIndexName("");
+    try {
+      for (items.First(); !items.Eof(); items.Next()) {
+        ++listed;
+        // Hidden items, another document's and vanished products count as dealt with.
+        if (!items.FieldByName("FDI_VISIBLE")->AsBoolean() ||
+            items.FieldByName("FDI_DOCUMENTO")->AsString() != chosen.Chosen->U_Code ||
+            !products.FindKey({nuxtor::Variant(items.FieldByName("FDI_CODIGO")->AsString())}) || item(items))
+          ++handled;
+      }
+    } catch (...) {
+      AppOnException(std::current_exception());
+    }
+    items.CancelRange();
+  }
+  if (handled != listed) UsersMessage(43);
+  return true;
 }
 
 void TKelvoAjustesForm::B_Totalizar013Click() {

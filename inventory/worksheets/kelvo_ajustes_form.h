@@ -16,6 +16,9 @@
 
 #include <functional>
 
+#include <QDialog>
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +131,13 @@ class TKelvoAjustesForm : public TEForm {
   void EmptyFileAjuste();
   void B_Iniciar015Click();
   void B_Filtrar007Click();
+  // "&Cargar": the purchase chosen in the purchase browser, once `proceed`
+  // agrees; `item` runs on each visible item of that purchase whose product
+  // exists (the items table and the product positioned) and answers whether
+  // the sheet took it. Message 43 when an item was not taken. False when
+  // nothing was loaded.
+  bool CargarDesdeCompra(const std::function<bool()>& proceed,
+                         const std::function<bool(nuxtor::TNUXTORTable& items)>& item);
   void B_Totalizar013Click();
   void B_Borrar010Click();
   void B_InventarioClick();
@@ -175,6 +185,7 @@ class TKelvoAjustesForm : public TEForm {
   void FormClose();
 
   TKelvoDataModules& modules_;
+  QPointer<QDialog> filtro_;  // "Filtrar"'s window, made on first use
   TWorksheetTable sheet_;
   std::unique_ptr<TWorksheetFill> fill_;
   std::unique_ptr<TWorksheetModel> model_;

@@ -359,58 +359,24 @@ void TKelvoAjustesOfertasForm::TotalizarOfertas() {
 }
 
 void TKelvoAjustesOfertasForm::B_Cargar011Click() {
-  TPurchaseBrowserRequest request;
-  std::string purchases = MenuCaption("Menu_Compras");
-  std::erase(purchases, '&');
-  request.SourceName = "Información de " + purchases + " ";
-  request.ActualOperacion = _Compras;
-  request.AllowDelete = false;
-  request.EnabledAll = false;
-  request.EnabledOpt = {6, 8};
-  request.CheckedOpt = {6};
-  request.EnabledStatus = {2, 4};
-  request.CheckedStatus = {2};
-  const TDocumentBrowserResult chosen = ChoosePurchaseDocument(this, request);
-  if (!chosen.Chosen) return;
   auto& fill = static_cast<TOfferSheetFill&>(Fill());
   fill.Rules = Rules();
-  nuxtor::TNUXTORTable& items = Modules().DataModuleTrans.FTI_ITEMSCOMP;
   nuxtor::TNUXTORTable& products = Modules().InventarioFiles.FI_INVENTARIOS;
-  int32_t listed = 0, handled = 0;
-  {
-    TTableStateGuard items_guard(items);
-    TTableStateGuard products_guard(products);
-    items.SetIndexName("FDI_KEYINFO");
-    items.SetRange({nuxtor::Variant(chosen.Chosen->NAutoInc)}, {nuxtor::Variant(chosen.Chosen->NAutoInc)});
-    products.SetIndexName("");
-    try {
-      for (items.First(); !items.Eof(); items.Next()) {
-        ++listed;
-        const std::string code = items.FieldByName("FDI_CODIGO")->AsString();
-        if (!items.FieldByName("FDI_VISIBLE")->AsBoolean() ||
-            items.FieldByName("FDI_DOCUMENTO")->AsString() != chosen.Chosen->U_Code ||
-            !products.FindKey({nuxtor::Variant(code)})) {
-          ++handled;
-          continue;
-        }
-        if (!fill.OkParameters()) continue;
-        // One row per product: a product twice in the purchase is listed once.
-        nuxtor::TNUXTORTable& sheet = DbLocalFile();
-        bool listed_already = false;
-        for (sheet.First(); !sheet.Eof() && !listed_already; sheet.Next())
-          listed_already = sheet.FieldByName("FA_CODIGO")->AsString() == code;
-        if (!listed_already) {
-          fill.BuildNodoLocal(false, true, "", "", 0, products.FieldByName("FI_EXISTDECIMAL")->AsBoolean(), false,
-                              false, false);
-        }
-        ++handled;
-      }
-    } catch (...) {
-      AppOnException(std::current_exception());
+  const bool loaded = CargarDesdeCompra({}, [&](nuxtor::TNUXTORTable& items) {
+    if (!fill.OkParameters()) return false;
+    // One row per product: a product twice in the purchase is listed once.
+    const std::string code = items.FieldByName("FDI_CODIGO")->AsString();
+    nuxtor::TNUXTORTable& sheet = DbLocalFile();
+    bool listed_already = false;
+    for (sheet.First(); !sheet.Eof() && !listed_already; sheet.Next())
+      listed_already = sheet.FieldByName("FA_CODIGO")->AsString() == code;
+    if (!listed_already) {
+      fill.BuildNodoLocal(false, true, "", "", 0, products.FieldByName("FI_EXISTDECIMAL")->AsBoolean(), false, false,
+                          false);
     }
-    items.CancelRange();
-  }
-  if (handled != listed) UsersMessage(43);
+    return true;
+  });
+  if (!loaded) return;
   const int rows = DbLocalFile().RecordCount();
   DisplayCurrentBack(rows, true);
   InitTotalizar();

@@ -99,6 +99,10 @@ void TKelvoAjustesPreciosForm::BuildPriceControls() {
   if (HasComposites(Modules())) {
     IndexAjusteCompuestoBs = ListAjustesDisponibles->count();
     ListAjustesDisponibles->addItem(QStringLiteral("Precios de los compuestos en moneda nacional"));
+    if (s.ManageMonedas) {
+      IndexAjusteCompuestoDlr = ListAjustesDisponibles->count();
+      ListAjustesDisponibles->addItem(QStringLiteral("Precios de los compuestos en moneda extranjera"));
+    }
   }
   row->addWidget(ListAjustesDisponibles);
   B_Incrementos026 = new QPushButton(QStringLiteral("Fijar Ajustes"), this);
@@ -110,6 +114,10 @@ void TKelvoAjustesPreciosForm::BuildPriceControls() {
   CheckImpuestos->setChecked(s.Impuesto1 || s.Impuesto2);
   row->addWidget(CheckImpuestos);
   row->addStretch();
+  B_Cargar011 = new QPushButton(QStringLiteral("&Cargar"), this);
+  B_Cargar011->setObjectName(QStringLiteral("B_Cargar011"));
+  row->addWidget(B_Cargar011);
+  connect(B_Cargar011, &QPushButton::clicked, this, [this] { B_Cargar011Click(); });
   B_Excel = new QPushButton(QStringLiteral("Importar Excel"), this);
   B_Excel->setObjectName(QStringLiteral("B_Excel"));
   row->addWidget(B_Excel);
@@ -290,19 +298,58 @@ void TKelvoAjustesPreciosForm::CleanTransaccion() {
   Ajuste_TipoRedondeo->setCurrentIndex(0);
 }
 
-void TKelvoAjustesPreciosForm::InitTotalizar() { EnableTotalizar(DbLocalFile().Active() && DbLocalFile().RecordCount() > 0); }
+void TKelvoAjustesPreciosForm::InitTotalizar() {
+  const bool rows = DbLocalFile().Active() && DbLocalFile().RecordCount() > 0;
+  EnableTotalizar(rows);
+  // "&Cargar" fills an empty sheet only.
+  if (B_Cargar011 != nullptr) B_Cargar011->setEnabled(!rows);
+}
 
 std::unique_ptr<TWorksheetFill> TKelvoAjustesPreciosForm::CreateFill() {
   return std::make_unique<TPriceSheetFill>(Modules(), DbLocalFile());
 }
 
-void TKelvoAjustesPreciosForm::MakeFileAjuste() {
+TPriceSheetFill& TKelvoAjustesPreciosForm::PriceFill() {
   auto& fill = static_cast<TPriceSheetFill&>(Fill());
   fill.Inputs = Inputs();
   fill.ConImpuesto = CheckImpuestos->isVisible() && CheckImpuestos->isChecked();
   fill.Presentaciones = Combo_Presentaciones->isVisibleTo(this) ? Combo_Presentaciones->currentIndex() : 0;
   fill.MonedaLocal = MonedaLocal();
+  return fill;
+}
+
+void TKelvoAjustesPreciosForm::MakeFileAjuste() {
+  PriceFill();
   TKelvoAjustesForm::MakeFileAjuste();
+}
+
+void TKelvoAjustesPreciosForm::B_Cargar011Click() {
+  TPriceSheetFill& fill = PriceFill();
+  nuxtor::TNUXTORTable& products = Modules().InventarioFiles.FI_INVENTARIOS;
+  const bool loaded = CargarDesdeCompra([this] { return ProcessSinAlterar() && OkFactordeCambio(); },
+                                        [&](nuxtor::TNUXTORTable& items) {
+    if (!fill.OkParameters()) return false;
+    fill.MayorCostoLote = Currency();
+    const std::string code = products.FieldByName("FI_CODIGO")->AsString();
+    const bool decimals = products.FieldByName("FI_EXISTDECIMAL")->AsBoolean();
+    const int32_t handling = products.FieldByName("FI_MANEJOINVENTARIO")->AsInteger();
+    if (handling == 1) {
+      // The purchased lot only.
+      fill.BuildNodosLote(items.FieldByName("FDI_LOTE")->AsString(), items.FieldByName("FDI_LOTERANDOM")->AsInteger());
+    } else {
+      // A size/colour product is listed once, whatever its cells bought.
+      nuxtor::TNUXTORTable& sheet = DbLocalFile();
+      bool listed = false;
+      for (sheet.First(); handling == 2 && !sheet.Eof() && !listed; sheet.Next())
+        listed = sheet.FieldByName("FA_CODIGO")->AsString() == code;
+      if (!listed) fill.BuildNodoLocal(handling == 2, fill.OkComboPresentacion(), "", "", 0, decimals, false, false, false);
+    }
+    fill.IncluirPresentacionesDelProducto(code, decimals, handling == 1);
+    return true;
+  });
+  if (!loaded) return;
+  DisplayCurrentBack(DbLocalFile().RecordCount(), true);
+  InitTotalizar();
 }
 
 bool TKelvoAjustesPreciosForm::ProcessSinAlterar() {

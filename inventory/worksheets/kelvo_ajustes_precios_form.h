@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TKelvoCostosForm;
+class TPriceSheetFill;
 class TKelvoNumberEdit;
 
 class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
@@ -27,6 +28,7 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
 
   QComboBox* ListAjustesDisponibles = nullptr;
   QPushButton* B_Incrementos026 = nullptr;  // "Fijar Ajustes"
+  QPushButton* B_Cargar011 = nullptr;       // "&Cargar": the items of one purchase
   QPushButton* B_Excel = nullptr;           // "Importar Excel"
   QCheckBox* CheckImpuestos = nullptr;      // "Mostrar  precio con impuesto incluido"
   QComboBox* Combo_Moneda = nullptr;        // "Moneda :", shown with currencies
@@ -56,9 +58,12 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   void GeneraFields() override;
   void CleanTransaccion() override;
   void MakeFileAjuste() override;
+  // The price fill, set from the window's choices.
+  TPriceSheetFill& PriceFill();
   void InitTotalizar() override;
   // Asks whether to go on when no parameters were fixed; true to go on.
   bool ProcessSinAlterar();
+  void B_Cargar011Click();
   // The exchange-factor kind needs a currency other than the local one.
   bool OkFactordeCambio();
   void ListAjustesDisponiblesChange(int kind);

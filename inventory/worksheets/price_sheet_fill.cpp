@@ -5,6 +5,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
+#include "core/settings.h"
 #include "core/pascal_format.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -46,20 +47,62 @@ TPriceSheetFill::TPriceSheetFill(TKelvoDataModules& modules, TNUXTORTable& sheet
     TTableStateGuard guard(parts);
     parts.SetIndexName("FI_KEYPARTE");
     parts.SetRange({Variant(code)}, {Variant(code)});
+    const bool foreign = Inputs.TipoAjuste == Inputs.IndexAjusteCompuestoDlr;
     for (parts.First(); !parts.Eof(); parts.Next()) {
       if (!F(parts, "FC_VISIBLE").AsBoolean()) continue;
+      const std::string part_code = F(parts, "FC_CODIGOP").AsString();
+      const std::optional<std::string> moneda = MonedaDeParte(part_code);
+      if (!moneda) continue;  // a part whose product is gone
       RegCostos part;
-      if (!ReadCostos(modules_.SistemaFiles.FX_FIXED, F(parts, "FC_CODIGOP").AsString(), part)) continue;
+      if (!ReadCostos(modules_.SistemaFiles.FX_FIXED, part_code, part)) continue;
       const Currency quantity = F(parts, "FC_CANTIDAD").AsCurrency();
       record.CostoPromedioBs += quantity * part.CostoPromedioBs;
       record.CostoAnteriorBs += quantity * part.CostoAnteriorBs;
       record.CostoActualBs += quantity * part.CostoActualBs;
-      for (int i = 0; i < levels; ++i)
-        if (Inputs.Checked[i]) record.Precios[i].SinImpuesto += quantity * part.Precios[i].SinImpuesto;
+      // The foreign kind takes a part kept in another currency at its
+      // foreign price by that currency's factor.
+      const std::optional<Currency> factor = foreign ? FactorOtraMoneda(*moneda) : std::nullopt;
+      for (int i = 0; i < levels; ++i) {
+        if (!Inputs.Checked[i]) continue;
+        record.Precios[i].SinImpuesto += factor ? quantity * *factor * part.Precios[i].TotalPrecioEx
+                                                : quantity * part.Precios[i].SinImpuesto;
+      }
     }
     parts.CancelRange();
   };
 }
+
+std::optional<std::string> TPriceSheetFill::MonedaDeParte(const std::string& code) {
+  // A cursor of its own: the fill walks the products' table meanwhile.
+  if (!partes_) {
+    const TKelvoSettings& s = Settings();
+    partes_ = std::make_unique<TNUXTORTable>();
+    modules_.SistemaFiles.Openfiles(*partes_, "Sinventario" + s.PREFIJOINV + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules_.SistemaFiles.qzDataBaseI, true);
+  }
+  if (!partes_->FindKey({Variant(code)})) return std::nullopt;
+  return TrimI(F(*partes_, "FI_MONEDA").AsString(), false, '\0');
+}
+
+std::optional<Currency> TPriceSheetFill::FactorOtraMoneda(const std::string& moneda) {
+  const std::string local = TrimI(Settings().CodigoMonedaLocal, false, '\0');
+  if (local.empty() || moneda == local) return std::nullopt;
+  if (!factores_) {
+    factores_.emplace();
+    const TKelvoSettings& s = Settings();
+    TNUXTORTable table;
+    modules_.SistemaFiles.Openfiles(table, "Smoneda" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules_.SistemaFiles.qzDataBaseI, true);
+    for (table.First(); !table.Eof(); table.Next())
+      (*factores_)[TrimI(F(table, "FM_CODE").AsString(), false, '\0')] = F(table, "FM_FACTOR").AsCurrency();
+    table.Close();
+  }
+  const auto found = factores_->find(moneda);
+  if (found == factores_->end()) return std::nullopt;
+  return found->second;
+}
+
+TPriceSheetFill::~TPriceSheetFill() = default;
 
 bool TPriceSheetFill::CompositeKind() const {
   return Inputs.TipoAjuste == Inputs.IndexAjusteCompuestoBs || Inputs.TipoAjuste == Inputs.IndexAjusteCompuestoDlr;

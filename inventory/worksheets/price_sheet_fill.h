@@ -5,6 +5,11 @@
 // sheet: the composite kinds' new costs reach the parts only on apply.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "core/cost_record.h"
 #include "inventory/worksheets/price_adjuster.h"
 #include "inventory/worksheets/worksheet_fill.h"
@@ -12,6 +17,7 @@
 class TPriceSheetFill : public TWorksheetFill {
  public:
   TPriceSheetFill(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet);
+  ~TPriceSheetFill() override;
 
   // ---- Set by the window before each fill.
   TPriceAdjustInputs Inputs;
@@ -38,6 +44,15 @@ class TPriceSheetFill : public TWorksheetFill {
   void IncluirPresentacionesDelProducto(const std::string& code, bool decimals, bool lot_managed) override;
 
  private:
+  // The factor of a part's currency other than the local one, when the
+  // currency exists; none for the local currency or an unknown one.
+  std::optional<Currency> FactorOtraMoneda(const std::string& moneda);
+
+  // The currency of a composite's part, when its product exists.
+  std::optional<std::string> MonedaDeParte(const std::string& code);
+
+  std::unique_ptr<nuxtor::TNUXTORTable> partes_;
+  std::optional<std::map<std::string, Currency>> factores_;
   int32_t offer_code_ = 0;
   TPresentationPrice presentation_;
 };

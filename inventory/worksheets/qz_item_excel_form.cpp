@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/al_salir.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
@@ -78,6 +81,14 @@ TqzItemExcelForm::TqzItemExcelForm(TKelvoDataModules& modules, QWidget* parent) 
   salir->setObjectName(QStringLiteral("B_Salir"));
   connect(salir, &QPushButton::clicked, this, [this] { accept(); });
   top->addWidget(salir, 0, Qt::AlignRight);
+  auto* status = new QStatusBar(this);
+  Meter = new QProgressBar(status);
+  Meter->setObjectName(QStringLiteral("Meter"));
+  Meter->setRange(0, 100);
+  Meter->setValue(0);
+  Meter->hide();
+  status->addWidget(Meter, 1);
+  top->addWidget(status);
   resize(820, 560);
 }
 
@@ -126,9 +137,19 @@ void TqzItemExcelForm::ActualizarPrecios() {
   MessageDlg("Proceso concluido con éxito.", mtConfirmation, mbOK);
 }
 
+void TqzItemExcelForm::MostrarMedidor(bool visible) {
+  Meter->setValue(0);
+  Meter->setVisible(visible);
+}
+
 void TqzItemExcelForm::UpdatePreciosVenta() {
+  MostrarMedidor(true);
+  TAlSalir hide([this] { MostrarMedidor(false); });
   TSpreadsheetPriceApply apply(modules_);
   apply.UpdateDolares = UpdateDolares;
+  apply.OnProgress = [this](int index, int count) {
+    Meter->setValue(count > 0 ? (index + 1) * 100 / count : 0);
+  };
   apply.Run(rows_.Encontrados);
 }
 
@@ -142,9 +163,15 @@ std::vector<const TImportExcel*> TqzItemExcelForm::ItemsOf(int list) const {
 }
 
 void TqzItemExcelForm::ImprimirLista(int list) {
+  MostrarMedidor(true);
+  TAlSalir hide([this] { MostrarMedidor(false); });
   FontTextMeasurer measurer;
   TKelvoReportExcelForm report(measurer);
-  report.Items = ItemsOf(list);
+  const std::vector<const TImportExcel*> items = ItemsOf(list);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    report.Items.push_back(items[i]);
+    Meter->setValue(static_cast<int>(i * 100 / items.size()));
+  }
   report.NameCodigo = NameCodigo;
   report.RFilterLote = ActiveLote;
   const QString title = windowTitle();

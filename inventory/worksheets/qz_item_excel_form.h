@@ -10,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QTableWidget;
 class TKelvoDataModules;
 
@@ -39,6 +40,7 @@ class TqzItemExcelForm : public TEForm {
   QAction* ActualizarPreciosAction = nullptr;
   QAction* Pantalla = nullptr;
   QAction* Impresora = nullptr;
+  QProgressBar* Meter = nullptr;  // on the status bar while applying or printing
 
   // Prints the found list (0), the not-found list (1) or both (2), on the
   // screen or, with "Impresora" marked, on the printer.
@@ -47,6 +49,7 @@ class TqzItemExcelForm : public TEForm {
   std::vector<const TImportExcel*> ItemsOf(int list) const;
 
  private:
+  void MostrarMedidor(bool visible);
   void FillList(QTableWidget* list, QLabel* count, const std::vector<TImportExcel>& rows);
 
   TKelvoDataModules& modules_;

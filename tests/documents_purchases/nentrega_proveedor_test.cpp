@@ -22,6 +22,7 @@
 #include "documents/purchases/purchase_windows.h"
 #include "inventory/pricing/price_calculator.h"
 #include "inventory/pricing/windows/costos_form.h"
+#include "core/widgets/kelvo_number_edit.h"
 #include "tests/documents_framework/traslados_fixture.h"
 #include "tests/documents_purchases/when_modal.h"
 #include "tests/support/commit_kill.h"
@@ -262,6 +263,49 @@ TEST_F(NotaEntregaProveedorTest, AnOpenOrderLoadedIsNotParkedAndIsConsumedByTheP
   EXPECT_EQ(Counter("NO_NOTAENTREGAPROV"), counter + 1);
   EXPECT_EQ(Stock("P0001") - before, Curr("10"));
   EXPECT_NE(Header(orden).Status, 4) << "the order consumed";
+}
+
+// With the prices editable, a line typed by the clerk goes through the
+// calculator: price 1 raised there from 1.50 to 1.80 is what the posted note
+// leaves in the product's cost record, beside the landed stock.
+TEST_F(NotaEntregaProveedorTest, APriceRaisedInTheCalculatorReachesTheProduct) {
+  UserOptions().NotaEntregaPItemSpecial[17] = true;  // EditPrecios
+  ASSERT_EQ(Costos("P0001").Precios[0].SinImpuesto, Curr("1.50"));
+  const Currency before = Stock("P0001");
+  bool shown = false;
+  ASSERT_TRUE(Open([&](TKelvoNEntregaProveedorForm& w) {
+    ASSERT_TRUE(w.EditPrecios);
+    WhenModal<TKelvoCostosForm>([&](TKelvoCostosForm& calculator) {
+      shown = true;
+      auto* price = calculator.findChild<TKelvoNumberEdit*>("SinImpuestoPrecio1");
+      ASSERT_NE(price, nullptr);
+      price->setFocus();
+      price->selectAll();
+      QTest::keyClicks(price, "1.80");
+      QTest::mouseClick(calculator.findChild<QPushButton*>("B_Aceptar"), Qt::LeftButton);
+      EXPECT_FALSE(calculator.isVisible()) << (prompts.empty() ? "" : prompts.back());
+    });
+    Linea(w, "P0001", "10", "1.20");
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(w.Lines.Count(), 2);
+    const RegItemsProducto& line = *w.Lines.Entries[0].Item;
+    ASSERT_TRUE(line.NewCostos);
+    EXPECT_EQ(line.NewCostos->Precios[0].SinImpuesto, Curr("1.80"));
+    WhenModal<TKelvoTotalNotasEntregaProvForm>([](TKelvoTotalNotasEntregaProvForm& t) {
+      t.B_Aceptar001Click();
+      if (t.isVisible()) t.reject();
+    });
+    w.activateWindow();
+    w.B_Totalizar013->setEnabled(true);
+    w.B_Totalizar013Click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Lines.Count(), 1) << "posted and cleared";
+  }));
+  ASSERT_EQ(Notas().size(), 1u);
+  EXPECT_EQ(Stock("P0001") - before, Curr("10"));
+  const RegCostos after = Costos("P0001");
+  EXPECT_EQ(after.Precios[0].SinImpuesto, Curr("1.80"));
+  EXPECT_EQ(after.Precios[1].SinImpuesto, Curr("1.50")) << "price 2 left alone";
 }
 
 // A failure at each write of the note's posting: the note, the order's

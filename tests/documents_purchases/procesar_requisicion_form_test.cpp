@@ -3,6 +3,7 @@
 // quantity capped at what was requested, and the saved-work file that only
 // quotation processing (mode 31) asks about, writes or leaves alone.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -504,3 +505,88 @@ TEST_F(ProcesarRequisicionFormTest, ADispatchIsTotalledCheckedAndPostedAsATransf
   ASSERT_TRUE(h.FindKey({nuxtor::Variant(key)}));
   EXPECT_EQ(h.FieldByName("FTI_STATUS")->AsInteger(), 1);  // all dispatched
 }
+
+namespace {
+
+// The line editor by the mouse: a single click on an entry closes it without
+// storing, a double click opens it, and a press below the entries, or leaving
+// the list, closes it storing what was typed.
+TEST_F(ProcesarRequisicionFormTest, TheMouseClosesTheLineEditorWithOrWithoutStoring) {
+  AddPending(31, "S-1", {{"P0001", 10, 10}});
+  auto w = Open(31);
+  EditFirstLine(*w);
+  QTest::keyClicks(w->EditCosto, "9.99");
+  QWidget* viewport = w->ListaItems->viewport();
+  const QRect entry = w->ListaItems->visualItemRect(w->ListaItems->item(0));
+  const QPoint on_entry(entry.left() + 20, entry.center().y());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, on_entry);
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  EXPECT_TRUE(w->Proceso().ListaNodos().empty()) << "a single click stores nothing";
+  EXPECT_FALSE(w->Documentos()[0].Marcado);
+
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, on_entry);
+  ASSERT_TRUE(w->PanelEdit->isVisible()) << "a double click opens the editor";
+  w->EditCosto->selectAll();
+  QTest::keyClicks(w->EditCosto, "1.10");
+  const QPoint below(20, viewport->height() - 3);
+  ASSERT_EQ(w->ListaItems->itemAt(below), nullptr);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  ASSERT_EQ(w->Proceso().ListaNodos().size(), 1u) << "a press outside the entries stores";
+  EXPECT_EQ(w->Proceso().ListaNodos()[0].Costo, Curr("1.10"));
+  EXPECT_TRUE(w->Documentos()[0].Marcado);
+
+  // Leaving the list for another control stores too; the focus stays there.
+  ASSERT_EQ(QApplication::focusWidget(), w->ListaItems);
+  w->ListaItems->setCurrentRow(0);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(w->PanelEdit->isVisible());
+  w->EditCosto->selectAll();
+  QTest::keyClicks(w->EditCosto, "1.25");
+  w->ComboProveedores->setFocus();
+  EXPECT_FALSE(w->PanelEdit->isVisible());
+  EXPECT_EQ(w->Proceso().ListaNodos()[0].Costo, Curr("1.25"));
+  EXPECT_EQ(QApplication::focusWidget(), w->ComboProveedores);
+  answer = mrNo;
+}
+
+// A classification typed on the order's totals page that is not listed is
+// added to the classifications and chosen; one listed is only chosen.
+TEST_F(ProcesarRequisicionFormTest, ATypedClassificationIsAddedAndChosen) {
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  auto w = Open(30);
+  auto rows = [this] {
+    std::vector<std::pair<int32_t, std::string>> all;
+    nuxtor::TNUXTORTable t;
+    const TKelvoSettings& s = Settings();
+    modules->SistemaFiles.Openfiles(t, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    for (t.First(); !t.Eof(); t.Next())
+      all.emplace_back(t.FieldByName("FCL_CODIGO")->AsInteger(), t.FieldByName("FCL_NOMBRE")->AsString());
+    return all;
+  };
+  const auto before = rows();
+  QComboBox* combo = w->ComboOperacion;
+  ASSERT_TRUE(combo->isEditable());
+  auto type = [combo](const char* text) {
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), text);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  };
+  type("Compras de Zulia");
+  auto after = rows();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back().second, "Compras de Zulia");
+  EXPECT_EQ(combo->currentText().toStdString(), "Compras de Zulia");
+  EXPECT_EQ(combo->currentData().toInt(), after.back().first);
+  EXPECT_GE(combo->findText("Compras de Zulia"), 0);
+
+  // Listed already (the trailing blanks do not count): chosen, nothing added.
+  if (!before.empty()) {
+    type((before.front().second + "  ").c_str());
+    EXPECT_EQ(rows().size(), after.size());
+    EXPECT_EQ(combo->currentData().toInt(), before.front().first);
+  }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 // the quantity locked, and a count above the stock.
 #include <gtest/gtest.h>
 
+#include "core/matrix_cells.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -144,6 +146,22 @@ class AjusteSerialesFormTest : public InventoryWindowTest {
     return kept;
   }
 
+  // Import settings 1 (code; quantity; lot; size; serial) and its file.
+  static void ImportFile(const std::string& lines) {
+    TCollectorSettings s;
+    s.Carpeta = "IMPORT\\";
+    s.Archivo = "AJUSTE.TXT";
+    s.LongSeparador = 1;
+    s.Separador = ";";
+    s.CampoCodigo = 0;
+    s.CampoCantidad = 1;
+    s.CampoLote = 1;
+    s.CampoTalla = 1;
+    s.CampoSerial = 1;
+    SaveCollectorSettings(1, s);
+    std::filesystem::create_directories(ResolvePath("IMPORT"));
+    std::ofstream(ResolvePath("IMPORT\\AJUSTE.TXT"), std::ios::binary) << lines;
+  }
   std::vector<std::string> said;
 
  private:
@@ -266,20 +284,7 @@ TEST_F(AjusteSerialesFormTest, AnImportReplacesTheLinesCreatesTheLotAndTakesASer
   products.Edit();
   products.FieldByName("FI_MANEJOINVENTARIO")->SetAsInteger(1);  // by lots
   products.Post();
-  TCollectorSettings s;
-  s.Carpeta = "IMPORT\\";
-  s.Archivo = "AJUSTE.TXT";
-  s.LongSeparador = 1;
-  s.Separador = ";";
-  s.CampoCodigo = 0;
-  s.CampoCantidad = 1;
-  s.CampoLote = 1;
-  s.CampoTalla = 1;
-  s.CampoSerial = 1;
-  SaveCollectorSettings(1, s);
-  std::filesystem::create_directories(ResolvePath("IMPORT"));
-  std::ofstream(ResolvePath("IMPORT\\AJUSTE.TXT"), std::ios::binary)
-      << "P0002;5;L9;;\r\nP0003;1;;;AB0099\r\nP0003;1;;; ab0099\r\n";
+  ImportFile("P0002;5;L9;;\r\nP0003;1;;;AB0099\r\nP0003;1;;; ab0099\r\n");
   EXPECT_TRUE(OpenAjuste([&](TKelvoAjusteSerialesForm& w) {
     TypeLine(w, "P0001", "3");
     Key(Qt::Key_Return);
@@ -325,6 +330,68 @@ TEST_F(AjusteSerialesFormTest, AnImportReplacesTheLinesCreatesTheLotAndTakesASer
     EXPECT_TRUE(lots.FieldByName("FL_STATUS")->AsBoolean());
   }
   EXPECT_TRUE(found) << "the unknown lot is created";
+}
+
+// A size/colour read in another letter case takes the category's spelling
+// and its cell's position; a cell the category does not have stays as read.
+TEST_F(AjusteSerialesFormTest, AnImportedSizeAndColourTakeTheCategorysSpelling) {
+  {
+    nuxtor::TNUXTORTable& categories = modules->InventarioFiles.FD_CATEGORIAS;
+    categories.SetIndexName("");
+    ASSERT_FALSE(categories.FindKey({nuxtor::Variant("TALLAS")}));
+    categories.Append();
+    categories.FieldByName("FD_CODIGO")->SetAsString("TALLAS");
+    categories.FieldByName("FD_DESCRIPCION")->SetAsString("Tallas");
+    categories.FieldByName("FD_MANEJOINVENTARIO")->SetAsInteger(2);
+    categories.FieldByName("FD_TALLAS_EJEX")->SetAsInteger(2);
+    categories.FieldByName("FD_TALLAS_EJEY")->SetAsInteger(2);
+    categories.FieldByName("FD_DETALLE_EJEX")->SetAsString(EncodeAxis({"L", "M"}));
+    categories.FieldByName("FD_DETALLE_EJEY")->SetAsString(EncodeAxis({"Azul", "Rojo"}));
+    categories.Post();
+    nuxtor::TNUXTORTable& products = modules->InventarioFiles.FI_INVENTARIOS;
+    products.Append();
+    products.FieldByName("FI_CODIGO")->SetAsString("T0001");
+    products.FieldByName("FI_DESCRIPCION")->SetAsString("Camisa");
+    products.FieldByName("FI_CATEGORIA")->SetAsString("TALLAS");
+    products.FieldByName("FI_MANEJOINVENTARIO")->SetAsInteger(2);
+    products.FieldByName("FI_STATUS")->SetAsBoolean(true);
+    products.Post();
+  }
+  ImportFile("T0001;2;m;AZUL;\r\n");
+  // A line left out is not listed again: the test fails on its own below.
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    said.push_back(text);
+    return (buttons & mbCancel) != 0 ? mrCancel : (buttons & mbYes) != 0 ? mrYes : mrOk;
+  });
+  EXPECT_TRUE(OpenAjuste([&](TKelvoAjusteSerialesForm& w) {
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      TqzLoadDataForm* load = w.ImportWindow;
+      if (load == nullptr || !load->isVisible()) return;
+      watcher.stop();
+      if (load->Pages->currentIndex() != TqzLoadDataForm::kLoad) {
+        ADD_FAILURE() << "settings 1 not read: page " << load->Pages->currentIndex();
+        return load->reject();
+      }
+      QTest::mouseClick(load->B_Inicio, Qt::LeftButton);
+      EXPECT_EQ(load->ListaItemsView->rowCount(), 1);
+      QTest::mouseClick(load->B_Procesar, Qt::LeftButton);
+      if (load->isVisible()) {
+        ADD_FAILURE() << "still open: " << (said.empty() ? "" : said.back());
+        load->reject();
+      }
+    });
+    watcher.start();
+    w.B_ImportarAjuste->click();
+    watcher.stop();
+    ASSERT_EQ(w.Lines.Count(), 2) << (said.empty() ? "" : said.back());
+    const RegItemsProducto& cell = *w.Lines.Entries[0].Item;
+    EXPECT_EQ(cell.RealCode.str(), "T0001");
+    EXPECT_EQ(cell.NloteMatriz.str(), "M/Azul");
+    EXPECT_EQ(cell.DetalleItem, 3);  // L/Azul, L/Rojo, M/Azul, M/Rojo
+    EXPECT_EQ(cell.Cantidad, Curr("2"));
+  }));
 }
 
 TEST_F(AjusteSerialesFormTest, APostedAdjustmentPrintsOnThePdfPrinter) {

@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "core/cost_record.h"
+#include "inventory/worksheets/worksheet_filter.h"
+#include "core/shell/window_factory.h"
+#include "core/shell/document_browser.h"
 #include "core/system_messages.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "inventory/pricing/windows/costos_form.h"
@@ -303,6 +307,156 @@ TEST_F(AjustesPreciosTest, TheCompositeKindSetsThePartsLastCostOnlyWhenApplied) 
   EXPECT_EQ(last_cost(), C("2"));
   // 2 × 2.00 + 1 × 4.50 of P0004.
   EXPECT_EQ(Costs("K0001").CostoPromedioBs, C("8.5"));
+}
+
+// The two composite kinds sum the parts' prices: the national one their own
+// prices, the foreign one, for a part kept in another currency, its foreign
+// price by that currency's factor. K0001 is 2 × P0001 (100.00) + P0004,
+// whose foreign price 1 is 0.20 in dollars at 36.50.
+TEST_F(AjustesPreciosTest, TheForeignCompositeKindTakesThePartsForeignPricesByTheirFactor) {
+  inv().InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  ASSERT_GT(AddDemoComposite(folder), 0);
+  modules->SistemaFiles.SistemaOpenFiles();
+  inv().InventarioOpenFiles();
+  EditCosts("P0004", [](RegCostos& r) { r.Precios[0].TotalPrecioEx = C("0.20"); });
+  {
+    nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
+    TTableStateGuard guard(products);
+    products.SetIndexName("");
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0004")}));
+    products.Edit();
+    products.FieldByName("FI_MONEDA")->SetAsString("2");
+    products.Post();
+  }
+  Settings().ManageMonedas = true;
+  Settings().CodigoMonedaLocal = "1";
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  ASSERT_GE(w.IndexAjusteCompuestoDlr, 0);
+  EXPECT_EQ(w.ListAjustesDisponibles->itemText(w.IndexAjusteCompuestoDlr).toStdString(),
+            "Precios de los compuestos en moneda extranjera");
+  const struct {
+    int kind;
+    const char* price;
+  } cases[] = {{w.IndexAjusteCompuestoBs, "205.60"}, {w.IndexAjusteCompuestoDlr, "207.30"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.price);
+    w.ListAjustesDisponibles->setCurrentIndex(k.kind);
+    QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+    ASSERT_EQ(w.DbLocalFile().RecordCount(), 1) << "only the composite";
+    ASSERT_TRUE(w.Model().Locate(0));
+    const RegCostos row = CostosFromImage(w.DbLocalFile().FieldByName("FA_PRECIOS")->AsBytes());
+    EXPECT_EQ(row.Precios[0].SinImpuesto, C(k.price));
+    EXPECT_EQ(row.CostoPromedioBs, Costs("P0001").CostoPromedioBs * C("2") + Costs("P0004").CostoPromedioBs);
+    w.EmptyFileAjuste();
+  }
+}
+
+// "&Cargar" on the composite kind: a purchase of the composite K0001, of
+// P0001 (refused: not a composite) and a hidden line. The browser (a fake
+// here) is asked for purchases; K0001 is listed, and message 43 says an
+// item was left out.
+TEST_F(AjustesPreciosTest, LoadingAPurchaseWithARefusedItemGivesMessage43) {
+  inv().InventarioCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+  ASSERT_GT(AddDemoComposite(folder), 0);
+  modules->SistemaFiles.SistemaOpenFiles();
+  inv().InventarioOpenFiles();
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  nuxtor::TNUXTORTable& items = modules->DataModuleTrans.FTI_ITEMSCOMP;
+  const struct {
+    const char* code;
+    bool visible;
+  } lines[] = {{"P0001", true}, {"K0001", true}, {"P0002", false}};
+  int line = 0;
+  for (const auto& l : lines) {
+    items.Append();
+    items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(4242);
+    items.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+    items.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(6);
+    items.FieldByName("FDI_DOCUMENTO")->SetAsString("C-77");
+    items.FieldByName("FDI_CODIGO")->SetAsString(l.code);
+    items.FieldByName("FDI_VISIBLE")->SetAsBoolean(l.visible);
+    items.Post();
+  }
+  int browsed = 0;
+  SetPurchaseDocumentBrowser([&](QWidget*, const TPurchaseBrowserRequest& request) {
+    ++browsed;
+    EXPECT_TRUE(request.CheckedOpt.Contains(6));
+    EXPECT_TRUE(request.CheckedStatus.Contains(2));
+    EXPECT_FALSE(request.AllowDelete);
+    TDocumentBrowserResult result;
+    RegUnicoOperacion chosen;
+    chosen.NAutoInc = 4242;
+    chosen.Tipo_Document = 6;
+    chosen.U_Code = "C-77";
+    result.Chosen = chosen;
+    return result;
+  });
+  struct TUnset {
+    ~TUnset() { SetPurchaseDocumentBrowser(nullptr); }
+  } unset;
+  ASSERT_GE(w.IndexAjusteCompuestoBs, 0);
+  w.ListAjustesDisponibles->setCurrentIndex(w.IndexAjusteCompuestoBs);
+  ASSERT_TRUE(w.B_Cargar011->isEnabled());
+  prompts.clear();
+  QTest::mouseClick(w.B_Cargar011, Qt::LeftButton);
+  EXPECT_EQ(browsed, 1);
+  ASSERT_EQ(w.DbLocalFile().RecordCount(), 1);
+  ASSERT_TRUE(w.Model().Locate(0));
+  EXPECT_EQ(w.DbLocalFile().FieldByName("FA_CODIGO")->AsString(), "K0001");
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(), KelvoMessageString()[43].substr(1));
+  EXPECT_FALSE(w.B_Cargar011->isEnabled()) << "the sheet is no longer empty";
+}
+
+// "Filtrar" makes the filter window once and keeps it; the sheet then lists
+// only what it lets through.
+TEST_F(AjustesPreciosTest, FiltrarKeepsOneFilterWindowAndTheSheetListsWhatItPasses) {
+  class TOnlyP0002 : public QDialog, public IWorksheetFilter {
+   public:
+    using QDialog::QDialog;
+    bool VerifyParameters(nuxtor::TNUXTORTable& products, bool&, int32_t) override {
+      return products.FieldByName("FI_CODIGO")->AsString() == "P0002";
+    }
+    std::string Desde() const override { return {}; }
+    std::string Hasta() const override { return {}; }
+    void SetHideReferencia(bool) override {}
+    int exec() override {
+      ++shown;
+      return Accepted;
+    }
+    int shown = 0;
+  };
+  int made = 0;
+  TOnlyP0002* filter = nullptr;
+  TWindowClass window_class;
+  window_class.Create = [&](const TWindowRequest& request) -> QDialog* {
+    ++made;
+    filter = new TOnlyP0002(request.Owner);
+    return filter;
+  };
+  RegisterWindowClass("TKelvoFilterInventario", std::move(window_class));
+  struct TUnregister {
+    ~TUnregister() { UnregisterWindowClass("TKelvoFilterInventario"); }
+  } unregister;
+  TKelvoAjustesForm::InitTipoOperacion('C');
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  QTest::mouseClick(w.B_Filtrar007, Qt::LeftButton);
+  QTest::mouseClick(w.B_Filtrar007, Qt::LeftButton);
+  EXPECT_EQ(made, 1);
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->shown, 2);
+  FixTenPercent(w);
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_EQ(w.DbLocalFile().RecordCount(), 1);
+  ASSERT_TRUE(w.Model().Locate(0));
+  EXPECT_EQ(w.DbLocalFile().FieldByName("FA_CODIGO")->AsString(), "P0002");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "inventory/worksheets/report_excel_form.h"
 
 #include <QProcess>
+#include <QProgressBar>
 
 #include <fstream>
 
 #include "inventory/worksheets/qz_item_excel_form.h"
 #include "printing/report/page_painter.h"
+#include "printing/report/preview_seam.h"
 #include "printing/report/text_measurer.h"
 #include "reports/runner/report_margins.h"
 #include "tests/inventory_worksheets/worksheet_fixture.h"
@@ -81,6 +83,34 @@ TEST_F(ReportExcelTest, TheMarginsFileSetsThePageOnlyWhenPresent) {
   kept.Prepare();
   EXPECT_DOUBLE_EQ(kept.Layout().Page.LeftMargin, 48);
   EXPECT_DOUBLE_EQ(kept.Layout().FindComponent("EditField0")->Font.Size, 7);
+}
+
+// The status bar's meter while the found rows are applied and while a list
+// is printed: shown from 0, (index + 1) / count of the rows applied, index /
+// count of the rows printed, hidden again afterwards.
+TEST_F(ReportExcelTest, TheMeterFollowsTheApplyAndThePrintAndIsHiddenAfter) {
+  TqzItemExcelForm review(*modules);
+  SpreadsheetRows rows;
+  rows.Encontrados = {Row("P0001", "Harina", "2"), Row("P0002", "Arroz", "2"), Row("P0003", "Aceite", "4"),
+                      Row("P0004", "Café", "6")};
+  review.SetLists(std::move(rows));
+  ASSERT_NE(review.Meter, nullptr);
+  EXPECT_TRUE(review.Meter->isHidden());
+  std::vector<std::pair<int, bool>> seen;
+  QObject::connect(review.Meter, &QProgressBar::valueChanged,
+                   [&](int value) { seen.emplace_back(value, !review.Meter->isHidden()); });
+  review.UpdatePreciosVenta();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{25, true}, {50, true}, {75, true}, {100, true}, {0, true}}));
+  EXPECT_TRUE(review.Meter->isHidden());
+
+  seen.clear();
+  int previews = 0;
+  SetPreviewSeam([&](const PreparedPages&, const QString&, bool, const std::function<void()>&) { ++previews; });
+  review.ImprimirLista(0);
+  SetPreviewSeam(nullptr);
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{25, true}, {50, true}, {75, true}, {0, true}}));
+  EXPECT_TRUE(review.Meter->isHidden());
 }
 
 }  // namespace

@@ -239,3 +239,102 @@ TEST(WorkbookReaderTest, HostileWorkbooksGiveTheMessageAndReadNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void Le(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
+}
+
+// A stored (uncompressed) zip of `parts`, written by hand; the part named
+// `claimed` carries zip64 sizes claiming `claim` bytes unpacked, in its local
+// header and in the central directory alike.
+std::string HandZip(const std::vector<Part>& parts, const std::string& claimed, uint64_t claim) {
+  std::string body, directory;
+  for (const Part& part : parts) {
+    const bool big = part.first == claimed;
+    std::string extra;
+    if (big) {
+      Le(extra, 1, 2);  // the zip64 extended information
+      Le(extra, 16, 2);
+      Le(extra, claim, 8);
+      Le(extra, part.second.size(), 8);
+    }
+    const uint32_t size32 = big ? 0xFFFFFFFFu : uint32_t(part.second.size());
+    auto common = [&](std::string& out) {
+      Le(out, big ? 45 : 20, 2);  // version needed
+      Le(out, 0, 2);              // flags
+      Le(out, 0, 2);              // stored
+      Le(out, 0, 2);              // time
+      Le(out, 0x21, 2);           // date
+      Le(out, Crc32(part.second), 4);
+      Le(out, size32, 4);
+      Le(out, size32, 4);
+      Le(out, part.first.size(), 2);
+      Le(out, extra.size(), 2);
+    };
+    const uint64_t offset = body.size();
+    body += "PK\3\4";
+    common(body);
+    body += part.first + extra + part.second;
+    directory += "PK\1\2";
+    Le(directory, 45, 2);  // made by
+    common(directory);
+    Le(directory, 0, 2);  // comment
+    Le(directory, 0, 2);  // disk
+    Le(directory, 0, 2);  // internal attributes
+    Le(directory, 0, 4);  // external attributes
+    Le(directory, offset, 4);
+    directory += part.first + extra;
+  }
+  std::string zip = body + directory;
+  zip += "PK\5\6";
+  Le(zip, 0, 2);
+  Le(zip, 0, 2);
+  Le(zip, parts.size(), 2);
+  Le(zip, parts.size(), 2);
+  Le(zip, directory.size(), 4);
+  Le(zip, body.size(), 4);
+  Le(zip, 0, 2);
+  return zip;
+}
+
+// A zip64 sheet claiming about 10 GB is refused on its claim: nothing read,
+// nothing allocated for it. The same archive with an honest claim reads.
+TEST(WorkbookReaderTest, AZip64PartClaimingTenGigabytesIsRefusedOnItsClaim) {
+  kelvo_test::TempDir dir;
+  const std::vector<Part> book = PriceBook();
+  const std::string sheet_part = book.back().first;
+  struct Case {
+    const char* name;
+    uint64_t claim;
+    bool reads;
+  } cases[] = {{"zip64.xlsx", 10'000'000'000ull, false},
+               {"justo.xlsx", 256ull * 1024 * 1024 + 1, false},
+               {"honesto.xlsx", book.back().second.size(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    WriteAll(path, HandZip(book, sheet_part, c.claim));
+    WorkbookSheet sheet;
+    QString error;
+    EXPECT_EQ(TWorkbookReader::Read(QString::fromStdString(path), sheet, error), c.reads) << error.toStdString();
+    if (c.reads) {
+      EXPECT_GT(sheet.Count(), 0u);
+    } else {
+      EXPECT_EQ(error, QString("El archivo ") + c.name + " no es un libro .xls o .xlsx válido.");
+      EXPECT_EQ(sheet.Count(), 0u);
+    }
+  }
+}
+
+}  // namespace
