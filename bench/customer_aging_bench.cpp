@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,9 @@ struct TAgingData {
     sqlite3_stmt* row = nullptr;
     sqlite3_prepare_v2(sqlite, "INSERT INTO Scuentasxcobrar VALUES (?,?,?,?,?,?,?,1)", -1, &row, nullptr);
     for (int c = 0; c < kCustomers; ++c) {
-      const std::string code = "B" + std::to_string(1000000 + c).substr(1);
+      char code_text[16];
+      std::snprintf(code_text, sizeof code_text, "B%06d", c);
+      const std::string code = code_text;
       const std::string name = "Cliente " + std::to_string(c);
       customers.Insert();
       customers.FieldByName("FC_CODIGO")->SetAsString(code);
@@ -86,7 +89,9 @@ struct TAgingData {
       sqlite3_reset(customer);
       for (int i = 0; i < kRowsPerCustomer; ++i) {
         const TLedgerRowSpec spec = Spec(c, i);
-        const std::string number = std::to_string(100000000 + c * kRowsPerCustomer + i).substr(1);
+        char number_text[16];
+        std::snprintf(number_text, sizeof number_text, "%08d", c * kRowsPerCustomer + i);
+        const std::string number = number_text;
         const TDateTime due = kToday + spec.DueOffset;
         const TDateTime emission = due - 30;
         const Currency balance = Currency::FromScaled(spec.Balance);
