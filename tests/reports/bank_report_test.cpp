@@ -97,7 +97,10 @@ class BankReportTest : public ReportFixture {
     TScriptedProgress progress(-1);
     const TReportRequest request{block, code, true, dates};
     const auto make = [code] {
-      return code == 0 ? MakeBankAccountsReport() : code == 3 ? MakeBankConceptsReport() : MakeBankReport(code);
+      return code == 0   ? MakeBankAccountsReport()
+             : code == 3 ? MakeBankConceptsReport()
+             : code == 4 ? MakeBankReconciliationReport()
+                         : MakeBankReport(code);
     };
     sheet = make()->SheetLines(request);
     return make()->Select(request, progress);
@@ -318,3 +321,60 @@ TEST_F(BankReportTest, TheMovementsByConcept) {
   EXPECT_THAT(Texts(table, 0), ElementsAre("ALQ"));
   EXPECT_THAT(sheet, ::testing::Contains("Categoría: GASTOS"));
 }
+
+namespace {
+
+// The reconciliation of 31/03 of the first account: the statement as the
+// bank module stored it, then the movements the bank has not cleared.
+TEST_F(BankReportTest, TheReconciliationStatementAndWhatIsNotReconciled) {
+  int32_t number = 0;
+  {
+    nuxtor::TNUXTORTable table;
+    Open(table, "SConciliacion");  // the schema upgrade gives every company the table
+    const auto add = [&table](const char* bank, int day, const char* final_balance) {
+      table.Append();
+      table.FieldByName("FAC_BANCO")->SetAsString(bank);
+      table.FieldByName("FAC_FECHA")->SetAsFloat(static_cast<double>(QDate(2024, 3, day).toJulianDay() - 2415019));
+      table.FieldByName("FAC_DESCRIPCION")->SetAsString("Marzo");
+      table.FieldByName("FAC_SALDOANTERIOR")->SetAsCurrency(Curr("0"));
+      table.FieldByName("FAC_CHEQUESEMITIDOS")->SetAsInteger(1);
+      table.FieldByName("FAC_CHEQUESEMITIDOSMONTO")->SetAsCurrency(Curr("120"));
+      table.FieldByName("FAC_DEPOSITOS")->SetAsInteger(1);
+      table.FieldByName("FAC_DEPOSITOSMONTO")->SetAsCurrency(Curr("500"));
+      table.FieldByName("FAC_NDEBITO")->SetAsInteger(1);
+      table.FieldByName("FAC_NDEBITOMONTO")->SetAsCurrency(Curr("10"));
+      table.FieldByName("FAC_SALDOFINAL")->SetAsCurrency(Curr(final_balance));
+      table.Post();
+      return table.FieldByName("FAC_NOOPERACION")->AsInteger();
+    };
+    add(kSecond, 31, "50");
+    number = add(kFirst, 31, "370");
+    table.Close();
+  }
+  const auto statement = [&](int32_t chosen) {
+    return Select(4, [chosen](TReportBlock& b) {
+      b.SetText(Dll_FiltroHasta, "31/03/2024 Marzo");  // the box shows the reconciliation
+      b.SetText(Dll_FilterDepositoName, std::to_string(chosen));
+    });
+  };
+  const TReportTable table = statement(number);
+  std::vector<std::string> lines;
+  for (const TReportRow& row : table.Rows)
+    lines.push_back(row.Groups[0].Key + "|" + row.Cells[1].Text + "|" + row.Cells[2].Text + "|" + row.Cells[3].Text +
+                    "|" + row.Cells[4].Text + "|" + row.Cells[5].Value.ToFixedString(2));
+  EXPECT_THAT(lines, ElementsAre("Conciliación al 31/03/2024|||Saldo anterior||0.00",
+                                 "Conciliación al 31/03/2024|||Cheques emitidos|1|120.00",
+                                 "Conciliación al 31/03/2024|||Notas de débito|1|10.00",
+                                 "Conciliación al 31/03/2024|||Depósitos|1|500.00",
+                                 "Conciliación al 31/03/2024|||Notas de crédito|0|0.00",
+                                 "Conciliación al 31/03/2024|||Débitos en tránsito||0.00",
+                                 "Conciliación al 31/03/2024|||Créditos en tránsito||0.00",
+                                 "Conciliación al 31/03/2024|||Saldo final||370.00",
+                                 "Movimientos no conciliados|DP|DP-1|||500.00",
+                                 "Movimientos no conciliados|ND|ND-1|COM||-10.00"));
+  EXPECT_THAT(sheet, ElementsAre("Cuenta: " + std::string(kFirst), "Conciliación: 31/03/2024 Marzo"));
+  // Another account's reconciliation is not this account's.
+  EXPECT_TRUE(statement(number - 1).Rows.empty());
+}
+
+}  // namespace
