@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_company.h"
+#include "bench/report_bench.h"
 #include "core/pascal_format.h"
 #include "reports/customer_block.h"
 #include "reports/runner/customer_reports.h"
@@ -24,19 +25,15 @@
 
 namespace {
 
+using kelvo_bench::Code;
 using kelvo_bench::Company;
+using kelvo_bench::TNoProgress;
 using kelvo_bench::HistoryTable;
 
 constexpr int kCustomers = 20000;
 constexpr int kRowsPerCustomer = 10;
 // The working date of the company: 15/03/2026.
 const TDateTime kToday = EncodeDate(2026, 3, 15);
-
-class TNoProgress : public TReportProgress {
- public:
-  bool Step(int64_t, int64_t) override { return true; }
-  bool Cancelled() const override { return false; }
-};
 
 struct TLedgerRowSpec {
   int Kind;
@@ -73,9 +70,7 @@ struct TAgingData {
     sqlite3_stmt* row = nullptr;
     sqlite3_prepare_v2(sqlite, "INSERT INTO Scuentasxcobrar VALUES (?,?,?,?,?,?,?,1)", -1, &row, nullptr);
     for (int c = 0; c < kCustomers; ++c) {
-      char code_text[16];
-      std::snprintf(code_text, sizeof code_text, "B%06d", c);
-      const std::string code = code_text;
+      const std::string code = Code("B%06d", c);
       const std::string name = "Cliente " + std::to_string(c);
       customers.Insert();
       customers.FieldByName("FC_CODIGO")->SetAsString(code);
@@ -89,9 +84,7 @@ struct TAgingData {
       sqlite3_reset(customer);
       for (int i = 0; i < kRowsPerCustomer; ++i) {
         const TLedgerRowSpec spec = Spec(c, i);
-        char number_text[16];
-        std::snprintf(number_text, sizeof number_text, "%08d", c * kRowsPerCustomer + i);
-        const std::string number = number_text;
+        const std::string number = Code("%08d", c * kRowsPerCustomer + i);
         const TDateTime due = kToday + spec.DueOffset;
         const TDateTime emission = due - 30;
         const Currency balance = Currency::FromScaled(spec.Balance);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_company.h"
+#include "bench/report_bench.h"
 #include "core/pascal_format.h"
 #include "reports/operaciones_block.h"
 #include "reports/runner/operaciones_reports.h"
@@ -21,24 +22,14 @@
 
 namespace {
 
+using kelvo_bench::Code;
 using kelvo_bench::Company;
+using kelvo_bench::TNoProgress;
 using kelvo_bench::HistoryTable;
 
 constexpr int kDocuments = 10000;
 constexpr int kLinesPerDocument = 10;
 constexpr int kProducts = 2000;
-
-class TNoProgress : public TReportProgress {
- public:
-  bool Step(int64_t, int64_t) override { return true; }
-  bool Cancelled() const override { return false; }
-};
-
-std::string Code(const char* format, int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
-}
 
 struct TOperationsYear {
   TOperationsYear() {

@@ -16,6 +16,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/bench_company.h"
+#include "bench/report_bench.h"
 #include "bench/bench_database.h"
 #include "core/data/data_transaction.h"
 #include "core/statistics_record.h"
@@ -26,18 +27,13 @@
 
 namespace {
 
+using kelvo_bench::Code;
 using nuxtor::Variant;
 
 constexpr int kProducts = 20000;
 constexpr int kDepartments = 200;
 
 TKelvoDataModules& Modules() { return *kelvo_bench::Company().modules; }
-
-std::string Code(const char* format, int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
-}
 
 void AddProducts() {
   static bool ready = false;

@@ -36,6 +36,18 @@ bool On(const std::string& digits, std::size_t n) { return digits.size() >= n &&
 
 Currency Hundred() { return Currency::FromInteger(100); }
 
+// The visible lines of an open table; false when the user stopped the walk.
+bool WalkVisibleLines(nuxtor::TNUXTORTable& lines, TReportProgress& progress, int64_t& done,
+                      const std::function<void(nuxtor::TNUXTORTable& lines)>& line) {
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    if (!progress.Step(++done, -1)) return false;
+    if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+      continue;
+    line(lines);
+  }
+  return true;
+}
+
 // Walks the visible lines of the active period's tables `names` (a missing
 // table has none); false when the user stopped the walk.
 bool WalkPeriodLines(const TReportBlock& b, std::initializer_list<const char*> names, TReportProgress& progress,
@@ -44,12 +56,7 @@ bool WalkPeriodLines(const TReportBlock& b, std::initializer_list<const char*> n
   for (const char* name : names) {
     nuxtor::TNUXTORTable lines;
     if (!OpenPeriodTable(lines, b, name)) continue;
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-      if (!progress.Step(++done, -1)) return false;
-      if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-        continue;
-      line(lines);
-    }
+    if (!WalkVisibleLines(lines, progress, done, line)) return false;
   }
   return true;
 }
@@ -81,12 +88,7 @@ bool WalkClosedPeriodLines(const TReportBlock& b, const std::string& periods,
       lines.SetTableName(location.TableName);
       lines.SetReadOnly(true);
       lines.Open();
-      for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!progress.Step(++done, -1)) return false;
-        if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-          continue;
-        line(lines);
-      }
+      if (!WalkVisibleLines(lines, progress, done, line)) return false;
     }
   }
   return true;
