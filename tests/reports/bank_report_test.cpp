@@ -8,6 +8,7 @@
 #include "core/data/data_modules.h"
 #include "core/pascal_format.h"
 #include "reports/runner/bank_report.h"
+#include "reports/runner/bank_source.h"
 #include "reports/runner/report_dates.h"
 #include "tests/core/installed_company.h"
 #include "tests/reports/report_fixture.h"
@@ -133,6 +134,30 @@ TEST_F(BankReportTest, TransactionsOfTheAccount) {
 }
 
 TEST_F(BankReportTest, EachFilterAlone) {
+  // ND-1 paid to supplier PR001; CH-1 with an account line of centre CC1.
+  {
+    nuxtor::TNUXTORTable moves, lines;
+    Open(moves, "Stransbanco");
+    int64_t cheque = 0;
+    for (moves.First(); !moves.Eof(); moves.Next()) {
+      const std::string document = moves.FieldByName("FTB_DOCUMENTO")->AsString();
+      if (document == "CH-1") cheque = moves.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+      if (document != "ND-1") continue;
+      moves.Edit();
+      moves.FieldByName("FTB_ORIGENBENEFICIARIO")->SetAsInteger(kOrigenProveedor);
+      moves.FieldByName("FTB_CODEBENEFICIARIO")->SetAsString("PR001");
+      moves.Post();
+    }
+    moves.Close();
+    Open(lines, "STransCuentas");
+    lines.Append();
+    lines.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(static_cast<int32_t>(cheque));
+    lines.FieldByName("FE_CODECUENTA")->SetAsString("6101");
+    lines.FieldByName("FE_CTOCOSTO")->SetAsString("CC1");
+    lines.FieldByName("FE_MONTO")->SetAsCurrency(Curr("120"));
+    lines.Post();
+    lines.Close();
+  }
   struct TCase {
     const char* Name;
     std::function<void(TReportBlock&)> Edit;
@@ -170,6 +195,9 @@ TEST_F(BankReportTest, EachFilterAlone) {
        },
        {}, "Usuario: CAJERO"},
       {"fechas", [](TReportBlock& b) { b.SetText(Dll_FilterUnidad, "05/03/2024"); }, {"DP-1", "CH-1"}, nullptr},
+      {"proveedor", [](TReportBlock& b) { b.SetText(Dll_TitleField2, "pr001"); }, {"ND-1"}, "Proveedor: pr001"},
+      {"centro de costo", [](TReportBlock& b) { b.SetText(Dll_TitleField4, "CC1"); }, {"CH-1"},
+       "Centro de Costo: CC1"},
       // The company's movements table has no classification: nothing is
       // left out and the sheet says so.
       {"clasificación",
