@@ -44,7 +44,6 @@ void TAccountVariables::AccountLine(int what, LayoutComponent& component) {
 void TAccountVariables::Shared(int index, int owner, LayoutComponent& component) {
   const RegEncOperacion& e = job_.FormatEnc;
   TSalesVariables sales(job_, e);
-  const TKelvoSettings& s = Settings();
   const auto text = [&](const std::string& value) { out::Text(job_, component, value); };
   const auto conv = [&](Currency value) { out::Amount(job_, component, sales.ConvertCambio(component, value)); };
   const auto amount = [&](Currency value) { out::Amount(job_, component, value); };
@@ -67,10 +66,10 @@ void TAccountVariables::Shared(int index, int owner, LayoutComponent& component)
       break;
     case 6: conv(e.Total_BaseImponible); break;
     case 7: conv(e.Total_Excento ? Currency() : e.Total_Imp1Moneda); break;
-    case 8: rate_text(s.MtoIva1); break;
+    case 8: rate_text(job_.Rate1()); break;
     case 9: conv(e.Total_BaseImponibleImp2); break;
     case 10: conv(e.Total_Excento ? Currency() : e.Total_Imp2Moneda); break;
-    case 11: rate_text(s.MtoIva2); break;
+    case 11: rate_text(job_.Rate2()); break;
     case 12: conv(e.Total_Neto); break;
     case 13: payment(0, 0); break;
     case 14: payment(1, 0); break;

@@ -76,11 +76,11 @@ void AssignVariablesGlobales(TPrintJob& job, const TVariableCall& call, LayoutCo
     case 10: plain(ConvertFecha(component, working_date)); break;
     case 11: plain(Q(s.ActiveUserName)); break;
     case 12: {
-      const Currency rate = s.MtoIva1 - GetDescuentoIVA(0, enc, RegItemsProducto());
+      const Currency rate = job.Rate1() - GetDescuentoIVA(0, enc, RegItemsProducto());
       plain(Q(Format(job.FormatNumero.toStdString(), {rate})).trimmed());
       break;
     }
-    case 13: plain(Q(Format(job.FormatNumero.toStdString(), {s.MtoIva2})).trimmed()); break;
+    case 13: plain(Q(Format(job.FormatNumero.toStdString(), {job.Rate2()})).trimmed()); break;
     case 14: plain(ConvertFecha(component, SettingDate(s.FechaInitPeriodo))); break;
     case 15: plain(ConvertFecha(component, SettingDate(s.FechaFinPeriodo))); break;
     case 16: plain(Q(s.NamePeriodo)); break;

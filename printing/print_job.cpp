@@ -199,6 +199,9 @@ TPrintJob::TPrintJob(PrintJobOptions options, TKelvoDataModules* data) : options
 
 TPrintJob::~TPrintJob() = default;
 
+Currency TPrintJob::Rate1() const { return TaxRate1 ? *TaxRate1 : Settings().MtoIva1; }
+Currency TPrintJob::Rate2() const { return TaxRate2 ? *TaxRate2 : Settings().MtoIva2; }
+
 TDocumentEntries& TPrintJob::PrivateItems() {
   if (!private_items_) private_items_ = std::make_unique<TDocumentEntries>();
   ArrayItems = private_items_.get();

@@ -144,6 +144,11 @@ class TPrintJob {
   // A VAT withholding voucher's lines (kind 35; its launcher's list, not
   // owned); none or empty: the voucher prints no line.
   std::vector<TNodoRetencion>* ListaRetencionesIVA = nullptr;
+  // The tax rates the document prints (a withholding voucher's own); the
+  // company's when unset, which the job never changes.
+  std::optional<Currency> TaxRate1, TaxRate2;
+  Currency Rate1() const;
+  Currency Rate2() const;
 
   // A list the job owns, which ArrayItems then points at.
   TDocumentEntries& PrivateItems();

@@ -742,17 +742,9 @@ void TKelvoSelectReportesClientesForm::ImprimirRetenciones(int output) {
     });
     job.FromFileName.clear();
     job.FromFileUpdate = false;
-    // The engine prints the voucher's own rates; the company's come back
-    // once the voucher is printed, so no other window sees them.
-    struct TRates {
-      Currency Iva1 = Settings().MtoIva1, Iva2 = Settings().MtoIva2;
-      ~TRates() {
-        Settings().MtoIva1 = Iva1;
-        Settings().MtoIva2 = Iva2;
-      }
-    } company;
-    Settings().MtoIva1 = row.Rate1;
-    Settings().MtoIva2 = row.Rate2;
+    // The voucher's own rates are values of its job: the company's stay.
+    job.TaxRate1 = row.Rate1;
+    job.TaxRate2 = row.Rate2;
     TReportDesignerForm::ReportDesignerForm = &form;
     form.exec();
     TReportDesignerForm::ReportDesignerForm = nullptr;

@@ -7,6 +7,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include "core/document_kinds.h"
+#include "core/shell/document_browser.h"
+#include "core/startup/user_options.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -337,7 +340,18 @@ void TKelvoSelectReportesInvForm::InicializarEtiquetas() {
     grid->addWidget(w, line++, 1);
     return label;
   };
-  row("Documento :", EditDocumento);
+  B_Documento = new QPushButton(QStringLiteral("..."), PanelEtiquetas);
+  B_Documento->setObjectName(QStringLiteral("B_Documento"));
+  B_Documento->setFixedWidth(24);
+  connect(B_Documento, &QPushButton::clicked, this, &TKelvoSelectReportesInvForm::DocumentoClick);
+  {
+    auto* document = new QWidget(PanelEtiquetas);
+    auto* box = new QHBoxLayout(document);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(EditDocumento);
+    box->addWidget(B_Documento);
+    row("Documento :", document);
+  }
   row("Cantidad :", Edit_DiasCantidad);
   row("Seleccione Formato :", EditFormatos);
   QLabel* barra = row("Tipo :", Combo_Barra);
@@ -359,6 +373,37 @@ void TKelvoSelectReportesInvForm::InicializarEtiquetas() {
   connect(B_Pantalla003, &QPushButton::clicked, this, [this] { LabelsButton(0); });
   connect(B_Impresora004, &QPushButton::clicked, this, [this] { LabelsButton(1); });
   adjustSize();
+}
+
+// A purchase document's lines give the labels: one per unit bought unless
+// a quantity is typed, every product of the document, so the range and the
+// order give way (by code) while a document is chosen.
+void TKelvoSelectReportesInvForm::DocumentoClick() {
+  EditDocumento->clear();
+  KeyDocumento = 0;
+  TPurchaseBrowserRequest request;
+  request.SourceName = "Información de Compras";
+  request.HidePendientes = true;
+  request.AllowShareDocument = UserOptions().ComprasItem[22];
+  request.PrivateDocument = !request.AllowShareDocument;
+  request.AllowDelete = false;
+  request.ActualOperacion = _Compras;
+  request.EnabledAll = false;
+  request.EnabledOpt = {_Compras};
+  request.CheckedOpt = {_Compras};
+  request.EnabledStatus = {2};
+  request.CheckedStatus = {2};
+  const TDocumentBrowserResult result = ChoosePurchaseDocument(this, request);
+  const bool chosen = result.Chosen.has_value();
+  if (chosen) {
+    EditDocumento->setText(Q(result.Chosen->U_Code));
+    KeyDocumento = result.Chosen->NAutoInc;
+    Edit_DiasCantidad->setValue(0);
+    Orden_Codigo->setChecked(true);
+    EditDesde->clear();
+    EditHasta->clear();
+  }
+  GroupBoxOrder->setEnabled(!chosen);
 }
 
 void TKelvoSelectReportesInvForm::B_OfertasClick() {

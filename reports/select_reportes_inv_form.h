@@ -116,6 +116,7 @@ class TKelvoSelectReportesInvForm : public TKelvoReportLauncher {
   QComboBox* Combo_Barra = nullptr;
   QLineEdit* EditSeriales = nullptr;
   QLineEdit* EditDocumento = nullptr;
+  QPushButton* B_Documento = nullptr;
   int32_t KeyDocumento = 0;
   TListaFormatos ListaFormatos;
   // Label prints hand their job here before it runs (tests read it); the
@@ -135,6 +136,7 @@ class TKelvoSelectReportesInvForm : public TKelvoReportLauncher {
   void FiltrarClick();
   void RangeLookup(int tag);
   void PeriodosClick();
+  void DocumentoClick();
 
  protected:
   std::string LibraryName() const override { return "QZDLL02.DLL"; }

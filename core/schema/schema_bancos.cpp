@@ -176,6 +176,28 @@ TSchemaTable TransaccionesCuentas() {
   return t;
 }
 
+TSchemaTable Conciliaciones() {
+  // Fields as the reconciliation browser and its statement read them: one
+  // row per reconciliation of a bank account, numbered by FAC_NOOPERACION.
+  TSchemaTable t{.Name = "SConciliacion", .Module = kModuleBancos, .Inferred = true};
+  t.Fields = {
+      {"FAC_BANCO", ftString, 40, true},          {"FAC_FECHA", ftDate},
+      {"FAC_DESCRIPCION", ftString, 80},          {"FAC_SALDOANTERIOR", ftCurrency},
+      {"FAC_SALDOFINAL", ftCurrency},             {"FAC_CHEQUESEMITIDOS", ftInteger},
+      {"FAC_CHEQUESEMITIDOSMONTO", ftCurrency},   {"FAC_NDEBITO", ftInteger},
+      {"FAC_NDEBITOMONTO", ftCurrency},           {"FAC_NCREDITO", ftInteger},
+      {"FAC_NCREDITOMONTO", ftCurrency},          {"FAC_DEPOSITOS", ftInteger},
+      {"FAC_DEPOSITOSMONTO", ftCurrency},         {"FAC_DEBITOSTRANSITO", ftCurrency},
+      {"FAC_CREDITOSTRANSITO", ftCurrency},       {"FAC_USER", ftInteger},
+      {"FAC_ESTACION", ftString, 30},             {"FAC_HORA", ftTime},
+      {"FAC_DIRDATOS", ftString, 255},            {"FAC_NOOPERACION", ftAutoInc},
+  };
+  t.Indexes = {
+      {"FAC_KEYBANCO", "FAC_BANCO;FAC_FECHA"},
+  };
+  return t;
+}
+
 TSchemaTable FormasPagoFlag() {
   // Fields as the program uses them: a used payment reference, found by its
   // five values (module origin, kind code, behaviour, bank or card, reference),
@@ -226,6 +248,7 @@ std::vector<TSchemaTable> BancosTables() {
           Instituciones(),
           TransaccionesBancarias(),
           TransaccionesCuentas(),
+          Conciliaciones(),
           FormasPagoFlag(),
           IGTF(),
           AuxiliaresContables(),

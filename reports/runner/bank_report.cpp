@@ -128,6 +128,7 @@ std::unique_ptr<TReportContent> MakeBankReport(int code) { return std::make_uniq
 void RegisterBankReports() {
   RegisterReportContent("QZDLL09.DLL", 0, MakeBankAccountsReport);
   RegisterReportContent("QZDLL09.DLL", 3, MakeBankConceptsReport);
+  RegisterReportContent("QZDLL09.DLL", 4, MakeBankReconciliationReport);
   for (const int code : {1, 2, 5})
     RegisterReportContent("QZDLL09.DLL", code, [code] { return MakeBankReport(code); });
 }

@@ -15,5 +15,8 @@ std::unique_ptr<TReportContent> MakeBankReport(int code);
 std::unique_ptr<TReportContent> MakeBankAccountsReport();
 // Code 3: the movements by concept (bank_concepts_report.cpp).
 std::unique_ptr<TReportContent> MakeBankConceptsReport();
+// Code 4: the reconciliation statement and the movements not reconciled
+// (bank_reconciliation_report.cpp).
+std::unique_ptr<TReportContent> MakeBankReconciliationReport();
 // Registers the bank library's codes.
 void RegisterBankReports();

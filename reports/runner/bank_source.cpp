@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/pascal_format.h"
 #include "core/text_codec.h"
@@ -113,6 +114,10 @@ bool TBankMovementSource::Passes(const TBankMovement& m) const {
   if (const std::string user = b_.Text(Dll_FiltroClasifica); !user.empty() && std::to_string(m.User) != user)
     return false;
   if (!clasificacion_.empty() && Trimmed(m.Clasificacion) != clasificacion_) return false;
+  // A supplier asked: the movements paid to that supplier as payee.
+  if (const std::string supplier = Trimmed(b_.Text(Dll_TitleField2));
+      !supplier.empty() && (!m.SupplierPayee || Upper(Trimmed(m.PayeeCode)) != Upper(supplier)))
+    return false;
   return InRange(m);
 }
 
@@ -129,6 +134,22 @@ std::vector<TBankMovement> TBankMovementSource::Read(const TReportDates& dates, 
   nuxtor::TNUXTORTable table;
   OpenReportMaster(table, b_, "Stransbanco");
   nuxtor::TField* clasificacion = table.FindField("FTB_CLASIFICACION");
+  nuxtor::TField* origin = table.FindField("FTB_ORIGENBENEFICIARIO");
+  nuxtor::TField* key = table.FindField("BASE_AUTOINCREMENT");
+  // A cost centre asked: the movements with an account line of that centre.
+  const std::string centre = Trimmed(b_.Text(Dll_TitleField4));
+  std::set<int64_t> with_centre;
+  if (!centre.empty()) {
+    try {
+      nuxtor::TNUXTORTable accounts;
+      OpenReportMaster(accounts, b_, "STransCuentas");
+      for (accounts.First(); !accounts.Eof(); accounts.Next())
+        if (Trimmed(accounts.FieldByName("FE_CTOCOSTO")->AsString()) == centre)
+          with_centre.insert(accounts.FieldByName("FE_OPERACIONAUTOINC")->AsInteger());
+    } catch (const std::exception&) {
+      with_centre.clear();  // no account lines: no movement has the centre
+    }
+  }
   int64_t done = 0;
   for (table.First(); !table.Eof(); table.Next()) {
     if (!progress.Step(++done, -1)) return {};
@@ -148,6 +169,8 @@ std::vector<TBankMovement> TBankMovementSource::Read(const TReportDates& dates, 
     m.Amount = table.FieldByName("FTB_MONTO")->AsCurrency();
     if (clasificacion != nullptr) m.Clasificacion = clasificacion->AsString();
     m.Order = done;
+    m.SupplierPayee = origin != nullptr && !origin->IsNull() && origin->AsInteger() == kOrigenProveedor;
+    if (!centre.empty() && (key == nullptr || !with_centre.contains(key->AsInteger()))) continue;
     if (m.Day > dates.Hasta) continue;
     if (m.Day < dates.Desde && !before_desde) continue;
     if (!Passes(m)) continue;
@@ -192,6 +215,10 @@ std::vector<std::string> TBankMovementSource::SheetLines() const {
     lines.push_back("Clasificación: " + (name.empty() ? wanted : name) +
                     (clasificacion_.empty() ? " (no aplicable)" : ""));
   }
+  if (const std::string supplier = Trimmed(b_.Text(Dll_TitleField2)); !supplier.empty())
+    lines.push_back("Proveedor: " + supplier);
+  if (const std::string centre = Trimmed(b_.Text(Dll_TitleField4)); !centre.empty())
+    lines.push_back("Centro de Costo: " + centre);
   if (b_.Flag(Dll_SinExistencia)) lines.push_back("Opciones: Expresar todas las transacciones en moneda local");
   return lines;
 }

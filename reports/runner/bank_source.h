@@ -27,6 +27,7 @@ struct TBankMovement {
   std::string Clasificacion;  // FTB_CLASIFICACION where the table has it
   Currency Amount;  // as stored, positive
   int64_t Order = 0;  // the row's number, for equal dates
+  bool SupplierPayee = false;  // paid to a supplier (FTB_ORIGENBENEFICIARIO)
 
   bool TakesFromAccount() const { return Kind == 0 || Kind == 1 || Kind == 4; }
   Currency Signed() const { return TakesFromAccount() ? -Amount : Amount; }
@@ -34,6 +35,9 @@ struct TBankMovement {
 
 // "CH", "ND", "DP", "NC", "DB", "TR".
 const char* BankKindAbbreviation(int kind);
+// FTB_ORIGENBENEFICIARIO of a movement whose payee is a supplier (0: a payee
+// of the bank's own list).
+inline constexpr int kOrigenProveedor = 1;
 
 class TBankMovementSource {
  public:

@@ -7,6 +7,9 @@
 #include <map>
 
 #include "core/date_time.h"
+#include "core/data/table_paths.h"
+#include "core/path_mapper.h"
+#include "core/past_periods.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
@@ -33,6 +36,18 @@ bool On(const std::string& digits, std::size_t n) { return digits.size() >= n &&
 
 Currency Hundred() { return Currency::FromInteger(100); }
 
+// The visible lines of an open table; false when the user stopped the walk.
+bool WalkVisibleLines(nuxtor::TNUXTORTable& lines, TReportProgress& progress, int64_t& done,
+                      const std::function<void(nuxtor::TNUXTORTable& lines)>& line) {
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    if (!progress.Step(++done, -1)) return false;
+    if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
+      continue;
+    line(lines);
+  }
+  return true;
+}
+
 // Walks the visible lines of the active period's tables `names` (a missing
 // table has none); false when the user stopped the walk.
 bool WalkPeriodLines(const TReportBlock& b, std::initializer_list<const char*> names, TReportProgress& progress,
@@ -41,11 +56,39 @@ bool WalkPeriodLines(const TReportBlock& b, std::initializer_list<const char*> n
   for (const char* name : names) {
     nuxtor::TNUXTORTable lines;
     if (!OpenPeriodTable(lines, b, name)) continue;
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-      if (!progress.Step(++done, -1)) return false;
-      if (nuxtor::TField* visible = lines.FindField("FDI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-        continue;
-      line(lines);
+    if (!WalkVisibleLines(lines, progress, done, line)) return false;
+  }
+  return true;
+}
+
+// Walks the visible lines of tables `names` in the closed periods of
+// `periods` ("2023/2024/": the digits of each period folder, as the period
+// chooser returns them); a period or table that is not there has none.
+bool WalkClosedPeriodLines(const TReportBlock& b, const std::string& periods,
+                           std::initializer_list<const char*> names, TReportProgress& progress,
+                           const std::function<void(nuxtor::TNUXTORTable& lines)>& line) {
+  const TKelvoSettings& s = Settings();
+  int64_t done = 0;
+  std::size_t start = 0;
+  while (start < periods.size()) {
+    std::size_t slash = periods.find('/', start);
+    if (slash == std::string::npos) slash = periods.size();
+    const std::string digits = periods.substr(start, slash - start);
+    start = slash + 1;
+    if (digits.empty()) continue;
+    const std::string folder =
+        ReportStoredFolder(b.Text(Dll_DATABASEPATH), s.HISTORICOPATH + "PERIODO_" + digits + "\\");
+    for (const char* name : names) {
+      const std::string file = WithPathDelimiter(folder) + std::string(kPrefixHistorico) + name + s.EXTDATOS;
+      if (!FileExists(file)) continue;
+      const TTableLocation location = LocateTableFile(file);
+      nuxtor::TNUXTORTable lines;
+      lines.SetSessionName("");
+      lines.SetDatabaseName(location.Directory + "/");
+      lines.SetTableName(location.TableName);
+      lines.SetReadOnly(true);
+      lines.Open();
+      if (!WalkVisibleLines(lines, progress, done, line)) return false;
     }
   }
   return true;
@@ -736,12 +779,16 @@ class TInventoryReport : public TReportContent {
     const int choice = std::atoi(b.Text(Dll_TitleField5).c_str());
     const bool only_empty = b.Flag(Dll_SinExistencia);
     std::map<std::string, TDateTime> last;
-    if (!WalkPeriodLines(b, {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}, progress, [&](nuxtor::TNUXTORTable& lines) {
-        const std::string code = lines.FieldByName("FDI_CODIGO")->AsString();
-        const TDateTime date = lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime();
-        TDateTime& at = last[code];
-        at = std::max(at, date);
-        }))
+    const auto seen = [&](nuxtor::TNUXTORTable& lines) {
+      const std::string code = lines.FieldByName("FDI_CODIGO")->AsString();
+      const TDateTime date = lines.FieldByName("FDI_FECHAOPERACION")->AsDateTime();
+      TDateTime& at = last[code];
+      at = std::max(at, date);
+    };
+    if (!WalkPeriodLines(b, {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}, progress, seen)) return false;
+    // The closed periods the user chose count as the current one.
+    if (choice == 0 &&
+        !WalkClosedPeriodLines(b, b.Text(Dll_Field0), {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"}, progress, seen))
       return false;
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},

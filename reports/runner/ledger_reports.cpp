@@ -3,6 +3,7 @@
 // the collections or payments.
 #include <QDate>
 #include <algorithm>
+#include <unordered_map>
 #include <limits>
 #include <map>
 
@@ -93,23 +94,32 @@ class TLedgerReport : public TReportContent {
     return all ? std::string() : on;
   }
 
-  static std::map<std::string, const TLedgerParty*> Index(const std::vector<TLedgerParty>& parties) {
-    std::map<std::string, const TLedgerParty*> index;
+  static std::unordered_map<std::string, const TLedgerParty*> Index(const std::vector<TLedgerParty>& parties) {
+    std::unordered_map<std::string, const TLedgerParty*> index;
     for (const TLedgerParty& p : parties) index[p.Code] = &p;
     return index;
   }
 
   // Rows of one party after each other, parties in the report's order,
-  // then by `key` within the party.
+  // then by `key` within the party (each row's party looked up once).
   template <typename Key>
   static void Order(std::vector<TLedgerRow>& rows, const std::vector<TLedgerParty>& parties, Key key) {
-    std::map<std::string, std::size_t> order;
-    for (std::size_t i = 0; i < parties.size(); ++i) order[parties[i].Code] = i;
-    std::stable_sort(rows.begin(), rows.end(), [&](const TLedgerRow& x, const TLedgerRow& y) {
-      const std::size_t a = order[x.Party], b = order[y.Party];
-      if (a != b) return a < b;
-      return key(x) < key(y);
+    std::unordered_map<std::string, std::size_t> order;
+    for (std::size_t i = 0; i < parties.size(); ++i) order.emplace(parties[i].Code, i);
+    std::vector<std::size_t> position(rows.size()), sorted(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto found = order.find(rows[i].Party);
+      position[i] = found == order.end() ? parties.size() : found->second;
+      sorted[i] = i;
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+      if (position[a] != position[b]) return position[a] < position[b];
+      return key(rows[a]) < key(rows[b]);
     });
+    std::vector<TLedgerRow> out;
+    out.reserve(rows.size());
+    for (const std::size_t i : sorted) out.push_back(std::move(rows[i]));
+    rows = std::move(out);
   }
 
   TReportTable Statement(const TLedgerSource& s, const std::vector<TLedgerParty>& parties, const TReportRequest& r,

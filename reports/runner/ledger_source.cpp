@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 
 #include "core/pascal_format.h"
@@ -37,14 +38,6 @@ std::string Field(TNUXTORTable& t, const std::string& name) {
 Currency Amount(TNUXTORTable& t, const std::string& name) {
   nuxtor::TField* f = t.FindField(name);
   return f == nullptr || f->IsNull() ? Currency() : f->AsCurrency();
-}
-int64_t Day(TNUXTORTable& t, const std::string& name) {
-  nuxtor::TField* f = t.FindField(name);
-  return f == nullptr || f->IsNull() ? 0 : LedgerDay(f->AsDateTime());
-}
-bool Bool(TNUXTORTable& t, const std::string& name) {
-  nuxtor::TField* f = t.FindField(name);
-  return f != nullptr && !f->IsNull() && f->AsBoolean();
 }
 int32_t Int(TNUXTORTable& t, const std::string& name) {
   nuxtor::TField* f = t.FindField(name);
@@ -144,32 +137,50 @@ std::vector<TLedgerParty> TLedgerSource::Parties(TReportProgress& progress) cons
   std::vector<TLedgerParty> parties;
   TNUXTORTable t;
   OpenReportMaster(t, block_, clientes_ ? "Sclientes" : "Sproveedor");
+  // The fields are looked up once: a long master file reads them row after row.
+  const auto field = [&t, &m](const char* name) { return t.FindField(m + name); };
+  const auto text = [](nuxtor::TField* f) { return f == nullptr ? std::string() : f->AsString(); };
+  nuxtor::TField* const f_codigo = field("CODIGO");
+  nuxtor::TField* const f_nombre = field("DESCRIPCION");
+  nuxtor::TField* const f_status = field("STATUS");
+  nuxtor::TField* const f_rif = field("RIF");
+  nuxtor::TField* const f_nit = field("NIT");
+  nuxtor::TField* const f_telefono = field("TELEFONO");
+  nuxtor::TField* const f_email = field("EMAIL");
+  nuxtor::TField* const f_direccion = field("DIRECCION1");
+  nuxtor::TField* const f_vendedor = clientes_ ? t.FindField("FC_VENDEDOR") : nullptr;
+  nuxtor::TField* const f_zona = clientes_ ? t.FindField("FC_ZONA") : nullptr;
+  nuxtor::TField* const f_cobrador = clientes_ ? t.FindField("FC_COBRADOR") : nullptr;
+  nuxtor::TField* const f_nacimiento = clientes_ ? t.FindField("FC_FECHANACIMIENTO") : nullptr;
+  const std::string seller = block_.Text(Dll_FilterVendedor);
+  const std::string collector = block_.Text(Dll_FilterCodeUnidad);
+  const std::string zone = block_.Text(Dll_FilterUnidad);
   int64_t done = 0;
   for (t.First(); !t.Eof(); t.Next()) {
     if (!progress.Step(++done, -1)) return {};
     TLedgerParty p;
-    p.Code = Field(t, m + "CODIGO");
-    p.Name = Field(t, m + "DESCRIPCION");
+    p.Code = text(f_codigo);
+    p.Name = text(f_nombre);
     const std::string key = Upper(by_description ? p.Name : p.Code);
     if (!desde.empty() && key < desde) continue;
     if (!hasta.empty() && key > hasta) continue;
-    p.Active = Bool(t, m + "STATUS");
+    p.Active = f_status != nullptr && !f_status->IsNull() && f_status->AsBoolean();
     if ((only_active && !p.Active) || (only_inactive && p.Active)) continue;
-    p.Rif = Field(t, m + "RIF");
-    p.Nit = Field(t, m + "NIT");
-    p.Phone = Field(t, m + "TELEFONO");
-    p.Email = Field(t, m + "EMAIL");
-    p.Address = Field(t, m + "DIRECCION1");
+    p.Rif = text(f_rif);
+    p.Nit = text(f_nit);
+    p.Phone = text(f_telefono);
+    p.Email = text(f_email);
+    p.Address = text(f_direccion);
     std::replace(p.Address.begin(), p.Address.end(), '\r', ' ');
     std::replace(p.Address.begin(), p.Address.end(), '\n', ' ');
     if (clientes_) {
-      p.Seller = Field(t, "FC_VENDEDOR");
-      p.Zone = Field(t, "FC_ZONA");
-      p.Collector = Field(t, "FC_COBRADOR");
-      if (!CheckOtro(p.Seller, block_.Text(Dll_FilterVendedor))) continue;
-      if (!CheckOtro(p.Collector, block_.Text(Dll_FilterCodeUnidad))) continue;
-      if (!CheckOtro(p.Zone, block_.Text(Dll_FilterUnidad))) continue;
-      p.Birth = Day(t, "FC_FECHANACIMIENTO");
+      p.Seller = text(f_vendedor);
+      p.Zone = text(f_zona);
+      p.Collector = text(f_cobrador);
+      if (!CheckOtro(p.Seller, seller)) continue;
+      if (!CheckOtro(p.Collector, collector)) continue;
+      if (!CheckOtro(p.Zone, zone)) continue;
+      p.Birth = f_nacimiento == nullptr || f_nacimiento->IsNull() ? 0 : LedgerDay(f_nacimiento->AsDateTime());
       if (birth_wrong) continue;
       if (birth) {
         if (p.Birth == 0) continue;
@@ -257,8 +268,8 @@ std::vector<TLedgerRow> TLedgerSource::Rows(const std::vector<TLedgerParty>& par
                                             TLedgerDate date, const std::optional<TReportDates>& dates, bool kinds,
                                             TReportProgress& progress) const {
   const std::string x = row_ + "_";
-  std::map<std::string, bool> wanted;
-  for (const TLedgerParty& p : parties) wanted[p.Code] = true;
+  std::unordered_set<std::string> wanted;
+  for (const TLedgerParty& p : parties) wanted.insert(p.Code);
   const std::string authorised = Trim(block_.Text(Dll_FilterCodeMarca));
   const std::string user = Trim(block_.Text(Dll_FilterDepositoCode));
   const bool classification = !block_.Text(Dll_Clasificacion).empty();
@@ -277,57 +288,104 @@ std::vector<TLedgerRow> TLedgerSource::Rows(const std::vector<TLedgerParty>& par
   OpenReportHistory(t, block_,
                     withholdings ? (clientes_ ? "SRetencioncliente" : "SRetencionProveedor")
                                  : (clientes_ ? "Scuentasxcobrar" : "Scuentasxpagar"));
+  // The fields are looked up once: a long ledger reads them row after row.
+  const auto field = [&t, &x](const char* name) { return t.FindField(x + name); };
+  const auto text = [](nuxtor::TField* f) { return f == nullptr ? std::string() : f->AsString(); };
+  const auto money = [](nuxtor::TField* f) { return f == nullptr || f->IsNull() ? Currency() : f->AsCurrency(); };
+  const auto day = [](nuxtor::TField* f) { return f == nullptr || f->IsNull() ? int64_t{0} : LedgerDay(f->AsDateTime()); };
+  const auto flag = [](nuxtor::TField* f) { return f != nullptr && !f->IsNull() && f->AsBoolean(); };
+  const auto integer = [](nuxtor::TField* f) { return f == nullptr || f->IsNull() ? 0 : f->AsInteger(); };
+  const auto time = [](nuxtor::TField* f) { return f == nullptr || f->IsNull() ? TDateTime(0) : f->AsDateTime(); };
+  nuxtor::TField* const f_codigo = field("CODIGO");
+  nuxtor::TField* const f_tipo = field("TIPOTRANSACCION");
+  nuxtor::TField* const f_devuelto = field("ESCHEQUEDEVUELTO");
+  nuxtor::TField* const f_numero = field("NUMERO");
+  nuxtor::TField* const f_numero2 = field("NUMERO2");
+  nuxtor::TField* const f_control = field("CONTROL");
+  nuxtor::TField* const f_memo = field("DESCRIPCIONMOV");
+  nuxtor::TField* const f_clase = field("TIPOOPERACION");
+  nuxtor::TField* const f_centro = field("CTOCOSTO");
+  nuxtor::TField* const f_autorizado = field("CODAUTORIZADO");
+  nuxtor::TField* const f_vendedor = field("NROVENDEDOR");
+  nuxtor::TField* const f_retencion = field("CODERETENCION");
+  nuxtor::TField* const f_usuario = field("USUARIO");
+  nuxtor::TField* const f_moneda = field("MONEDA");
+  nuxtor::TField* const f_emision = field("FECHAEMISION");
+  nuxtor::TField* const f_vence = field("FECHAVENCIMIENTO");
+  nuxtor::TField* const f_libro = field("FECHALIBRO");
+  nuxtor::TField* const f_pagos = field("FORMAPAGO");
+  nuxtor::TField* const f_monto = field("MONTODOCUMENTO");
+  nuxtor::TField* const f_saldo = field("SALDODOCUMENTO");
+  nuxtor::TField* const f_montoext = field("MONTOMONEDAEXT");
+  nuxtor::TField* const f_saldoext = field("SALDOMONEDAEXT");
+  nuxtor::TField* const f_factor = field("FACTORCAMBIO");
+  nuxtor::TField* const f_base = field("BASERETENCION");
+  nuxtor::TField* const f_tasa = field("PAGOORIGINAL");
+  nuxtor::TField* const f_retenido = field("MONTORETENCION");
+  nuxtor::TField* const f_sustraendo = field("SUSTRAENDO");
+  nuxtor::TField* const f_base1 = field("BASEIMPONIBLE");
+  nuxtor::TField* const f_base2 = field("BASEIMPONIBLE2");
+  nuxtor::TField* const f_imp1 = field("MTOIMPUESTO1");
+  nuxtor::TField* const f_imp2 = field("MTOIMPUESTO2");
+  nuxtor::TField* const f_rate1 = field("IMPUESTO1");
+  nuxtor::TField* const f_rate2 = field("IMPUESTO2");
+  nuxtor::TField* const f_comision = field("MTOCOMISION");
+  nuxtor::TField* const f_recepcion = field("FECHARECEPCION");
+  nuxtor::TField* const f_converted = field("CONVERTED");
+  nuxtor::TField* const f_ordinaria = field("ESRETENCION");
+  nuxtor::TField* const f_unico = field("CODIGOUNICO");
   int64_t done = 0;
   for (t.First(); !t.Eof(); t.Next()) {
     if (!progress.Step(++done, -1)) return {};
     TLedgerRow r;
-    r.Party = Field(t, x + "CODIGO");
+    r.Party = text(f_codigo);
     if (wanted.find(r.Party) == wanted.end()) continue;
-    r.Kind = Int(t, x + "TIPOTRANSACCION");
-    r.Number = Field(t, x + "NUMERO");
-    r.Number2 = Field(t, x + "NUMERO2");
-    r.Control = Field(t, x + "CONTROL");
-    r.Memo = Field(t, x + "DESCRIPCIONMOV");
-    r.Classification = Trim(Field(t, x + "TIPOOPERACION"));
-    r.CostCentre = Trim(Field(t, x + "CTOCOSTO"));
-    r.Authorised = Trim(Field(t, x + "CODAUTORIZADO"));
-    r.Seller = Field(t, x + "NROVENDEDOR");
-    r.Withholding = Trim(Field(t, x + "CODERETENCION"));
-    r.User = Int(t, x + "USUARIO");
-    r.Moneda = Int(t, x + "MONEDA");
-    r.Emission = Day(t, x + "FECHAEMISION");
-    r.Due = Day(t, x + "FECHAVENCIMIENTO");
-    r.Book = Day(t, x + "FECHALIBRO");
-    r.Amount = Amount(t, x + "MONTODOCUMENTO");
-    r.Balance = Amount(t, x + "SALDODOCUMENTO");
-    r.AmountExt = Amount(t, x + "MONTOMONEDAEXT");
-    r.BalanceExt = Amount(t, x + "SALDOMONEDAEXT");
-    r.Factor = Amount(t, x + "FACTORCAMBIO");
-    r.Base = Amount(t, x + "BASERETENCION");
-    r.Rate = Amount(t, x + "PAGOORIGINAL");
-    r.Withheld = Amount(t, x + "MONTORETENCION");
-    r.Subtrahend = Amount(t, x + "SUSTRAENDO");
-    r.Base1 = Amount(t, x + "BASEIMPONIBLE");
-    r.Base2 = Amount(t, x + "BASEIMPONIBLE2");
-    r.Imp1 = Amount(t, x + "MTOIMPUESTO1");
-    r.Imp2 = Amount(t, x + "MTOIMPUESTO2");
-    r.Rate1 = Amount(t, x + "IMPUESTO1");
-    r.Rate2 = Amount(t, x + "IMPUESTO2");
-    r.Comision = Amount(t, x + "MTOCOMISION");
-    if (nuxtor::TField* f = t.FindField(x + "FECHAEMISION"); f != nullptr && !f->IsNull()) r.EmissionTime = f->AsDateTime();
-    if (nuxtor::TField* f = t.FindField(x + "FECHARECEPCION"); f != nullptr && !f->IsNull()) r.Reception = f->AsDateTime();
-    r.Taxable = Amount(t, x + "BASEIMPONIBLE") + Amount(t, x + "BASEIMPONIBLE2");
-    r.Tax = Amount(t, x + "MTOIMPUESTO1") + Amount(t, x + "MTOIMPUESTO2");
-    r.Bounced = Bool(t, x + "ESCHEQUEDEVUELTO");
-    r.Converted = Bool(t, x + "CONVERTED");
-    r.Ordinary = Bool(t, x + "ESRETENCION");
-    r.Unique = Int(t, x + "CODIGOUNICO");
-    if (nuxtor::TField* f = t.FindField(x + "FORMAPAGO"); f != nullptr && !f->IsNull()) r.Payments = f->AsBytes();
-
+    r.Kind = integer(f_tipo);
+    r.Bounced = flag(f_devuelto);
+    // The kinds first: most rows a report leaves out go here, unread.
     if (kinds && !withholdings) {
       const int digit = KindDigit(r);
       if (digit == 0 || !block_.DigitOn(Dll_Operaciones, digit)) continue;
     }
+    r.Number = text(f_numero);
+    r.Number2 = text(f_numero2);
+    r.Control = text(f_control);
+    r.Memo = text(f_memo);
+    r.Classification = Trim(text(f_clase));
+    r.CostCentre = Trim(text(f_centro));
+    r.Authorised = Trim(text(f_autorizado));
+    r.Seller = text(f_vendedor);
+    r.Withholding = Trim(text(f_retencion));
+    r.User = integer(f_usuario);
+    r.Moneda = integer(f_moneda);
+    r.Emission = day(f_emision);
+    r.Due = day(f_vence);
+    r.Book = day(f_libro);
+    if (f_pagos != nullptr && !f_pagos->IsNull()) r.Payments = f_pagos->AsBytes();
+    r.Amount = money(f_monto);
+    r.Balance = money(f_saldo);
+    r.AmountExt = money(f_montoext);
+    r.BalanceExt = money(f_saldoext);
+    r.Factor = money(f_factor);
+    r.Base = money(f_base);
+    r.Rate = money(f_tasa);
+    r.Withheld = money(f_retenido);
+    r.Subtrahend = money(f_sustraendo);
+    r.Base1 = money(f_base1);
+    r.Base2 = money(f_base2);
+    r.Imp1 = money(f_imp1);
+    r.Imp2 = money(f_imp2);
+    r.Rate1 = money(f_rate1);
+    r.Rate2 = money(f_rate2);
+    r.Comision = money(f_comision);
+    r.EmissionTime = time(f_emision);
+    r.Reception = time(f_recepcion);
+    r.Taxable = r.Base1 + r.Base2;
+    r.Tax = r.Imp1 + r.Imp2;
+    r.Converted = flag(f_converted);
+    r.Ordinary = flag(f_ordinaria);
+    r.Unique = integer(f_unico);
+
     if (clientes_ && !authorised.empty() && r.Authorised != authorised) continue;
     if (!user.empty() && std::to_string(r.User) != user) continue;
     if (classification && r.Classification != class_code) continue;

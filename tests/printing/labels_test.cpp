@@ -219,6 +219,44 @@ TEST_F(LabelsTest, PurchaseLinesGiveTheirWholeUnits) {
   SetProductLabels(MakeJob(21), document);
   // 2.5 units give 2 labels; the document's number on each.
   EXPECT_EQ(Texts().join(u' ').toStdString(), "P0003 C-77 P0003 C-77 P0001 C-77");
+  // A quantity typed gives each line that many labels, whatever it bought.
+  document.Cantidad = 1;
+  SetProductLabels(MakeJob(21), document);
+  EXPECT_EQ(Texts().join(u' ').toStdString(), "P0003 C-77 P0001 C-77");
+}
+
+// A line that uses serials: one label per unit, each with its own serial.
+TEST_F(LabelsTest, APurchaseLineWithSerialsPrintsEachSerialOnce) {
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  TNUXTORTable& lines = modules->DataModuleTrans.FTI_ITEMSCOMP;
+  lines.Append();
+  lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(5);
+  lines.FieldByName("FDI_CODIGO")->SetAsString("P0002");
+  lines.FieldByName("FDI_LINEA")->SetAsInteger(1);
+  lines.FieldByName("FDI_DOCUMENTO")->SetAsString("C-80");
+  lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(80);
+  lines.FieldByName("FDI_SERIALNUMBER")->SetAsInteger(501);
+  lines.FieldByName("FDI_USASERIALES")->SetAsBoolean(true);
+  lines.FieldByName("FDI_CANTIDAD")->SetAsFloat(2);
+  lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Currency::FromInteger(1));
+  lines.Post();
+  TNUXTORTable& serials = modules->InventarioFiles.FS_SERIALES;
+  for (const char* serial : {"SN-A", "SN-B"}) {
+    serials.Append();
+    serials.FieldByName("FS_TIPO")->SetAsInteger(2);
+    serials.FieldByName("FS_CODIGOP")->SetAsString("P0002");
+    serials.FieldByName("FS_SERIAL")->SetAsString(serial);
+    serials.FieldByName("FS_VISIBLE")->SetAsBoolean(true);
+    serials.FieldByName("FS_RANDOMITEM")->SetAsInteger(501);
+    serials.FieldByName("FS_OPERACIONAUTOINCREMENT")->SetAsInteger(80);
+    serials.Post();
+  }
+  WriteLayout(21, 3, "FI_CODIGO", 3, {17});
+  ProductLabelOptions document;
+  document.EditDocumento = "C-80";
+  document.KeyDocumento = 80;
+  SetProductLabels(MakeJob(21), document);
+  EXPECT_EQ(Texts().join(u' ').toStdString(), "P0002 SN-A P0002 SN-B");
 }
 
 TEST_F(LabelsTest, RecordLabelsPrintOneCopyOfTheCustomerOnScreen) {

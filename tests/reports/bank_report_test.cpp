@@ -8,6 +8,7 @@
 #include "core/data/data_modules.h"
 #include "core/pascal_format.h"
 #include "reports/runner/bank_report.h"
+#include "reports/runner/bank_source.h"
 #include "reports/runner/report_dates.h"
 #include "tests/core/installed_company.h"
 #include "tests/reports/report_fixture.h"
@@ -97,7 +98,10 @@ class BankReportTest : public ReportFixture {
     TScriptedProgress progress(-1);
     const TReportRequest request{block, code, true, dates};
     const auto make = [code] {
-      return code == 0 ? MakeBankAccountsReport() : code == 3 ? MakeBankConceptsReport() : MakeBankReport(code);
+      return code == 0   ? MakeBankAccountsReport()
+             : code == 3 ? MakeBankConceptsReport()
+             : code == 4 ? MakeBankReconciliationReport()
+                         : MakeBankReport(code);
     };
     sheet = make()->SheetLines(request);
     return make()->Select(request, progress);
@@ -130,6 +134,30 @@ TEST_F(BankReportTest, TransactionsOfTheAccount) {
 }
 
 TEST_F(BankReportTest, EachFilterAlone) {
+  // ND-1 paid to supplier PR001; CH-1 with an account line of centre CC1.
+  {
+    nuxtor::TNUXTORTable moves, lines;
+    Open(moves, "Stransbanco");
+    int64_t cheque = 0;
+    for (moves.First(); !moves.Eof(); moves.Next()) {
+      const std::string document = moves.FieldByName("FTB_DOCUMENTO")->AsString();
+      if (document == "CH-1") cheque = moves.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+      if (document != "ND-1") continue;
+      moves.Edit();
+      moves.FieldByName("FTB_ORIGENBENEFICIARIO")->SetAsInteger(kOrigenProveedor);
+      moves.FieldByName("FTB_CODEBENEFICIARIO")->SetAsString("PR001");
+      moves.Post();
+    }
+    moves.Close();
+    Open(lines, "STransCuentas");
+    lines.Append();
+    lines.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(static_cast<int32_t>(cheque));
+    lines.FieldByName("FE_CODECUENTA")->SetAsString("6101");
+    lines.FieldByName("FE_CTOCOSTO")->SetAsString("CC1");
+    lines.FieldByName("FE_MONTO")->SetAsCurrency(Curr("120"));
+    lines.Post();
+    lines.Close();
+  }
   struct TCase {
     const char* Name;
     std::function<void(TReportBlock&)> Edit;
@@ -167,6 +195,9 @@ TEST_F(BankReportTest, EachFilterAlone) {
        },
        {}, "Usuario: CAJERO"},
       {"fechas", [](TReportBlock& b) { b.SetText(Dll_FilterUnidad, "05/03/2024"); }, {"DP-1", "CH-1"}, nullptr},
+      {"proveedor", [](TReportBlock& b) { b.SetText(Dll_TitleField2, "pr001"); }, {"ND-1"}, "Proveedor: pr001"},
+      {"centro de costo", [](TReportBlock& b) { b.SetText(Dll_TitleField4, "CC1"); }, {"CH-1"},
+       "Centro de Costo: CC1"},
       // The company's movements table has no classification: nothing is
       // left out and the sheet says so.
       {"clasificación",
@@ -318,3 +349,60 @@ TEST_F(BankReportTest, TheMovementsByConcept) {
   EXPECT_THAT(Texts(table, 0), ElementsAre("ALQ"));
   EXPECT_THAT(sheet, ::testing::Contains("Categoría: GASTOS"));
 }
+
+namespace {
+
+// The reconciliation of 31/03 of the first account: the statement as the
+// bank module stored it, then the movements the bank has not cleared.
+TEST_F(BankReportTest, TheReconciliationStatementAndWhatIsNotReconciled) {
+  int32_t number = 0;
+  {
+    nuxtor::TNUXTORTable table;
+    Open(table, "SConciliacion");  // the schema upgrade gives every company the table
+    const auto add = [&table](const char* bank, int day, const char* final_balance) {
+      table.Append();
+      table.FieldByName("FAC_BANCO")->SetAsString(bank);
+      table.FieldByName("FAC_FECHA")->SetAsFloat(static_cast<double>(QDate(2024, 3, day).toJulianDay() - 2415019));
+      table.FieldByName("FAC_DESCRIPCION")->SetAsString("Marzo");
+      table.FieldByName("FAC_SALDOANTERIOR")->SetAsCurrency(Curr("0"));
+      table.FieldByName("FAC_CHEQUESEMITIDOS")->SetAsInteger(1);
+      table.FieldByName("FAC_CHEQUESEMITIDOSMONTO")->SetAsCurrency(Curr("120"));
+      table.FieldByName("FAC_DEPOSITOS")->SetAsInteger(1);
+      table.FieldByName("FAC_DEPOSITOSMONTO")->SetAsCurrency(Curr("500"));
+      table.FieldByName("FAC_NDEBITO")->SetAsInteger(1);
+      table.FieldByName("FAC_NDEBITOMONTO")->SetAsCurrency(Curr("10"));
+      table.FieldByName("FAC_SALDOFINAL")->SetAsCurrency(Curr(final_balance));
+      table.Post();
+      return table.FieldByName("FAC_NOOPERACION")->AsInteger();
+    };
+    add(kSecond, 31, "50");
+    number = add(kFirst, 31, "370");
+    table.Close();
+  }
+  const auto statement = [&](int32_t chosen) {
+    return Select(4, [chosen](TReportBlock& b) {
+      b.SetText(Dll_FiltroHasta, "31/03/2024 Marzo");  // the box shows the reconciliation
+      b.SetText(Dll_FilterDepositoName, std::to_string(chosen));
+    });
+  };
+  const TReportTable table = statement(number);
+  std::vector<std::string> lines;
+  for (const TReportRow& row : table.Rows)
+    lines.push_back(row.Groups[0].Key + "|" + row.Cells[1].Text + "|" + row.Cells[2].Text + "|" + row.Cells[3].Text +
+                    "|" + row.Cells[4].Text + "|" + row.Cells[5].Value.ToFixedString(2));
+  EXPECT_THAT(lines, ElementsAre("Conciliación al 31/03/2024|||Saldo anterior||0.00",
+                                 "Conciliación al 31/03/2024|||Cheques emitidos|1|120.00",
+                                 "Conciliación al 31/03/2024|||Notas de débito|1|10.00",
+                                 "Conciliación al 31/03/2024|||Depósitos|1|500.00",
+                                 "Conciliación al 31/03/2024|||Notas de crédito|0|0.00",
+                                 "Conciliación al 31/03/2024|||Débitos en tránsito||0.00",
+                                 "Conciliación al 31/03/2024|||Créditos en tránsito||0.00",
+                                 "Conciliación al 31/03/2024|||Saldo final||370.00",
+                                 "Movimientos no conciliados|DP|DP-1|||500.00",
+                                 "Movimientos no conciliados|ND|ND-1|COM||-10.00"));
+  EXPECT_THAT(sheet, ElementsAre("Cuenta: " + std::string(kFirst), "Conciliación: 31/03/2024 Marzo"));
+  // Another account's reconciliation is not this account's.
+  EXPECT_TRUE(statement(number - 1).Rows.empty());
+}
+
+}  // namespace

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,18 +19,33 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
+#include <sstream>
 
 #include "core/data/data_modules.h"
 #include "core/shell/window_factory.h"
+#include "core/document_kinds.h"
+#include "core/path_mapper.h"
+#include "core/pascal_format.h"
+#include "printing/band_events.h"
+#include "printing/document_variables.h"
+#include "printing/labels.h"
+#include "printing/master_fields.h"
+#include "printing/variable_registry.h"
+#include "printing/report/layout_cache.h"
+#include "printing/report/preview_seam.h"
+#include "printing/report/printer_catalogue.h"
 #include "reports/filtro_clientes_form.h"
 #include "reports/select_reportes_clientes_form.h"
 #include "tests/core/installed_company.h"
+#include "tests/printing/print_job_fixture.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/shipped_formats_install.h"
 
 namespace {
 
 using namespace reports_test;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class CustomerLauncherTest : public ReportFixture {
  protected:
@@ -182,6 +202,138 @@ TEST_F(CustomerLauncherTest, AgingLoadsTheBracketsAndTheAuthorisedPersonNeedsOne
   launcher->Filter().DetallarCliente006Click(0);
   EXPECT_THAT(messages,
               ElementsAre("Debe especificarse los mismos valores en desde y hasta para el campo de Clientes"));
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped voucher and label layouts printed from the launcher, their
+// pages read back through a PDF.
+class CustomerLayoutPrintTest : public CustomerLauncherTest {
+ protected:
+  CustomerLayoutPrintTest() {
+    InstallShippedFormats(QStringLiteral(KELVO_SHIPPED_FORMATS));
+    LayoutCache::Shared().Clear();
+    InstallBandEvents();
+    RegisterDocumentVariables();
+    RegisterMasterFields();
+    RegisterLabelVariables();
+    TPrinterCatalogue::Shared().SetPdfPrinter(true);
+  }
+  ~CustomerLayoutPrintTest() override {
+    launcher.reset();
+    print_job_test::ResetPrintingSeams({_CtasClientes, _CtasProveedores, _EtiquetasClie});
+    TVariableRegistry::Shared().RegisterFieldValues(nullptr);
+  }
+  // The text of the first preview's pages, laid out as on paper.
+  std::string PreviewText(const char* name) {
+    EXPECT_EQ(previews.size(), 1u);
+    if (previews.empty()) return {};
+    const QString pdf = TPrinterCatalogue::Shared().PrintPages(previews[0], QStringLiteral("PDF"), name, 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished(60000));
+    return QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  }
+};
+
+// A tax-1 voucher prints its own rate with every layout of its list; the
+// company's rate is never changed for it, not even while it prints.
+TEST_F(CustomerLayoutPrintTest, TheVoucherPrintsItsOwnRateAndTheCompanyKeepsItsOwn) {
+  // The shipped tax-1 layout with the voucher's rate 1 beside its totals.
+  const TKelvoSettings& s = Settings();
+  const QString layout = QString::fromStdString(
+      ResolvePath(s.DATABASEPATH + s.REPORTCONFIGPATH + "CUENTASXPAGAR\\RETENCIONESIVA\\RetencionIVA" + s.EXTPRINT));
+  QFile file(layout);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << layout.toStdString();
+  QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+  file.close();
+  QJsonObject root = document.object();
+  QJsonArray bands = root.value("Bands").toArray();
+  for (QJsonValueRef band : bands) {
+    QJsonObject b = band.toObject();
+    if (b.value("BandType").toString() != "Summary") continue;
+    QJsonArray components = b.value("Components").toArray();
+    components.append(QJsonObject{{"Class", "Label"}, {"Name", "Label_tasa_1_8"}, {"Caption", ""}, {"Left", 10},
+                                  {"Top", 4}, {"Width", 80}, {"Height", 18}});
+    b["Components"] = components;
+    band = b;
+  }
+  root["Bands"] = bands;
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QJsonDocument(root).toJson());
+  file.close();
+
+  Settings().MtoIva1 = Curr("16");
+  Settings().FechaSistema = "15/03/2024";
+  Settings().FechaInitPeriodo = "01/01/2024";
+  Settings().FechaFinPeriodo = "31/12/2024";
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->ProveedoresFiles.ProveedoresOpenFiles(false);
+  nuxtor::TNUXTORTable& vouchers = modules->ProveedoresFiles.FCP_RETENCION;
+  vouchers.Append();
+  vouchers.FieldByName("FCP_CODIGO")->SetAsString("PR001");
+  vouchers.FieldByName("FCP_NUMERO")->SetAsString("IVA-77");
+  vouchers.FieldByName("FCP_ESRETENCION")->SetAsBoolean(false);
+  vouchers.FieldByName("FCP_BASERETENCION")->SetAsCurrency(Curr("100"));
+  vouchers.FieldByName("FCP_MONTODOCUMENTO")->SetAsCurrency(Curr("105"));
+  vouchers.FieldByName("FCP_IMPUESTO1")->SetAsCurrency(Curr("12"));
+  vouchers.FieldByName("FCP_MONTORETENCION")->SetAsCurrency(Curr("9"));
+  vouchers.FieldByName("FCP_FECHAEMISION")->SetAsDateTime(StrToDate("10/03/2024"));
+  vouchers.Post();
+  modules->ProveedoresFiles.ProveedoresCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+
+  std::vector<std::string> rates_while_printing;
+  SetPreviewSeam([&](const PreparedPages& pages, const QString&, bool, std::function<void()>) {
+    rates_while_printing.push_back(Settings().MtoIva1.ToFixedString(2));
+    previews.push_back(pages);
+  });
+  Open(6, false);
+  Show();
+  launcher->Edit_Tipo->setCurrentIndex(2);  // "Formato de Retención"
+  ASSERT_GE(launcher->SpecialVoucherLayouts, 1);
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_THAT(rates_while_printing, ElementsAre("16.00"));
+  const std::string text = PreviewText("Voucher");
+  EXPECT_THAT(text, HasSubstr("IVA-77"));
+  EXPECT_THAT(text, HasSubstr("12,00")) << text;
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("16,00")));
+  EXPECT_EQ(Settings().MtoIva1, Curr("16"));
+}
+
+// Two customers, two labels each, two labels to a row of the shipped format.
+TEST_F(CustomerLayoutPrintTest, LabelsOfARangeInTheirQuantityTwoToARow) {
+  Open(7, true);
+  Show();
+  ASSERT_EQ(launcher->EditFormatos->count(), 1);
+  launcher->EditDesde->setText("C0002");
+  launcher->EditHasta->setText("C0003");
+  launcher->Edit_DiasCantidad->clear();
+  QTest::keyClicks(launcher->Edit_DiasCantidad, "x2-");  // digits only
+  EXPECT_EQ(launcher->Edit_DiasCantidad->value(), 2);
+  QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  const std::string text = PreviewText("Etiquetas");
+  const auto count = [&text](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Bodega El Sol"), 2u) << text;
+  EXPECT_EQ(count("Distribuidora Oriente, S.R.L."), 2u) << text;
+  // Each customer's two labels side by side on one line.
+  std::istringstream lines(text);
+  int rows_with_both = 0;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* name : {"Bodega El Sol", "Distribuidora Oriente, S.R.L."}) {
+      const std::size_t first = line.find(name);
+      if (first != std::string::npos && line.find(name, first + 1) != std::string::npos) ++rows_with_both;
+    }
+  }
+  EXPECT_EQ(rows_with_both, 2) << text;
 }
 
 }  // namespace

@@ -488,6 +488,88 @@ TEST_F(CustomerReportsTest, EachFilterAloneKeepsItsRowsAndIsListed) {
   }
 }
 
+// The filters of the masters and of the rows the table above leaves out,
+// on C0002 and C0003 given a collector, a zone, birth dates, an
+// authorised person, a classification and a foreign currency.
+TEST_F(CustomerReportsTest, TheMasterAndRowFiltersAloneKeepTheirRows) {
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->ClientesFiles.ClientesOpenFiles(false);
+  nuxtor::TNUXTORTable& customers = modules->ClientesFiles.FC_CLIENTE;
+  for (customers.First(); !customers.Eof(); customers.Next()) {
+    const std::string code = customers.FieldByName("FC_CODIGO")->AsString();
+    if (code != "C0002" && code != "C0003") continue;
+    customers.Edit();
+    customers.FieldByName("FC_FECHANACIMIENTO")->SetAsDateTime(D(code == "C0003" ? "15/06/1990" : "20/06/1985"));
+    if (code == "C0003") {
+      customers.FieldByName("FC_COBRADOR")->SetAsString("CB1");
+      customers.FieldByName("FC_ZONA")->SetAsString("Z1");
+    }
+    customers.Post();
+  }
+  modules->ClientesFiles.ClientesCloseFiles();
+  modules->ClientesFiles.ClientesCxCOpenFiles();
+  nuxtor::TNUXTORTable& ledger = modules->ClientesFiles.FCC_CLIENTE;
+  for (ledger.First(); !ledger.Eof(); ledger.Next()) {
+    if (ledger.FieldByName("FCC_NUMERO")->AsString() != "00000003") continue;
+    ledger.Edit();
+    ledger.FieldByName("FCC_CODAUTORIZADO")->SetAsString("A1");
+    ledger.FieldByName("FCC_TIPOOPERACION")->SetAsString("2");
+    ledger.FieldByName("FCC_MONEDA")->SetAsInteger(2);
+    ledger.FieldByName("FCC_MONTOMONEDAEXT")->SetAsCurrency(Curr("3"));
+    ledger.FieldByName("FCC_SALDOMONEDAEXT")->SetAsCurrency(Curr("3"));
+    ledger.Post();
+  }
+  modules->ClientesFiles.ClientesCxCCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+
+  const auto foreign = [](TCustomerLauncherState& l, bool local) {
+    l.CurrencyGroupVisible = l.ActivarMonedas = true;
+    l.MonedaCode = 2;
+    l.Moneda = "Dólar";
+    l.Expresar = local;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(TCustomerLauncherState&, TCustomerFilterState&)> Set;
+    std::vector<std::string> Rows;  // number and balance
+    std::vector<std::string> Sheet;
+  } cases[] = {
+      {"range on the description", [](auto& l, auto&) { l.ByDescription = true; l.Desde = "d"; },
+       {"00000003 12.00"}, {"Orden: Descripción", "Desde: d"}},
+      {"collector", [](auto&, auto& f) { f.TitleCobrador = "Cobrador :"; f.Cobrador = "CB1"; },
+       {"00000003 12.00"}, {"Orden: Código", "Cobrador: CB1"}},
+      {"zone", [](auto&, auto& f) { f.TitleZona = "Zona :"; f.Zona = "z1"; }, {"00000003 12.00"},
+       {"Orden: Código", "Zona: z1"}},
+      {"birth date", [](auto&, auto& f) { f.FechaNacimiento = "20/06/1985"; }, {"00000002 2.50"},
+       {"Orden: Código", "Fecha de Nacimiento: 20/06/1985"}},
+      {"birth month", [](auto&, auto& f) { f.FechaNacimiento = "01/06/2000"; f.Meses = true; },
+       {"00000002 2.50", "00000003 12.00"}, {"Orden: Código", "Fecha de Nacimiento: 01/06/2000 (todo el mes)"}},
+      {"authorised person",
+       [](auto&, auto& f) { f.TitleAutorizado = "Autorizado :"; f.Autorizado = "Ana Pérez"; f.KeyAutorizado = "A1"; },
+       {"00000003 12.00"}, {"Orden: Código", "Autorizado: Ana Pérez"}},
+      {"classification",
+       [](auto&, auto& f) { f.ClasificacionOn = true; f.Clasificacion = "Mayoristas"; f.CodeClasificacion = 2; },
+       {"00000003 12.00"}, {"Orden: Código", "Clasificación: Mayoristas"}},
+      {"currency in its own amounts", [&](auto& l, auto&) { foreign(l, false); }, {"00000003 3.00"},
+       {"Orden: Código", "Monedas: Dólar"}},
+      {"currency in local amounts", [&](auto& l, auto&) { foreign(l, true); }, {"00000003 12.00"},
+       {"Orden: Código", "Monedas: Dólar"}},
+  };
+  for (const Case& c : cases) {
+    TCustomerLauncherState l = Launcher(2);
+    TCustomerFilterState f;
+    f.Kinds.fill(true);  // no "Tipos" line
+    c.Set(l, f);
+    const TReportTable table = Select(2, l, f);
+    std::vector<std::string> rows;
+    for (const TReportRow& row : table.Rows) rows.push_back(row.Cells[2].Text + " " + row.Cells[6].Value.ToFixedString(2));
+    EXPECT_EQ(rows, c.Rows) << c.Name;
+    ASSERT_FALSE(sheet.empty()) << c.Name;
+    std::vector<std::string> listed(sheet.begin(), sheet.end() - 1);  // less "Opciones"
+    EXPECT_EQ(listed, c.Sheet) << c.Name;
+  }
+}
+
 TEST_F(CustomerReportsTest, TheStatementToAPdfAndToTheDataLines) {
   TCustomerLauncherState l = Launcher(1);
   l.Desde = l.Hasta = "C0002";

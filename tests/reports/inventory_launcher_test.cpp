@@ -17,6 +17,8 @@
 
 #include "core/data/data_modules.h"
 #include "core/shell/record_chooser.h"
+#include "core/shell/document_browser.h"
+#include "core/document_kinds.h"
 #include "engine/dataset/engine_component.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
@@ -348,6 +350,55 @@ TEST_F(InventoryLabelPrintTest, QuantityZeroPrintsTheStock) {
   launcher->EditHasta->setText("P0004");
   launcher->Edit_DiasCantidad->setValue(0);
   EXPECT_EQ(Print(), std::vector<std::string>(30, "P0004"));  // its 30 units
+}
+
+// Labels by purchase document: the document's lines P0001 × 4 and P0003 × 2.
+TEST_F(InventoryLabelPrintTest, ADocumentChosenPrintsItsLinesAndGivesWayToTheRange) {
+  modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+  nuxtor::TNUXTORTable& lines = modules->DataModuleTrans.FTI_ITEMSCOMP;
+  int line = 0;
+  for (const auto& [product, units] : {std::pair{"P0001", 4}, std::pair{"P0003", 2}}) {
+    lines.Append();
+    lines.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(_Compras);
+    lines.FieldByName("FDI_CODIGO")->SetAsString(product);
+    lines.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+    lines.FieldByName("FDI_DOCUMENTO")->SetAsString("C-77");
+    lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(77);
+    lines.FieldByName("FDI_CANTIDAD")->SetAsFloat(units);
+    lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Currency::FromInteger(1));
+    lines.Post();
+  }
+  std::optional<RegUnicoOperacion> answer;
+  std::vector<int> asked;
+  SetPurchaseDocumentBrowser([&](QWidget*, const TPurchaseBrowserRequest& request) {
+    asked.push_back(request.ActualOperacion);
+    return TDocumentBrowserResult{answer, {}};
+  });
+  Open(9);
+  launcher->Orden_Nombre->setChecked(true);
+  launcher->EditDesde->setText("P0002");
+  launcher->EditHasta->setText("P0004");
+  RegUnicoOperacion chosen;
+  chosen.U_Code = "C-77";
+  chosen.NAutoInc = 77;
+  answer = chosen;
+  QTest::mouseClick(launcher->B_Documento, Qt::LeftButton);
+  EXPECT_EQ(asked, std::vector<int>{_Compras});
+  EXPECT_EQ(launcher->EditDocumento->text(), "C-77");
+  EXPECT_EQ(launcher->Edit_DiasCantidad->value(), 0);
+  EXPECT_TRUE(launcher->Orden_Codigo->isChecked());
+  EXPECT_FALSE(launcher->GroupBoxOrder->isEnabled());
+  EXPECT_EQ(launcher->EditDesde->text(), "");
+  EXPECT_EQ(launcher->EditHasta->text(), "");
+  EXPECT_EQ(Print(), (std::vector<std::string>{"P0001", "P0001", "P0001", "P0001", "P0003", "P0003"}));
+  launcher->Edit_DiasCantidad->setValue(1);
+  EXPECT_EQ(Print(), (std::vector<std::string>{"P0001", "P0003"}));
+  // Nothing chosen the next time: no document, the order back.
+  answer.reset();
+  QTest::mouseClick(launcher->B_Documento, Qt::LeftButton);
+  EXPECT_EQ(launcher->EditDocumento->text(), "");
+  EXPECT_TRUE(launcher->GroupBoxOrder->isEnabled());
+  SetPurchaseDocumentBrowser(nullptr);
 }
 
 TEST_F(InventoryLabelPrintTest, DesdeAlonePrintsToTheEndAndTheStoredFormatStays) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "core/data/data_modules.h"
+#include "core/data/table_paths.h"
+#include "core/path_mapper.h"
 #include "core/schema/company_installer.h"
 #include "core/shell/module_registry.h"
 #include "engine/dataset/engine_component.h"
@@ -305,6 +307,46 @@ TEST_F(InventoryNoMovementTest, TheThreeChoicesOfProductsWithoutMovement) {
   EXPECT_EQ(table.Rows[0].Cells[2].Value, Curr("-3"));
   EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("-3.30"));  // −3 × 1.10
   l.PanelFiltro = 0;
+  // A closed period chosen that holds a line of P0005: P0005 has moved.
+  {
+    std::vector<uint8_t> bytes = Block(l, f);
+    TReportBlock block(bytes);
+    nuxtor::TNUXTORTable current;
+    ASSERT_TRUE(OpenPeriodTable(current, block, "SDetalleVenta"));
+    const std::filesystem::path from = ResolvePath(current.DatabaseName());
+    current.Close();
+    const TKelvoSettings& s = Settings();
+    const std::filesystem::path period =
+        std::filesystem::path(ResolvePath(s.DATABASEPATH + s.HISTORICOPATH)) / "PERIODO_2025";
+    std::filesystem::create_directories(period);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("SDetalleVenta.", 0) == 0) std::filesystem::copy_file(entry.path(), period / ("HIST_" + name));
+    }
+    const TTableLocation at = LocateTableFile(s.DATABASEPATH + s.HISTORICOPATH + "PERIODO_2025\\HIST_SDetalleVenta" + s.EXTDATOS);
+    nuxtor::TNUXTORTable closed;
+    closed.SetSessionName("");
+    closed.SetDatabaseName(at.Directory + "/");
+    closed.SetTableName(at.TableName);
+    closed.Open();
+    ASSERT_GT(closed.RecordCount(), 0);  // the copy holds the period's lines
+    closed.Append();
+    closed.FieldByName("FDI_CODIGO")->SetAsString("P0005");
+    closed.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(11);
+    closed.FieldByName("FDI_LINEA")->SetAsInteger(99);
+    closed.FieldByName("FDI_DOCUMENTO")->SetAsString("00000099");
+    closed.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2025, 11, 20));
+    closed.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+    closed.Post();
+    closed.Close();
+  }
+  l.Directorios = "2025/";
+  table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0002"));
+  l.Directorios = "2024/";  // a period that is not there
+  table = Select(8, l, f);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0002", "P0005"));
+  l.Directorios.clear();
   {
     std::vector<uint8_t> bytes = Block(l, f);
     TReportBlock block(bytes);
