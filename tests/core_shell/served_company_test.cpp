@@ -19,6 +19,7 @@
 #include "core/data/sistema_files.h"
 #include "core/data/terminator.h"
 #include "core/kelvo_library.h"
+#include "core/shell/app_exception.h"
 #include "core/shell/config_main_form.h"
 #include "core/startup/startup.h"
 #include "core/widgets/kelvo_edit.h"
@@ -297,6 +298,30 @@ TEST_F(ServedCompanyTest, ALostConnectionIsToldAndReintentarReconnects) {
             served->LocalColumn("Sinventario", "FI_CODIGO"));
   EXPECT_GE(served->Server().CountLog("Re-connection accepted"), 1);
   data.InventarioFiles.InventarioCloseFiles();
+}
+
+// A server restarted meanwhile has forgotten the station's session: the
+// reconnection after "Reintentar" is refused, and the clerk is told what to
+// do rather than shown the bare error number.
+TEST_F(ServedCompanyTest, AServerRestartedMeanwhileIsToldAfterReintentar) {
+  TKelvoComponents components;
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(components, shown));
+  std::vector<std::string> told;
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    told.push_back(text);
+    return text == kConexionPerdidaText ? mrRetry : mrOk;
+  });
+  served->RestartServer();
+  TKelvoDataModules& data = components.Data();
+  try {
+    data.InventarioFiles.InventarioOpenFiles();
+    ADD_FAILURE() << "the tables opened on a session the server forgot";
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{kConexionPerdidaText, kReconexionFallidaText}));
+  EXPECT_GE(served->Server().CountLog("Re-connection rejected, session not found"), 1);
+  SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrCancel; });
 }
 
 TEST_F(ServedCompanyTest, AStationWithAnotherKeyIsToldAndOfferedTheCompanyWindow) {
