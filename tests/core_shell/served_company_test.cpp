@@ -31,6 +31,7 @@
 #include "documents/sales/kelvo_ventas_facturas_form.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core_shell/served_company.h"
+#include "tests/documents_purchases/when_modal.h"
 #include "tests/core_shell/shell_fixture.h"
 
 namespace {
@@ -120,24 +121,6 @@ void Type(const std::string& text) {
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
-// Runs `act` once the modal window `T` shows.
-template <typename T>
-void WhenModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (window == nullptr || !window->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    QApplication::setActiveWindow(window);
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    act(*window);
-  });
-  timer->start();
-}
-
 // The rows of a data table of the company read through the server: one
 // line of `fields` each.
 std::vector<std::string> ServedRows(TKelvoDataModules& data, const std::string& name,
