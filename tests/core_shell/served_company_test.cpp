@@ -152,6 +152,17 @@ TEST_F(ServedCompanyTest, AStationWithoutDataFilesSellsTheFirstInvoice) {
   ASSERT_TRUE(ServedRows(data, "SOperacionInv", {"FTI_DOCUMENTO"}).empty()) << "a new company";
   // The drawer and display of a sale never reach a real serial port.
   for (int com : {1, 2}) Settings().ComDevicePaths[com] = "/nonexistent/kelvo-tty";
+  // The shop's warehouse denied to the user: its look-up, filtered inside
+  // the server's request, still leaves it out.
+  nuxtor::TNUXTORTable flags;
+  data.SistemaFiles.Openfiles(flags, "SUsersFlag" + Settings().EXTDATOS, Settings().DATABASEPATH + Settings().DATAPATH,
+                              &data.SistemaFiles.qzDataBaseI, true);
+  flags.Append();
+  flags.FieldByName("FU_CODEUSER")->SetAsString(Settings().ActiveUser);
+  flags.FieldByName("FU_TIPO")->SetAsString("2");
+  flags.FieldByName("FU_CODE")->SetAsString("2");
+  flags.Post();
+  flags.Close();
   // A window nobody expects (a printer's dialog) is told and closed; the
   // posting's progress is left to end by itself.
   std::vector<std::string> unexpected;
@@ -180,6 +191,10 @@ TEST_F(ServedCompanyTest, AStationWithoutDataFilesSellsTheFirstInvoice) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     watch.start();
     EXPECT_EQ(w->Label_Documento->text(), "00000001");
+    w->DepositoSource->RefreshLookup();
+    std::vector<std::string> warehouses;
+    for (int i = 0; i < w->DepositoSource->RowCount(); ++i) warehouses.push_back(w->DepositoSource->CellText(i, 0));
+    EXPECT_EQ(warehouses, std::vector<std::string>{"Almacén principal"});
     QTest::mouseClick(w->DepositoSource, Qt::LeftButton);
     Type("Alm");
     Key(Qt::Key_Return);
