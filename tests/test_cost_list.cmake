@@ -104,5 +104,7 @@ set(kelvo_test_costs
   "ServedCompanyTest.AStationWithoutDataFilesLogsInAndReadsTheServedTables 4"
   "ServedCompanyTest.ALostConnectionIsToldAndReintentarReconnects 4"
   "ServedCompanyTest.AStationWithAnotherKeyIsToldAndOfferedTheCompanyWindow 4"
+  "ServedCompanyTest.AStationWithoutDataFilesSellsTheFirstInvoice 5"
+  "ServedCompanyTest.AServerRestartedMeanwhileIsToldAfterReintentar 4"
   "ServedPostingTest.AServerKilledAtAnyRequestLeavesTheInvoiceWholeOrAbsentAndTheCheckSaysWhich 5"
 )

@@ -8,6 +8,7 @@
 #include "core/system_messages.h"
 #include "core/text_codec.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/error_codes.h"
 
 namespace {
 
@@ -54,7 +55,11 @@ void AppOnException(std::exception_ptr error) {
     return;
   } catch (const nuxtor::ENUXTOREngineError& e) {
     if (!s.EditandoCombo) QApplication::beep();
-    ErrorBox("Error de base de datos en programa : " + ProgramFile() + "." + EngineErrorNumberText(e.what()));
+    if (s.DB_TIPOSERVIDOR && e.ErrorCode == nuxtor::NUXTOR_REMOTECONNECT) {
+      ErrorBox(kReconexionFallidaText);
+    } else {
+      ErrorBox("Error de base de datos en programa : " + ProgramFile() + "." + EngineErrorNumberText(e.what()));
+    }
   } catch (const ErrorMessages& e) {
     if (!s.EditandoCombo) QApplication::beep();
     ErrorBox(e.what());

@@ -7,7 +7,8 @@
 //   the engine's error      "Error de base de datos en programa : " + the
 //                           program file + "." + the engine's error number
 //                           text (message up to "#", then "Error:" and the
-//                           number)
+//                           number); on a served company, a reconnection
+//                           that failed (11280) says what to do instead
 //   ErrorMessages           the message
 //   DebugMessages and any   "Se ha presentado un error durante la ejecución
 //   other exception         del programa : " + program file + CR + "Error : "
@@ -32,6 +33,14 @@ class ErrorMessages : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A served company's reconnection refused or not answered, after
+// "Reintentar": the server is still down, or it was restarted and no
+// longer holds the station's session (the two answer alike).
+inline constexpr const char* kReconexionFallidaText =
+    "No fue posible volver a conectar con el servidor de datos. Si el servidor no responde, intente de nuevo "
+    "cuando esté activo; si el servidor fue reiniciado, ya no conserva la sesión de esta estación: salga del "
+    "programa y vuelva a entrar. <Error:# 11280>";
 
 void AppOnException(std::exception_ptr error);
 

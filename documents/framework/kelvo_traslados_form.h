@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -372,9 +373,12 @@ class TKelvoTrasladosForm : public TKelvoMainTransacciones {
                       const std::vector<std::string>& columns, bool root_filter, bool filtered,
                       const std::string& codes, int mode);
   // The filter event of the warehouse look-ups: warehouses the active user
-  // is denied in SUsersFlag are left out.
+  // is denied in SUsersFlag are left out. It reads no table: on a served
+  // company it runs inside the server's filter request, where no other
+  // request can go; ExistenDepositosRestringidos reads the denied ones first.
   void TDepositosFilter(nuxtor::TDataSet& dataset, bool& accept);
   bool ExistenDepositosRestringidos();
+  std::set<std::string> DepositosDenegados;  // FU_CODE of the active user's kind "2" rows
   static std::string GetIndicePrimario(const std::string& field);
   std::string NameDepositTitle(int column) const;
   // The product look-ups' columns: by code (the key field first) or by

@@ -59,24 +59,21 @@ int TKelvoTrasladosForm::FindFieldSize(const std::string& field, bool use) {
 }
 
 bool TKelvoTrasladosForm::ExistenDepositosRestringidos() {
+  DepositosDenegados.clear();
   nuxtor::TNUXTORTable& flags = Modules().SistemaFiles.FUsersFlag;
   if (!flags.Active()) return StatusD;
   TTableStateGuard guard(flags);
   flags.Refresh();
   flags.SetIndexName("FU_INDEXTIPO");
+  flags.SetRange({nuxtor::Variant("2"), nuxtor::Variant(Settings().ActiveUser)},
+                 {nuxtor::Variant("2"), nuxtor::Variant(Settings().ActiveUser)});
+  for (flags.First(); !flags.Eof(); flags.Next()) DepositosDenegados.insert(flags.FieldByName("FU_CODE")->AsString());
   flags.SetRange({nuxtor::Variant("2")}, {nuxtor::Variant("2")});
   return !flags.IsEmpty() || StatusD;
 }
 
 void TKelvoTrasladosForm::TDepositosFilter(nuxtor::TDataSet& dataset, bool& accept) {
-  nuxtor::TNUXTORTable& flags = Modules().SistemaFiles.FUsersFlag;
-  bool denied = false;
-  if (flags.Active()) {
-    TTableStateGuard guard(flags);
-    flags.SetIndexName("");
-    denied = flags.FindKey({nuxtor::Variant(Settings().ActiveUser), nuxtor::Variant("2"),
-                            nuxtor::Variant(dataset.FieldByName("FDP_CODIGO")->AsString())});
-  }
+  const bool denied = DepositosDenegados.count(dataset.FieldByName("FDP_CODIGO")->AsString()) > 0;
   if (dataset.FieldByName("FDP_STATUS")->AsBoolean())
     accept = !denied;
   else
@@ -125,8 +122,9 @@ void TKelvoTrasladosForm::InitLookUpS(TKelvoLookupCombo* combo, bool warn_single
   if (root_filter && filtered)
     table.SetOnFilterRecord([this](nuxtor::TDataSet& d, bool& accept) { Stock().FilterRecord(d, accept); });
   if (AnsiUpperCase(table_name) == "SDEPOSITOS") {
+    const bool restringidos = ExistenDepositosRestringidos();
     table.SetOnFilterRecord([this](nuxtor::TDataSet& d, bool& accept) { TDepositosFilter(d, accept); });
-    table.SetFiltered(ExistenDepositosRestringidos());
+    table.SetFiltered(restringidos);
   }
   combo->SetLookupTable(&table);
   combo->SetLookupField(field);
@@ -190,8 +188,9 @@ void TKelvoTrasladosForm::InitLookUpGrid(nuxtor::TNUXTORTable& table, TKelvoLook
       if (width > 2) selected.push_back(ColumnEntry(column, width, title));
     }
   } else {
+    const bool restringidos = ExistenDepositosRestringidos();
     table.SetOnFilterRecord([this](nuxtor::TDataSet& d, bool& accept) { TDepositosFilter(d, accept); });
-    table.SetFiltered(ExistenDepositosRestringidos());
+    table.SetFiltered(restringidos);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::string title = NameDepositTitle(static_cast<int>(i));
       if (TrimI(title, false, '\0').empty()) continue;
