@@ -256,7 +256,16 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
   ++outcome.Documents;
   outcome.Total += builder.Totals().MtoBrutoCliente;
   if (preliminary == nullptr) {
-    outcome.Numbers.push_back(run->EncabezadoOperacion.NumeroDocumento.str());
+    const std::string number = run->EncabezadoOperacion.NumeroDocumento.str();
+    outcome.Numbers.push_back(number);
+    if (settings_.Imprimir && PrintDocument) {
+      bool printed = false;
+      try {
+        printed = PrintDocument(number);
+      } catch (const std::exception&) {
+      }
+      if (!printed) outcome.Unprinted.push_back(number);
+    }
     return true;
   }
   // UpdateRegistroPreliminar.

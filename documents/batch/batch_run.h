@@ -7,7 +7,9 @@
 // the first document's transaction, so a failed posting gives it back.
 //
 // A customer whose posting fails is listed with the engine's message and
-// the run goes on with the next one; the counters keep no gap.
+// the run goes on with the next one; the counters keep no gap. Printing
+// comes after the commit: a document that fails to print stays posted with
+// its date advanced and is listed for the reprint.
 #pragma once
 
 #include <functional>
@@ -39,6 +41,8 @@ struct TBatchRunSettings {
   std::string Serie;  // the numbering series; empty: none
   std::string Caption = "Facturas en lote";
   TBatchOptions Options;
+  bool Imprimir = false;  // "Imprimir Documentos": each final document printed after its commit
+  std::string Formato;    // "Formato de Impresión :", the main format; empty: any
   // A preliminary run: the documents go only into these tables (taken),
   // unnumbered, and no billing date moves.
   TBatchPreliminary* Preliminary = nullptr;
@@ -55,6 +59,8 @@ struct TBatchOutcome {
   std::string Lote;      // the run's batch number, empty when no document was posted
   std::vector<std::string> Numbers;  // the documents posted, in order
   std::vector<TBatchFailure> Failed;
+  // Posted, with the date advanced, but not printed: for "&Reimprimir".
+  std::vector<std::string> Unprinted;
   bool Cancelled = false;
   std::vector<TRegFactLote> Review;  // a preliminary run's documents, for the review
 };
@@ -70,6 +76,9 @@ class TBatchRun {
   // Makes each document's posting (tests wrap it); a plain PostingRun
   // unless set.
   std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
+  // Prints a final document after its commit (with Imprimir); false or an
+  // error lists it in Unprinted and the run goes on.
+  std::function<bool(const std::string& number)> PrintDocument;
 
   // OkTransaccion: the customer lies in the code range and the zone (codes
   // compared as bytes).

@@ -1,6 +1,8 @@
 #include "documents/batch/ventas_lote_form.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,10 +22,10 @@
 #include "core/shell/app_exception.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
 #include "core/widgets/interrupt_probe.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "documents/batch/batch_print.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/cargo_automatico_form.h"
 #include "documents/batch/ventas_preliminar_form.h"
@@ -131,6 +133,10 @@ TKelvoVentasLoteForm::TKelvoVentasLoteForm(TKelvoDataModules& modules, QWidget* 
   Check_Impresion->setObjectName("Check_Impresion");
   Check_Impresion->setChecked(true);
   grid->addWidget(Check_Impresion, row, 1);
+  Combo_NameFormato = new QComboBox(this);
+  Combo_NameFormato->setObjectName("Combo_NameFormato");
+  Combo_NameFormato->setEnabled(false);
+  add("Formato de Impresión :", Combo_NameFormato, 1);
   layout->addLayout(grid);
   Label_Config = new QLabel(kConfig, this);
   Label_Config->setObjectName("Label_Config");
@@ -153,10 +159,41 @@ TKelvoVentasLoteForm::TKelvoVentasLoteForm(TKelvoDataModules& modules, QWidget* 
   B_Preliminar = button("&Preliminar", "B_Preliminar", 3);
   B_Avanzado = button("&Avanzado", "B_Avanzado", 2);
   B_Reimprimir = button("&Reimprimir", "B_Reimprimir", -1);
-  connect(B_Reimprimir, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  connect(B_Reimprimir, &QPushButton::clicked, this, [this] { RunHandler([this] { Reimprimir(); }); });
   B_Salir = button("&Salir", "B_Salir", 1);
   buttons->addStretch();
   layout->addLayout(buttons);
+
+  PanelParcial = new QFrame(this);
+  PanelParcial->setObjectName("PanelParcial");
+  PanelParcial->setFrameShape(QFrame::Panel);
+  auto* range = new QGridLayout(PanelParcial);
+  range->addWidget(new QLabel("Rango de Documentos", PanelParcial), 0, 0, 1, 2);
+  EditDocumentodesde = new QLineEdit(PanelParcial);
+  EditDocumentodesde->setObjectName("EditDocumentodesde");
+  EditDocumentoHasta = new QLineEdit(PanelParcial);
+  EditDocumentoHasta->setObjectName("EditDocumentoHasta");
+  range->addWidget(new QLabel("Documento desde :", PanelParcial), 1, 0);
+  range->addWidget(EditDocumentodesde, 1, 1);
+  range->addWidget(new QLabel("Documento Hasta:", PanelParcial), 2, 0);
+  range->addWidget(EditDocumentoHasta, 2, 1);
+  B_AceptarRango = new QPushButton("&Aceptar", PanelParcial);
+  B_AceptarRango->setObjectName("B_AceptarRango");
+  B_CancelarRango = new QPushButton("&Cancelar", PanelParcial);
+  B_CancelarRango->setObjectName("B_CancelarRango");
+  range->addWidget(B_AceptarRango, 3, 0);
+  range->addWidget(B_CancelarRango, 3, 1);
+  for (QLineEdit* edit : {EditDocumentodesde, EditDocumentoHasta}) {
+    edit->setMaxLength(10);
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      B_AceptarRango->setEnabled(!EditDocumentodesde->text().trimmed().isEmpty() &&
+                                 !EditDocumentoHasta->text().trimmed().isEmpty());
+    });
+  }
+  connect(B_AceptarRango, &QPushButton::clicked, this, [this] { RunHandler([this] { CerrarRango(true); }); });
+  connect(B_CancelarRango, &QPushButton::clicked, this, [this] { CerrarRango(false); });
+  layout->addWidget(PanelParcial);
+  PanelParcial->hide();
 
   // The charges editor in its batch variant.
   editor_ = std::make_unique<TKelvoCargoAutomatico>(modules_, this);
@@ -193,7 +230,51 @@ void TKelvoVentasLoteForm::showEvent(QShowEvent* event) {
   TryStrToDate(Settings().FechaSistema, today);
   Edit_FechaTope->SetDate(today);
   LoadLastRun();
+  try {
+    for (const std::string& name : BatchMainFormats()) Combo_NameFormato->addItem(Q(name));
+  } catch (const std::exception& error) {
+    MessageDlg(error.what(), mtWarning, mbOK);
+  }
+  Combo_NameFormato->setEnabled(Combo_NameFormato->count() > 0);
+  if (Combo_NameFormato->count() > 0) Combo_NameFormato->setCurrentIndex(0);
   Edit_FechaTope->setFocus();
+}
+
+bool TKelvoVentasLoteForm::Print(const std::string& number, bool reprint) {
+  if (PrintDocument) return PrintDocument(number, reprint);
+  return PrintBatchDocument(modules_, number, S(Combo_NameFormato->currentText()), reprint, this);
+}
+
+void TKelvoVentasLoteForm::Reimprimir() {
+  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w != PanelParcial) w->setEnabled(false);
+  B_AceptarRango->setEnabled(true);
+  B_CancelarRango->setEnabled(true);
+  PanelParcial->show();
+  EditDocumentodesde->setFocus();
+}
+
+void TKelvoVentasLoteForm::CerrarRango(bool accept) {
+  PanelParcial->hide();
+  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(true);
+  if (!accept) return;
+  const std::string from = Trim(S(EditDocumentodesde->text()));
+  const std::string to = Trim(S(EditDocumentoHasta->text()));
+  if (from.empty() && to.empty()) return;
+  modules_.SistemaFiles.SistemaOpenFiles();
+  modules_.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules_.SistemaFiles.qzDataBaseI, false);
+  const std::vector<TBatchDocumentRef> documents =
+      BatchInvoicesInRange(modules_.DataModuleTrans.FTI_OPERACIONINV, from, to);
+  if (documents.empty()) {
+    UsersMessage(9);
+    return;
+  }
+  // The walk stops at the first reprint that fails.
+  for (const TBatchDocumentRef& document : documents)
+    if (!Print(document.Number, true)) {
+      MessageDlg(UnprintedText({document.Number}), mtWarning, mbOK);
+      return;
+    }
 }
 
 void TKelvoVentasLoteForm::LoadLastRun() {
@@ -223,6 +304,8 @@ TBatchRunSettings TKelvoVentasLoteForm::RunSettings() const {
   for (const QString& line : MemoDetalle->toPlainText().split('\n')) s.Detalle.push_back(S(line));
   s.Caption = Title();
   s.Options = editor_->BatchOptions();
+  s.Imprimir = Check_Impresion->isChecked();
+  if (Combo_NameFormato->isEnabled()) s.Formato = S(Combo_NameFormato->currentText());
   return s;
 }
 
@@ -240,6 +323,7 @@ void TKelvoVentasLoteForm::ShowOutcome(const TBatchOutcome& outcome) {
   Edit_CantidadTransacciones->setText(QString::number(outcome.Documents));
   Edit_MontoActual->setText(Q(Trim(Format("%20.*N", {Settings().DecimalAllowMto, outcome.Total}))));
   LoadLastRun();
+  if (!outcome.Unprinted.empty()) MessageDlg(UnprintedText(outcome.Unprinted), mtWarning, mbOK);
   if (outcome.Failed.empty()) return;
   std::string text = "No fueron actualizados:";
   for (const TBatchFailure& failure : outcome.Failed) text += "\n" + failure.Customer + ": " + failure.Message;
@@ -262,6 +346,8 @@ void TKelvoVentasLoteForm::Iniciar() {
       mrYes)
     return;
   TBatchRun run(modules_, settings);
+  run.MakePosting = MakePosting;
+  run.PrintDocument = [this](const std::string& number) { return Print(number, false); };
   TInterruptProbe probe(this);
   run.CheckCancel = [&] {
     return probe.Interrupted() &&
@@ -322,6 +408,8 @@ void TKelvoVentasLoteForm::DisplayPreliminar(std::vector<TRegFactLote> customers
   {
     TKelvoVentasPreliminarForm review(modules_, *preliminary_, std::move(customers), RunSettings(), this);
     review.MakePosting = MakePosting;
+    if (PrintDocument)
+      review.PrintDocument = [this](const std::string& number) { return PrintDocument(number, false); };
     review.exec();
     ok_close = review.OkClose;
   }

@@ -3,8 +3,10 @@
 // run, the cut-off date, the customer range and zone, the days until due
 // and the comment; "&Preliminar" builds a preliminary (or shows the stored
 // one in the review, which posts them), "&Avanzado" opens the charges
-// editor in its batch variant. The reprint is not built yet: it says so.
-// The window closes once every document was posted.
+// editor in its batch variant. Final documents print after their commit
+// ("Imprimir Documentos", with the chosen main format); "&Reimprimir"
+// prints a range of final invoices again. The window closes once every
+// document was posted.
 #pragma once
 
 #include <functional>
@@ -15,6 +17,8 @@
 #include "documents/batch/batch_run.h"
 
 class QCheckBox;
+class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -48,11 +52,17 @@ class TKelvoVentasLoteForm : public TEForm {
   void Iniciar();
   void Preliminar();
   void Avanzado();
+  // "&Reimprimir": the range panel; "&Aceptar" (accept) reprints the final
+  // invoices from "Documento desde" to "Documento Hasta", both included.
+  void Reimprimir();
+  void CerrarRango(bool accept);
 
   TKelvoCargoAutomatico& Editor() { return *editor_; }
   const TBatchOutcome& LastOutcome() const { return outcome_; }
   // Makes each document's posting in the review (tests fail one).
   std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
+  // Prints a posted document (tests fail one); the batch formats unless set.
+  std::function<bool(const std::string& number, bool reprint)> PrintDocument;
 
   // --- Controls ---
   QLabel* Label_Descripcion = nullptr;
@@ -70,12 +80,19 @@ class TKelvoVentasLoteForm : public TEForm {
   QSpinBox* Edit_DiasVencimiento = nullptr;
   QPlainTextEdit* MemoDetalle = nullptr;
   QCheckBox* Check_Impresion = nullptr;
+  QComboBox* Combo_NameFormato = nullptr;
   QLabel* Label_Config = nullptr;
   QPushButton* B_Iniciar = nullptr;
   QPushButton* B_Salir = nullptr;
   QPushButton* B_Avanzado = nullptr;
   QPushButton* B_Preliminar = nullptr;
   QPushButton* B_Reimprimir = nullptr;
+  // The reprint panel ("Rango de Documentos").
+  QFrame* PanelParcial = nullptr;
+  QLineEdit* EditDocumentodesde = nullptr;
+  QLineEdit* EditDocumentoHasta = nullptr;
+  QPushButton* B_AceptarRango = nullptr;
+  QPushButton* B_CancelarRango = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -86,6 +103,7 @@ class TKelvoVentasLoteForm : public TEForm {
   // The review of a stored preliminary (its tables taken, let go after).
   void DisplayPreliminar(std::vector<TRegFactLote> customers);
   std::string Title() const;
+  bool Print(const std::string& number, bool reprint);
 
   TKelvoDataModules& modules_;
   std::unique_ptr<TKelvoCargoAutomatico> editor_;

@@ -21,6 +21,7 @@
 #include "core/shell/app_exception.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
+#include "documents/batch/batch_print.h"
 #include "documents/batch/preliminary_edit.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/fields.h"
@@ -294,7 +295,11 @@ void TKelvoVentasPreliminarForm::Eliminar() {
 void TKelvoVentasPreliminarForm::Totalizar() {
   TBatchRun run(modules_, settings_);
   run.MakePosting = MakePosting;
+  run.PrintDocument = PrintDocument ? PrintDocument : [this](const std::string& number) {
+    return PrintBatchDocument(modules_, number, settings_.Formato, false, this);
+  };
   const TBatchOutcome outcome = run.PostPreliminary(preliminary_);
+  if (!outcome.Unprinted.empty()) MessageDlg(UnprintedText(outcome.Unprinted), mtWarning, mbOK);
   if (!outcome.Failed.empty()) {
     // The rows that failed stay in the preliminary, to be posted again.
     std::string text = "No fueron actualizados:";

@@ -40,6 +40,8 @@ class TKelvoVentasPreliminarForm : public TEForm {
   bool OkClose = false;
   // Makes each document's posting (tests fail one).
   std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
+  // Prints a posted document (tests fail one); the batch formats unless set.
+  std::function<bool(const std::string& number)> PrintDocument;
 
   void Totalizar();
   void Eliminar();

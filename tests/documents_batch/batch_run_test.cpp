@@ -5,6 +5,7 @@
 // it unbilled, with no number lost.
 #include "documents/batch/batch_run.h"
 
+#include "documents/batch/batch_print.h"
 #include "documents/batch/batch_tables.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,48 @@ TEST_F(BatchRunTest, AFailedPostingListsItsCustomerAndTheOthersKeepConsecutiveNu
   ASSERT_EQ(second.Documents, 1);
   EXPECT_EQ(std::stoi(second.Numbers[0]), std::stoi(outcome.Numbers[0]) + 1);
   EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
+// Printing comes after the commit: C0002's print fails, its invoice stays
+// posted with its date advanced and is listed for the reprint; the run goes
+// on and prints C0003. Without "Imprimir Documentos" nothing prints.
+TEST_F(BatchRunTest, APrintFailureKeepsThePostingAndTheDateAndListsTheNumberForTheReprint) {
+  TBatchRunSettings settings = Settings_();
+  settings.Imprimir = true;
+  TBatchRun run(*modules, settings);
+  std::vector<std::string> asked;
+  run.PrintDocument = [&](const std::string& number) {
+    asked.push_back(number);
+    if (asked.size() == 1) throw std::runtime_error("impresora fuera de línea");
+    return true;
+  };
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Message;
+  ASSERT_EQ(outcome.Documents, 2);
+  EXPECT_EQ(asked, outcome.Numbers) << "each document printed once, after its posting";
+  EXPECT_EQ(outcome.Unprinted, std::vector<std::string>{outcome.Numbers[0]});
+  EXPECT_EQ(Invoices().size(), 2u);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual)) << "the date moved with the posting";
+  EXPECT_EQ(Corte("C0003"), first + 15);
+
+  // The reprint of the range: both ends included, in number order.
+  nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
+  const std::vector<TBatchDocumentRef> range = BatchInvoicesInRange(headers, outcome.Numbers[0], outcome.Numbers[1]);
+  ASSERT_EQ(range.size(), 2u);
+  EXPECT_EQ(range[0].Number, outcome.Numbers[0]);
+  EXPECT_EQ(range[1].Number, outcome.Numbers[1]);
+  EXPECT_EQ(BatchInvoicesInRange(headers, outcome.Numbers[1], outcome.Numbers[1]).size(), 1u);
+  EXPECT_TRUE(BatchInvoicesInRange(headers, "", "").empty()) << "both edits empty reprint nothing";
+  headers.Close();
+
+  TBatchRunSettings quiet = Settings_();
+  quiet.CutOff += 40;
+  quiet.WorkingDate += 40;
+  TBatchRun second(*modules, quiet);
+  bool printed = false;
+  second.PrintDocument = [&](const std::string&) { return printed = true; };
+  EXPECT_GT(second.Run().Documents, 0);
+  EXPECT_FALSE(printed) << "unticked: nothing printed";
 }
 
 TEST_F(BatchRunTest, APreliminaryRunWritesOnlyItsTablesAndMovesNoDate) {

@@ -70,6 +70,11 @@ bool InReview(const std::function<void(TKelvoVentasPreliminarForm&)>& step, cons
 TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) {
   TKelvoVentasLoteForm window(*modules);
   ASSERT_FALSE(window.NoShowModule(false));
+  std::vector<std::string> printed;
+  window.PrintDocument = [&](const std::string& number, bool reprint) {
+    printed.push_back(number + (reprint ? " again" : ""));
+    return true;
+  };
   window.show();
   int year = 0, month = 0, day = 0;
   DecodeDate(Date(), year, month, day);
@@ -111,6 +116,24 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
   for (headers.First(); !headers.Eof(); headers.Next()) invoices += headers.FieldByName("FTI_TIPO")->AsInteger() == 11;
   headers.Close();
   EXPECT_EQ(invoices, 2);
+  EXPECT_EQ(printed, (std::vector<std::string>{"00000001", "00000002"})) << "each printed after its posting";
+
+  // "&Reimprimir" of the range, both ends included, in number order.
+  TKelvoVentasLoteForm again(*modules);
+  again.PrintDocument = window.PrintDocument;
+  again.show();
+  printed.clear();
+  QTest::mouseClick(again.B_Reimprimir, Qt::LeftButton);
+  ASSERT_TRUE(again.PanelParcial->isVisible());
+  EXPECT_FALSE(again.B_Preliminar->isEnabled()) << "the run panel waits";
+  QTest::keyClicks(again.EditDocumentoHasta, "00000002");
+  EXPECT_FALSE(again.B_AceptarRango->isEnabled()) << "both ends needed";
+  QTest::keyClicks(again.EditDocumentodesde, "00000001");
+  ASSERT_TRUE(again.B_AceptarRango->isEnabled());
+  QTest::mouseClick(again.B_AceptarRango, Qt::LeftButton);
+  EXPECT_FALSE(again.PanelParcial->isVisible());
+  EXPECT_TRUE(again.B_Preliminar->isEnabled());
+  EXPECT_EQ(printed, (std::vector<std::string>{"00000001 again", "00000002 again"}));
 }
 
 TEST_F(VentasLoteFormTest, TheReviewDeletesALineOrTheWholePreliminary) {
