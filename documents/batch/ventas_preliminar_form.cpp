@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,11 +23,14 @@
 #include "core/shell/app_exception.h"
 #include "core/system_messages.h"
 #include "core/under_construction.h"
+#include "documents/batch/batch_list_report.h"
 #include "documents/batch/batch_print.h"
 #include "documents/batch/preliminary_edit.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/data/data_modules.h"
+#include "printing/report/text_measurer.h"
 
 namespace {
 
@@ -51,6 +56,7 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   ListClientes = new QTreeWidget(this);
   ListClientes->setObjectName("ListClientes");
   ListClientes->setRootIsDecorated(false);
+  ListClientes->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListClientes->setHeaderLabels({"Código", "Descripción", "Items", "Monto", "Ultimo Monto", "Adelantos"});
   layout->addWidget(ListClientes, 3);
   for (const auto& [column, width] : {std::pair{0, 100}, std::pair{1, 260}, std::pair{2, 60}})
@@ -85,8 +91,8 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   B_Salir = button("&Salir", "B_Salir");
   buttons->addStretch();
   layout->addLayout(buttons);
-  for (QPushButton* pending : {B_Insertar, B_Imprimir})
-    connect(pending, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  connect(B_Insertar, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  connect(B_Imprimir, &QPushButton::clicked, this, [this] { Imprimir(); });
   // An engine error reaches the user as a message, never the event loop.
   connect(B_Modificar, &QPushButton::clicked, this, [this] { RunHandler([this] { Modificar(); }); });
   connect(B_Borrar, &QPushButton::clicked, this, [this] { RunHandler([this] { Borrar(); }); });
@@ -132,6 +138,33 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   connect(B_Cancelar, &QPushButton::clicked, this, [this] { AceptarEdicion(false); });
   PanelEdicion->resize(380, 230);
   PanelEdicion->hide();
+
+  PanelImpresion = new QFrame(this);
+  PanelImpresion->setObjectName("PanelImpresion");
+  PanelImpresion->setFrameShape(QFrame::Panel);
+  PanelImpresion->setAutoFillBackground(true);
+  auto* print = new QVBoxLayout(PanelImpresion);
+  print->addWidget(new QLabel("Impresión del Preliminar", PanelImpresion));
+  RadioSeleccionados = new QRadioButton("Items Seleccionados", PanelImpresion);
+  RadioSeleccionados->setObjectName("RadioSeleccionados");
+  RadioTodas = new QRadioButton("Todas las Transacciones", PanelImpresion);
+  RadioTodas->setObjectName("RadioTodas");
+  RadioTodas->setChecked(true);
+  CheckDetallar = new QCheckBox("Detallar Items", PanelImpresion);
+  CheckDetallar->setObjectName("CheckDetallar");
+  for (QWidget* w : std::initializer_list<QWidget*>{RadioSeleccionados, RadioTodas, CheckDetallar}) print->addWidget(w);
+  auto* print_buttons = new QHBoxLayout();
+  B_AceptarImpresion = new QPushButton("&Aceptar", PanelImpresion);
+  B_AceptarImpresion->setObjectName("B_AceptarImpresion");
+  B_CancelarImpresion = new QPushButton("&Cancelar", PanelImpresion);
+  B_CancelarImpresion->setObjectName("B_CancelarImpresion");
+  print_buttons->addWidget(B_AceptarImpresion);
+  print_buttons->addWidget(B_CancelarImpresion);
+  print->addLayout(print_buttons);
+  connect(B_AceptarImpresion, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarImpresion(true); }); });
+  connect(B_CancelarImpresion, &QPushButton::clicked, this, [this] { AceptarImpresion(false); });
+  PanelImpresion->resize(260, 150);
+  PanelImpresion->hide();
   resize(760, 520);
   FillCustomers();
 }
@@ -316,4 +349,43 @@ void TKelvoVentasPreliminarForm::Totalizar() {
   OkClose = true;
   UsersMessage(86);
   done(mrOk);
+}
+
+void TKelvoVentasPreliminarForm::Imprimir() {
+  PanelImpresion->move((width() - PanelImpresion->width()) / 2, (height() - PanelImpresion->height()) / 2);
+  PanelImpresion->show();
+  PanelImpresion->raise();
+  RadioTodas->setFocus();
+}
+
+void TKelvoVentasPreliminarForm::AceptarImpresion(bool accept) {
+  PanelImpresion->hide();
+  if (!accept) return;
+  FontTextMeasurer measurer;
+  TKelvoReportesVentasLoteForm report(measurer);
+  report.MainList = customers_;
+  report.Selected.assign(customers_.size(), false);
+  for (int i = 0; i < ListClientes->topLevelItemCount() && i < static_cast<int>(customers_.size()); ++i)
+    report.Selected[static_cast<size_t>(i)] = ListClientes->topLevelItem(i)->isSelected();
+  report.AllTrans = RadioTodas->isChecked();
+  report.IncludeDetalle = CheckDetallar->isChecked();
+  report.TableItem = &preliminary_.Lines();
+  nuxtor::TNUXTORTable& persons = modules_.ClientesFiles.FCA_AUTORIZADO;
+  report.Autorizados = &persons;
+  // The factors apply when the customers do not all carry the same one.
+  for (const TRegFactLote& row : customers_)
+    if (row.FactorCambio != customers_.front().FactorCambio) report.ApplyFactor = true;
+  if (settings_.CutOff > 0) report.FechaTop = DateToStr(settings_.CutOff);
+  for (size_t i = 0; i < settings_.Detalle.size() && i < 2; ++i)
+    report.LDetalle += (i > 0 ? " " : "") + settings_.Detalle[i];
+  report.CodeTitle = S(ListClientes->headerItem()->text(0));
+  report.NameTitle = S(ListClientes->headerItem()->text(1));
+  report.ItemCodeTitle = S(ListItems->headerItem()->text(0));
+  report.ItemNameTitle = S(ListItems->headerItem()->text(1));
+  if (PrintList) {
+    PrintList(report);
+    return;
+  }
+  bool printed = false;
+  PrintBatchList(report, this, printed);
 }

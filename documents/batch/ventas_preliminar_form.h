@@ -3,8 +3,9 @@
 // the row functions of preliminary_edit.h. The customer list and the
 // selected customer's lines, with their totals; "&Borrar" deletes a line,
 // "&Eliminar" the whole preliminary, "&Totalizar" posts every document and
-// closes (OkClose) only when all were posted. Changing and inserting lines
-// and the printed list are not built yet: they say so.
+// closes (OkClose) only when all were posted; "Im&primir" prints the batch
+// list of the selected or of every customer. Inserting lines is not built
+// yet: it says so.
 #pragma once
 
 #include <functional>
@@ -15,7 +16,9 @@
 #include "documents/batch/batch_preliminary.h"
 #include "documents/batch/batch_run.h"
 
+class QCheckBox;
 class QComboBox;
+class QRadioButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -49,6 +52,12 @@ class TKelvoVentasPreliminarForm : public TEForm {
   // "&Modificar": the selected line in the edit panel; "&Aceptar" writes it.
   void Modificar();
   void AceptarEdicion(bool accept);
+  // "Im&primir": the print panel; "&Aceptar" (accept) prints the list.
+  void Imprimir();
+  void AceptarImpresion(bool accept);
+  // Where the batch list goes (tests keep the pages); printed directly
+  // unless set.
+  std::function<void(class TKelvoReportesVentasLoteForm&)> PrintList;
 
   const std::vector<TRegFactLote>& Customers() const { return customers_; }
 
@@ -73,6 +82,13 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QLabel* EditTotal = nullptr;
   QPushButton* B_Aceptar = nullptr;
   QPushButton* B_Cancelar = nullptr;
+  // The print panel ("Impresión del Preliminar").
+  QFrame* PanelImpresion = nullptr;
+  QRadioButton* RadioSeleccionados = nullptr;
+  QRadioButton* RadioTodas = nullptr;
+  QCheckBox* CheckDetallar = nullptr;
+  QPushButton* B_AceptarImpresion = nullptr;
+  QPushButton* B_CancelarImpresion = nullptr;
 
  private:
   struct TLine {

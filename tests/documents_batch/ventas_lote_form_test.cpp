@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "documents/batch/batch_list_report.h"
 #include "documents/batch/ventas_preliminar_form.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +81,32 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
   DecodeDate(Date(), year, month, day);
   window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
   answers = {mrYes};
+  int listed = -1;
+  QStringList rows;
   ASSERT_TRUE(InReview(
-      [](TKelvoVentasPreliminarForm& review) {
+      [&](TKelvoVentasPreliminarForm& review) {
         ASSERT_EQ(review.Customers().size(), 2u);
         EXPECT_EQ(review.ListClientes->topLevelItemCount(), 2);
         EXPECT_EQ(review.ListItems->topLevelItemCount(), 1) << "the first customer's line";
+        // "Im&primir": the list of every customer, with its items.
+        review.PrintList = [&](TKelvoReportesVentasLoteForm& report) {
+          const PreparedPages pages = report.Prepare();
+          listed = report.TotalRecord;
+          rows = pages.TextsOf(0, "DetailItems");
+        };
+        QTest::mouseClick(review.B_Imprimir, Qt::LeftButton);
+        ASSERT_TRUE(review.PanelImpresion->isVisible());
+        EXPECT_TRUE(review.RadioTodas->isChecked());
+        QTest::keyClick(review.CheckDetallar, Qt::Key_Space);
+        QTest::mouseClick(review.B_AceptarImpresion, Qt::LeftButton);
+        EXPECT_FALSE(review.PanelImpresion->isVisible());
         QTest::mouseClick(review.B_Salir, Qt::LeftButton);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
   EXPECT_EQ(prompts, std::vector<std::string>{"Elaborar proceso preliminar de Facturas en lote\nConfirme su selección ? "});
   EXPECT_EQ(window.Edit_CantidadTransacciones->text(), "2");
+  EXPECT_EQ(listed, 2);
+  EXPECT_TRUE(rows.contains("P0004") && rows.contains("P0001")) << "[" << rows.join('|').toStdString() << "]";
   EXPECT_EQ(Rows("SFactLote"), 2);
   EXPECT_EQ(Rows("SDetalleLote"), 2);
 
