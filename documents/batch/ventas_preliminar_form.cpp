@@ -22,10 +22,12 @@
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
 #include "documents/batch/batch_list_report.h"
 #include "documents/batch/batch_print.h"
+#include "documents/batch/batch_tables.h"
 #include "documents/batch/preliminary_edit.h"
+#include "documents/batch/charge_lines.h"
+#include "documents/batch/preliminary_insert.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -34,7 +36,6 @@
 
 namespace {
 
-constexpr int kBatchSubsystem = 19;
 
 QString Amount(Currency value) {
   return Q(TrimI(Format("%16.*N", {Settings().DecimalAllowMto, value}), false, '\0'));
@@ -91,7 +92,7 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   B_Salir = button("&Salir", "B_Salir");
   buttons->addStretch();
   layout->addLayout(buttons);
-  connect(B_Insertar, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  connect(B_Insertar, &QPushButton::clicked, this, [this] { RunHandler([this] { Insertar(); }); });
   connect(B_Imprimir, &QPushButton::clicked, this, [this] { Imprimir(); });
   // An engine error reaches the user as a message, never the event loop.
   connect(B_Modificar, &QPushButton::clicked, this, [this] { RunHandler([this] { Modificar(); }); });
@@ -106,6 +107,11 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   PanelEdicion->setFrameShape(QFrame::Panel);
   PanelEdicion->setAutoFillBackground(true);
   auto* form = new QFormLayout(PanelEdicion);
+  EditCode = new QLineEdit(PanelEdicion);
+  EditCode->setObjectName("EditCode");
+  connect(EditCode, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { ActivarProducto(S(EditCode->text())); }); });
+  form->addRow("Código :", EditCode);
   EditDescripcion = new QLineEdit(PanelEdicion);
   EditDescripcion->setObjectName("EditDescripcion");
   EditCantidad = new QLineEdit(PanelEdicion);
@@ -274,6 +280,12 @@ void TKelvoVentasPreliminarForm::Modificar() {
   const Currency descuento = money("FDI_DESCUENTOPARCIAL");
   if (descuento > Currency()) panel_->SetDescuento(descuento.ToPlainString('.'));
   editing_ = line.Id;
+  inserting_ = false;
+  EditCode->setText(Q(line.Codigo));
+  EditCode->setReadOnly(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
+                                                    TipoRedondeo1, B_Aceptar})
+    w->setEnabled(true);
   original_ = line.Monto;
   key_auto_ = d.FieldByName("FDI_AUTORIZADO")->AsString();
   EditDescripcion->setText(Q(line.Descripcion));
@@ -308,9 +320,17 @@ void TKelvoVentasPreliminarForm::AceptarEdicion(bool accept) {
     nuxtor::TNUXTORTable& d = preliminary_.Lines();
     posting::TIndexRestore restore(d);
     d.SetIndexName("FDI_CLIENTE");
-    if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)}))
+    if (customer != nullptr && inserting_ && inserted_) {
+      TInsertedLine line = *inserted_;
+      line.Descripcion = S(EditDescripcion->text());
+      line.Linea = static_cast<int32_t>(lines_.size()) + 1;
+      InsertRow(d, *panel_, line, *customer);
+    } else if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)})) {
       WriteModifiedRow(d, *panel_, S(EditDescripcion->text()), key_auto_, original_, *customer);
+    }
   }
+  inserting_ = false;
+  inserted_.reset();
   PanelEdicion->hide();
   panel_.reset();
   FillCustomers();
@@ -388,4 +408,75 @@ void TKelvoVentasPreliminarForm::AceptarImpresion(bool accept) {
   }
   bool printed = false;
   PrintBatchList(report, this, printed);
+}
+
+void TKelvoVentasPreliminarForm::Insertar() {
+  if (Selected() == nullptr) return;
+  panel_.reset();
+  inserted_.reset();
+  inserting_ = true;
+  editing_ = 0;
+  key_auto_.clear();
+  original_ = Currency();
+  EditCode->clear();
+  EditCode->setReadOnly(false);
+  for (QLineEdit* edit : {EditDescripcion, EditCantidad, EditPrecio, EditDescuento}) edit->clear();
+  EditTotal->clear();
+  TipoRedondeo1->setCurrentIndex(0);
+  // Nothing but the code until a product is accepted.
+  for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
+                                                    TipoRedondeo1, B_Aceptar})
+    w->setEnabled(false);
+  PanelEdicion->move((width() - PanelEdicion->width()) / 2, (height() - PanelEdicion->height()) / 2);
+  PanelEdicion->show();
+  PanelEdicion->raise();
+  EditCode->setFocus();
+}
+
+void TKelvoVentasPreliminarForm::ActivarProducto(const std::string& code) {
+  TRegFactLote* customer = Selected();
+  if (!inserting_ || customer == nullptr) return;
+  modules_.InventarioFiles.InventarioOpenFiles();
+  modules_.BancosFiles.MonedasOpenFiles();
+  TBatchTables::TTables t;
+  t.Fixed = &modules_.SistemaFiles.FX_FIXED;
+  t.Products = &modules_.InventarioFiles.FI_INVENTARIOS;
+  t.Currencies = &modules_.BancosFiles.FM_MONEDAS;
+  TBatchTables tables(t);
+  const std::optional<TBatchProduct> product = tables.Product(TrimI(code, false, '\0'));
+  if (!product) {
+    UsersMessage(9);
+    return;
+  }
+  TInsertCustomer buyer;
+  buyer.Exento = customer->EsExento;
+  buyer.Importado = customer->EsImportado;
+  buyer.Moneda = customer->MonedaCliente;
+  buyer.Nivel = customer->AutoIncrem;
+  if (const std::optional<int32_t> moneda = WholeNumberOf(customer->MonedaCliente)) {
+    buyer.CodigoMoneda = *moneda;
+    if (const std::optional<double> factor = tables.CurrencyFactor(*moneda)) buyer.FactorMoneda = Currency::FromDouble(*factor);
+  }
+  TInsertChoice choice = ChooseInsertProduct(*product, buyer);
+  if (choice.Message != 0) {
+    UsersMessage(choice.Message);
+    return;
+  }
+  panel_ = std::move(choice.Panel);
+  choice.Line.Fecha = settings_.WorkingDate;
+  choice.Line.Deposito = product->Depositos || product->Clasificacion == 2 ? settings_.Deposito : 0;
+  choice.Line.User = WholeNumberOf(Settings().ActiveUser).value_or(0);
+  inserted_ = std::make_unique<TInsertedLine>(choice.Line);
+  EditCode->setText(Q(product->Codigo));
+  EditDescripcion->setText(Q(product->Descripcion));
+  EditDescripcion->setReadOnly(product->Descripcion.rfind('?', 0) != 0);
+  EditCantidad->setText(Q(panel_->Cantidad.ToPlainString('.')));
+  EditPrecio->setText(Q(panel_->Precio.ToPlainString('.')));
+  EditDescuento->setText("0");
+  EditTotal->setText(Amount(panel_->Total));
+  for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
+                                                    TipoRedondeo1, B_Aceptar})
+    w->setEnabled(true);
+  EditCantidad->setFocus();
+  EditCantidad->selectAll();
 }

@@ -4,8 +4,8 @@
 // selected customer's lines, with their totals; "&Borrar" deletes a line,
 // "&Eliminar" the whole preliminary, "&Totalizar" posts every document and
 // closes (OkClose) only when all were posted; "Im&primir" prints the batch
-// list of the selected or of every customer. Inserting lines is not built
-// yet: it says so.
+// list of the selected or of every customer; "&Insertar" adds a line of a
+// product typed in the panel's "Código :" (Enter takes it).
 #pragma once
 
 #include <functional>
@@ -52,6 +52,10 @@ class TKelvoVentasPreliminarForm : public TEForm {
   // "&Modificar": the selected line in the edit panel; "&Aceptar" writes it.
   void Modificar();
   void AceptarEdicion(bool accept);
+  // "&Insertar": the panel for a new line of the selected customer.
+  void Insertar();
+  // The product typed in "Código :" (ActivarProductoGrid).
+  void ActivarProducto(const std::string& code);
   // "Im&primir": the print panel; "&Aceptar" (accept) prints the list.
   void Imprimir();
   void AceptarImpresion(bool accept);
@@ -74,6 +78,7 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QPushButton* B_Salir = nullptr;
   // The edit panel of a line.
   QFrame* PanelEdicion = nullptr;
+  QLineEdit* EditCode = nullptr;
   QLineEdit* EditDescripcion = nullptr;
   QLineEdit* EditCantidad = nullptr;
   QLineEdit* EditPrecio = nullptr;
@@ -109,6 +114,8 @@ class TKelvoVentasPreliminarForm : public TEForm {
   TBatchRunSettings settings_;
   std::unique_ptr<TPreliminaryEdit> panel_;
   int32_t editing_ = 0;   // FDI_AUTOINCREMENT of the line in the panel
+  bool inserting_ = false;
+  std::unique_ptr<struct TInsertedLine> inserted_;
   Currency original_;     // its amount when the panel opened
   std::string key_auto_;
 };

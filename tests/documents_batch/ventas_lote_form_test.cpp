@@ -202,6 +202,29 @@ TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
         EXPECT_TRUE(review.PanelEdicion->isHidden());
         // 3 x (2.00 + 0.32).
         EXPECT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("6.96"));
+
+        // "&Insertar": a refused product first, then P0001 at the
+        // customer's level, twice.
+        QTest::mouseClick(review.B_Insertar, Qt::LeftButton);
+        ASSERT_FALSE(review.PanelEdicion->isHidden());
+        EXPECT_FALSE(review.B_Aceptar->isEnabled()) << "no product yet";
+        QTest::keyClicks(review.EditCode, "NOEXISTE");
+        QTest::keyClick(review.EditCode, Qt::Key_Return);
+        EXPECT_FALSE(review.B_Aceptar->isEnabled());
+        review.EditCode->clear();
+        QTest::keyClicks(review.EditCode, "P0001");
+        QTest::keyClick(review.EditCode, Qt::Key_Return);
+        ASSERT_TRUE(review.B_Aceptar->isEnabled());
+        EXPECT_EQ(review.EditPrecio->text(), "1.5");
+        EXPECT_EQ(review.EditTotal->text(), "1.74");
+        review.EditCantidad->selectAll();
+        QTest::keyClicks(review.EditCantidad, "2");
+        QTest::mouseClick(review.B_Aceptar, Qt::LeftButton);
+        EXPECT_TRUE(review.PanelEdicion->isHidden());
+        // 6.96 + 2 x 1.74.
+        EXPECT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("10.44"));
+        EXPECT_EQ(review.Customers()[1].Items, 2);
+        EXPECT_EQ(review.ListItems->topLevelItemCount(), 2);
         QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
@@ -211,7 +234,7 @@ TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
     if (headers.FieldByName("FTI_RESPONSABLE")->AsString() == "C0003")
       posted = headers.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString('.');
   headers.Close();
-  EXPECT_EQ(posted, "6.96");
+  EXPECT_EQ(posted, "10.44") << "the edited and the inserted line";
 }
 
 }  // namespace
