@@ -1,5 +1,6 @@
 #include "documents/batch/ventas_preliminar_form.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QCheckBox>
@@ -101,6 +102,10 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { Totalizar(); }); });
   connect(B_Salir, &QPushButton::clicked, this, [this] { done(mrOk); });
   connect(ListClientes, &QTreeWidget::currentItemChanged, this, [this] { LoadItems(); });
+  ListClientes->header()->setSectionsClickable(true);
+  ListItems->header()->setSectionsClickable(true);
+  connect(ListClientes->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortClientes(column); });
+  connect(ListItems->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortItems(column); });
 
   PanelEdicion = new QFrame(this);
   PanelEdicion->setObjectName("PanelEdicion");
@@ -221,15 +226,31 @@ void TKelvoVentasPreliminarForm::LoadItems() {
       line.Cantidad = d.FieldByName("FDI_CANTIDAD")->AsCurrency();
       line.Monto = LineAmount(line.Cantidad, d.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(),
                               d.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), customer->EsExento);
-      auto* item = new QTreeWidgetItem(ListItems);
-      item->setText(0, Q(line.Codigo));
-      item->setText(1, Q(line.Descripcion));
-      item->setText(2, Q(TrimI(Format("%16.0N", {line.Cantidad}), false, '\0')));
-      item->setText(3, Amount(line.Monto));
-      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-      item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
       lines_.push_back(std::move(line));
     }
+  }
+  if (item_sort_ >= 0) {
+    // An item line sorts as a customer line would: code, description,
+    // quantity as the items, amount.
+    auto key = [this](const TLine& line) {
+      TRegFactLote row;
+      row.Codigo = line.Codigo;
+      row.Descripcion = line.Descripcion;
+      row.Items = static_cast<int>(line.Cantidad.TruncTo(0).Scaled() / 10000);
+      row.MontoNeto = line.Monto;
+      return SortKey(row, item_sort_ == 3 ? 3 : item_sort_);
+    };
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [&key](const TLine& a, const TLine& b) { return key(a) < key(b); });
+  }
+  for (const TLine& line : lines_) {
+    auto* item = new QTreeWidgetItem(ListItems);
+    item->setText(0, Q(line.Codigo));
+    item->setText(1, Q(line.Descripcion));
+    item->setText(2, Q(TrimI(Format("%16.0N", {line.Cantidad}), false, '\0')));
+    item->setText(3, Amount(line.Monto));
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
   }
   ListItems->setEnabled(!lines_.empty());
   if (!lines_.empty()) ListItems->setCurrentItem(ListItems->topLevelItem(0));
@@ -479,4 +500,19 @@ void TKelvoVentasPreliminarForm::ActivarProducto(const std::string& code) {
     w->setEnabled(true);
   EditCantidad->setFocus();
   EditCantidad->selectAll();
+}
+
+void TKelvoVentasPreliminarForm::SortClientes(int column) {
+  if (!ListClientes->isEnabled() || column < 0 || column > 5) return;
+  std::stable_sort(customers_.begin(), customers_.end(), [column](const TRegFactLote& a, const TRegFactLote& b) {
+    return SortKey(a, column) < SortKey(b, column);
+  });
+  ListClientes->setCurrentItem(nullptr);
+  FillCustomers();
+}
+
+void TKelvoVentasPreliminarForm::SortItems(int column) {
+  if (!ListItems->isEnabled() || column < 0 || column > 3) return;
+  item_sort_ = column;
+  LoadItems();
 }

@@ -56,6 +56,10 @@ class TKelvoVentasPreliminarForm : public TEForm {
   void Insertar();
   // The product typed in "Código :" (ActivarProductoGrid).
   void ActivarProducto(const std::string& code);
+  // A header click: the list sorted by that column's key, the first entry
+  // selected.
+  void SortClientes(int column);
+  void SortItems(int column);
   // "Im&primir": the print panel; "&Aceptar" (accept) prints the list.
   void Imprimir();
   void AceptarImpresion(bool accept);
@@ -115,6 +119,7 @@ class TKelvoVentasPreliminarForm : public TEForm {
   std::unique_ptr<TPreliminaryEdit> panel_;
   int32_t editing_ = 0;   // FDI_AUTOINCREMENT of the line in the panel
   bool inserting_ = false;
+  int item_sort_ = -1;  // the column the item lines are sorted by
   std::unique_ptr<struct TInsertedLine> inserted_;
   Currency original_;     // its amount when the panel opened
   std::string key_auto_;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <functional>
 
@@ -100,6 +101,20 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
         QTest::keyClick(review.CheckDetallar, Qt::Key_Space);
         QTest::mouseClick(review.B_AceptarImpresion, Qt::LeftButton);
         EXPECT_FALSE(review.PanelImpresion->isVisible());
+        // A click on "Monto" sorts by amount (3.48 before 6.50), on "Código"
+        // by code again; the first customer is selected with its lines.
+        QHeaderView* header = review.ListClientes->header();
+        auto click = [header](int column) {
+          QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        click(3);
+        EXPECT_EQ(review.Customers()[0].Codigo, "C0003");
+        EXPECT_EQ(review.ListClientes->topLevelItem(0)->text(0), "C0003");
+        EXPECT_EQ(review.ListClientes->currentItem(), review.ListClientes->topLevelItem(0));
+        EXPECT_EQ(review.ListItems->topLevelItem(0)->text(0), "P0001");
+        click(0);
+        EXPECT_EQ(review.Customers()[0].Codigo, "C0002");
         QTest::mouseClick(review.B_Salir, Qt::LeftButton);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
