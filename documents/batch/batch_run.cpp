@@ -171,6 +171,8 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
   h.Total_Excento = c.Batch.Exento;
   h.Total_VentaBruta = totals.MtoBrutoCliente;
   h.Total_Serie = settings_.Serie;
+  h.Clasificacion = settings_.Clasificacion;
+  h.DescripClasify = settings_.DescripClasify;
   if (advance > Currency()) {
     RegFormadePago& payment = h.Total_RegistroCancelado[0];
     payment.TipoPago = 6;

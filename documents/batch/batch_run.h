@@ -39,6 +39,8 @@ struct TBatchRunSettings {
   std::vector<std::string> Detalle;  // "Detalle o Comentario:", at most 21 lines used
   int32_t Deposito = 1;
   std::string Serie;  // the numbering series; empty: none
+  int32_t Clasificacion = 0;  // "Clasificación :" (FCL_CODIGO); 0: none
+  std::string DescripClasify;
   std::string Caption = "Facturas en lote";
   TBatchOptions Options;
   bool Imprimir = false;  // "Imprimir Documentos": each final document printed after its commit

@@ -25,7 +25,9 @@
 #include "core/widgets/interrupt_probe.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/data/table_state_guard.h"
 #include "documents/batch/batch_print.h"
+#include "documents/sales/sales_totals_choices.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/cargo_automatico_form.h"
 #include "documents/batch/ventas_preliminar_form.h"
@@ -137,6 +139,21 @@ TKelvoVentasLoteForm::TKelvoVentasLoteForm(TKelvoDataModules& modules, QWidget* 
   Combo_NameFormato->setObjectName("Combo_NameFormato");
   Combo_NameFormato->setEnabled(false);
   add("Formato de Impresión :", Combo_NameFormato, 1);
+  ++row;
+  DepositoSourceLote = new QComboBox(this);
+  DepositoSourceLote->setObjectName("DepositoSourceLote");
+  ComboOperacion = new QComboBox(this);
+  ComboOperacion->setObjectName("ComboOperacion");
+  ComboOperacion->setEditable(true);
+  EditSerie = new QComboBox(this);
+  EditSerie->setObjectName("EditSerie");
+  auto* origen = new QLabel("Origen :", this);
+  origen->setObjectName("LabelDepositoOrigen");
+  grid->addWidget(origen, row, 0);
+  grid->addWidget(DepositoSourceLote, row, 1);
+  add("Clasificación :", ComboOperacion, 1);
+  ++row;
+  add("Serie Activa :", EditSerie, 1);
   layout->addLayout(grid);
   Label_Config = new QLabel(kConfig, this);
   Label_Config->setObjectName("Label_Config");
@@ -230,6 +247,7 @@ void TKelvoVentasLoteForm::showEvent(QShowEvent* event) {
   TryStrToDate(Settings().FechaSistema, today);
   Edit_FechaTope->SetDate(today);
   LoadLastRun();
+  FillChoices();
   try {
     for (const std::string& name : BatchMainFormats()) Combo_NameFormato->addItem(Q(name));
   } catch (const std::exception& error) {
@@ -305,6 +323,10 @@ TBatchRunSettings TKelvoVentasLoteForm::RunSettings() const {
   s.Caption = Title();
   s.Options = editor_->BatchOptions();
   s.Imprimir = Check_Impresion->isChecked();
+  if (DepositoSourceLote->count() > 0 && DepositoSourceLote->currentIndex() >= 0)
+    s.Deposito = DepositoSourceLote->currentData().toInt();
+  if (EditSerie->currentIndex() > 0) s.Serie = Trim(S(EditSerie->currentText()));
+  ChosenClasificacion(s);
   if (Combo_NameFormato->isEnabled()) s.Formato = S(Combo_NameFormato->currentText());
   return s;
 }
@@ -436,4 +458,68 @@ void TKelvoVentasLoteForm::Avanzado() {
   editor.ActiveMonedasCliente = Settings().ManageMonedas && !Settings().CodigoMonedaLocal.empty();
   editor.ActiveAutorizados = true;
   editor.exec();
+}
+
+void TKelvoVentasLoteForm::FillChoices() {
+  // The warehouses the goods may leave from, when there is an active one.
+  modules_.InventarioFiles.InventarioOpenFiles();
+  DepositoSourceLote->clear();
+  nuxtor::TNUXTORTable& warehouses = modules_.InventarioFiles.FDP_DEPOSITO;
+  if (warehouses.Active()) {
+    TTableStateGuard guard(warehouses);
+    warehouses.SetIndexName("");
+    for (warehouses.First(); !warehouses.Eof(); warehouses.Next())
+      if (warehouses.FieldByName("FDP_STATUS")->AsBoolean())
+        DepositoSourceLote->addItem(Q(warehouses.FieldByName("FDP_DESCRIPCION")->AsString()),
+                                    warehouses.FieldByName("FDP_CODIGO")->AsInteger());
+  }
+  DepositoSourceLote->setVisible(DepositoSourceLote->count() > 0);
+  if (auto* label = findChild<QLabel*>("LabelDepositoOrigen")) label->setVisible(DepositoSourceLote->count() > 0);
+  // The classifications.
+  ComboOperacion->clear();
+  if (!clasificaciones_) {
+    clasificaciones_ = std::make_unique<nuxtor::TNUXTORTable>();
+    const TKelvoSettings& s = Settings();
+    try {
+      modules_.SistemaFiles.Openfiles(*clasificaciones_, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
+                                      &modules_.SistemaFiles.qzDataBaseI, true);
+    } catch (const std::exception&) {
+      clasificaciones_->Close();
+    }
+  }
+  nuxtor::TNUXTORTable& clasificaciones = *clasificaciones_;
+  if (clasificaciones.Active()) {
+    TTableStateGuard guard(clasificaciones);
+    clasificaciones.Refresh();
+    for (clasificaciones.First(); !clasificaciones.Eof(); clasificaciones.Next())
+      ComboOperacion->addItem(Q(clasificaciones.FieldByName("FCL_NOMBRE")->AsString()),
+                              clasificaciones.FieldByName("FCL_CODIGO")->AsInteger());
+  }
+  ComboOperacion->setCurrentIndex(-1);
+  // The series: every row of SSistema after the first.
+  EditSerie->clear();
+  EditSerie->addItem("<Ninguna>");
+  nuxtor::TNUXTORTable& sistema = modules_.SistemaFiles.F_CONFIGINIT;
+  {
+    TTableStateGuard guard(sistema);
+    sistema.SetIndexName("");
+    sistema.First();
+    if (!sistema.Eof()) sistema.Next();
+    for (; !sistema.Eof(); sistema.Next()) EditSerie->addItem(Q(sistema.FieldByName("DUMMYKEY")->AsString()));
+  }
+  EditSerie->setEnabled(EditSerie->count() > 1);
+  EditSerie->setCurrentIndex(0);
+}
+
+void TKelvoVentasLoteForm::ChosenClasificacion(TBatchRunSettings& settings) const {
+  const std::string typed = Trim(S(ComboOperacion->currentText()));
+  if (typed.empty()) return;
+  if (!clasificaciones_ || !clasificaciones_->Active()) return;
+  nuxtor::TNUXTORTable& clasificaciones = *clasificaciones_;
+  std::optional<int32_t> code = TSalesTotalsChoices::CodigoClasificacion(clasificaciones, typed);
+  // Typed and not in the list: added to the classifications.
+  if (!code) code = TSalesTotalsChoices::NuevaClasificacion(clasificaciones, typed);
+  if (!code) return;
+  settings.Clasificacion = *code;
+  settings.DescripClasify = typed;
 }

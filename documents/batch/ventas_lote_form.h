@@ -27,6 +27,9 @@ class QSpinBox;
 class TKelvoCargoAutomatico;
 class TKelvoDataModules;
 class TKelvoDateEdit;
+namespace nuxtor {
+class TNUXTORTable;
+}
 
 class TKelvoVentasLoteForm : public TEForm {
   Q_OBJECT
@@ -81,6 +84,9 @@ class TKelvoVentasLoteForm : public TEForm {
   QPlainTextEdit* MemoDetalle = nullptr;
   QCheckBox* Check_Impresion = nullptr;
   QComboBox* Combo_NameFormato = nullptr;
+  QComboBox* DepositoSourceLote = nullptr;  // "Origen :", active warehouses
+  QComboBox* ComboOperacion = nullptr;      // "Clasificación :", a new name is added
+  QComboBox* EditSerie = nullptr;           // "Serie Activa :", first "<Ninguna>"
   QLabel* Label_Config = nullptr;
   QPushButton* B_Iniciar = nullptr;
   QPushButton* B_Salir = nullptr;
@@ -99,6 +105,10 @@ class TKelvoVentasLoteForm : public TEForm {
 
  private:
   void LoadLastRun();
+  // The warehouse, classification and series lists.
+  void FillChoices();
+  // The classification typed or chosen: its code, a new name added.
+  void ChosenClasificacion(TBatchRunSettings& settings) const;
   void ShowOutcome(const TBatchOutcome& outcome);
   // The review of a stored preliminary (its tables taken, let go after).
   void DisplayPreliminar(std::vector<TRegFactLote> customers);
@@ -108,6 +118,8 @@ class TKelvoVentasLoteForm : public TEForm {
   TKelvoDataModules& modules_;
   std::unique_ptr<TKelvoCargoAutomatico> editor_;
   std::unique_ptr<TBatchPreliminary> preliminary_;
+  // Sclasificacion, the window's own copy; closed when missing.
+  std::unique_ptr<nuxtor::TNUXTORTable> clasificaciones_;
   TBatchOutcome outcome_;
   bool shown_ = false;
 };

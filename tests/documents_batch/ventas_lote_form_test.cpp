@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
@@ -81,6 +82,12 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
   int year = 0, month = 0, day = 0;
   DecodeDate(Date(), year, month, day);
   window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  ASSERT_GT(window.DepositoSourceLote->count(), 0) << "the demo's active warehouses";
+  const int deposito = window.DepositoSourceLote->currentData().toInt();
+  EXPECT_FALSE(window.EditSerie->isEnabled()) << "no series: only <Ninguna>";
+  // A classification not in the list is added when the run starts.
+  window.ComboOperacion->setFocus();
+  QTest::keyClicks(window.ComboOperacion, "Mensualidades");
   answers = {mrYes};
   int listed = -1;
   QStringList rows;
@@ -145,9 +152,21 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
   EXPECT_FALSE(window.isVisible()) << "everything posted: the batch window closes";
   int invoices = 0;
   nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
-  for (headers.First(); !headers.Eof(); headers.Next()) invoices += headers.FieldByName("FTI_TIPO")->AsInteger() == 11;
+  for (headers.First(); !headers.Eof(); headers.Next()) {
+    if (headers.FieldByName("FTI_TIPO")->AsInteger() != 11) continue;
+    ++invoices;
+    EXPECT_EQ(headers.FieldByName("FTI_DESCRIPCLASIFY")->AsString(), "Mensualidades");
+    EXPECT_GT(headers.FieldByName("FTI_CLASIFICACION")->AsInteger(), 0);
+    EXPECT_EQ(headers.FieldByName("FTI_DEPOSITOSOURCE")->AsInteger(), deposito);
+  }
   headers.Close();
   EXPECT_EQ(invoices, 2);
+  int added = 0;
+  nuxtor::TNUXTORTable& clasificaciones = Open("Sclasificacion");
+  for (clasificaciones.First(); !clasificaciones.Eof(); clasificaciones.Next())
+    added += clasificaciones.FieldByName("FCL_NOMBRE")->AsString() == "Mensualidades";
+  clasificaciones.Close();
+  EXPECT_EQ(added, 1) << "added once, found afterwards";
   EXPECT_EQ(printed, (std::vector<std::string>{"00000001", "00000002"})) << "each printed after its posting";
 
   // "&Reimprimir" of the range, both ends included, in number order.
