@@ -5,6 +5,7 @@
 #include "core/data/data_modules.h"
 #include "core/document_kinds.h"
 #include "core/print_formats.h"
+#include "documents/batch/batch_run.h"
 #include "documents/framework/print_form.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -15,9 +16,9 @@ namespace {
 constexpr int32_t kFactura = 11;
 constexpr int32_t kProcesada = 1;
 
-TListaFormatos BatchFormats() {
+TListaFormatos BatchFormats(int documento) {
   TListaFormatos formats;
-  LoadTransaccionesForPrint(false, _VentasLote, 0, formats, false);
+  LoadTransaccionesForPrint(false, BatchKindOf(documento).Formatos, 0, formats, false);
   return formats;
 }
 
@@ -25,13 +26,18 @@ TListaFormatos BatchFormats() {
 
 std::vector<TBatchDocumentRef> BatchInvoicesInRange(nuxtor::TNUXTORTable& headers, const std::string& from,
                                                     const std::string& to) {
+  return DocumentsInRange(headers, kFactura, kProcesada, from, to);
+}
+
+std::vector<TBatchDocumentRef> DocumentsInRange(nuxtor::TNUXTORTable& headers, int32_t kind, int32_t status,
+                                                const std::string& from, const std::string& to) {
   std::vector<TBatchDocumentRef> out;
   if (from.empty() && to.empty()) return out;
   posting::TIndexRestore index(headers);
   headers.SetIndexName("");
   for (headers.First(); !headers.Eof(); headers.Next()) {
-    if (headers.FieldByName("FTI_TIPO")->AsInteger() != kFactura) continue;
-    if (headers.FieldByName("FTI_STATUS")->AsInteger() != kProcesada) continue;
+    if (headers.FieldByName("FTI_TIPO")->AsInteger() != kind) continue;
+    if (headers.FieldByName("FTI_STATUS")->AsInteger() != status) continue;
     const std::string number = headers.FieldByName("FTI_DOCUMENTO")->AsString();
     if ((!from.empty() && number < from) || (!to.empty() && number > to)) continue;
     out.push_back({headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger(), number});
@@ -41,14 +47,15 @@ std::vector<TBatchDocumentRef> BatchInvoicesInRange(nuxtor::TNUXTORTable& header
   return out;
 }
 
-bool PrintBatchDocument(TKelvoDataModules& modules, const std::string& number, const std::string& main_format,
-                        bool reprint, QWidget* owner) {
+bool PrintBatchDocument(TKelvoDataModules& modules, int documento, const std::string& number,
+                        const std::string& main_format, bool reprint, QWidget* owner) {
+  const TBatchKind kind = BatchKindOf(documento);
   modules.SistemaFiles.SistemaOpenFiles();
   modules.InventarioFiles.InventarioOpenFiles();
   modules.BancosFiles.MonedasOpenFiles();
   modules.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules.SistemaFiles.qzDataBaseI, false);
   nuxtor::TNUXTORTable& headers = modules.DataModuleTrans.FTI_OPERACIONINV;
-  const std::vector<TBatchDocumentRef> found = BatchInvoicesInRange(headers, number, number);
+  const std::vector<TBatchDocumentRef> found = DocumentsInRange(headers, kind.Tipo, kind.Status, number, number);
   if (found.empty()) return false;
   TReprintedDocument document;
   {
@@ -58,7 +65,7 @@ bool PrintBatchDocument(TKelvoDataModules& modules, const std::string& number, c
     TReprintDocumentLoader loader(modules);
     document = loader.Load(headers, false);
   }
-  const TListaFormatos formats = BatchFormats();
+  const TListaFormatos formats = BatchFormats(documento);
   bool printed = false;
   bool ok = true;
   for (const auto& entry : formats) {
@@ -72,7 +79,7 @@ bool PrintBatchDocument(TKelvoDataModules& modules, const std::string& number, c
     form->ArrayItems = document.Items;
     form->ArrayCompuesto = document.Partes;
     form->ArraySeriales = document.Seriales;
-    form->SourceOpePrint = _VentasLote;
+    form->SourceOpePrint = static_cast<TOpInventario>(kind.Formatos);
     int32_t condition = 0;
     if (!form->OkCondicionales(config.NameReport.str(), condition)) continue;
     form->ShowModal();
@@ -83,9 +90,9 @@ bool PrintBatchDocument(TKelvoDataModules& modules, const std::string& number, c
   return printed && ok;
 }
 
-std::vector<std::string> BatchMainFormats() {
+std::vector<std::string> BatchMainFormats(int documento) {
   std::vector<std::string> names;
-  for (const auto& entry : BatchFormats())
+  for (const auto& entry : BatchFormats(documento))
     if (entry->DataFile.EsUnFormatoPrincipal) names.push_back(entry->DataFile.NameReport.str());
   return names;
 }

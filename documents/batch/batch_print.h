@@ -24,15 +24,22 @@ struct TBatchDocumentRef {
 std::vector<TBatchDocumentRef> BatchInvoicesInRange(nuxtor::TNUXTORTable& headers, const std::string& from,
                                                     const std::string& to);
 
-// Prints the posted invoice `number` with the batch invoice's formats: the
-// secondary ones and the main format `main_format` (any main one when
-// empty). False when it is not found, no format prints it or a print
-// failed.
-bool PrintBatchDocument(TKelvoDataModules& modules, const std::string& number, const std::string& main_format,
-                        bool reprint, QWidget* owner);
+// The documents of `kind` and `status` numbered from `from` to `to`, as
+// above.
+std::vector<TBatchDocumentRef> DocumentsInRange(nuxtor::TNUXTORTable& headers, int32_t kind, int32_t status,
+                                                const std::string& from, const std::string& to);
 
-// The names of the batch invoice's main formats ("Formato de Impresión :").
-std::vector<std::string> BatchMainFormats();
+// Prints the posted document `number` of the batch's document kind
+// (`documento` as TBatchKind reads it) with that kind's formats (a batch
+// invoice's are the batch invoice's): the secondary ones and the main
+// format `main_format` (any main one when empty). False when it is not
+// found, no format prints it or a print failed.
+bool PrintBatchDocument(TKelvoDataModules& modules, int documento, const std::string& number,
+                        const std::string& main_format, bool reprint, QWidget* owner);
+
+// The names of the main formats of the batch's document kind ("Formato de
+// Impresión :").
+std::vector<std::string> BatchMainFormats(int documento);
 
 // The warning of the documents posted but not printed, by number.
 std::string UnprintedText(const std::vector<std::string>& numbers);

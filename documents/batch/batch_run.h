@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/document_kinds.h"
 #include "core/money.h"
 #include "documents/batch/batch_lines.h"
 #include "documents/batch/batch_preliminary.h"
@@ -49,6 +50,17 @@ struct TBatchRunSettings {
   // unnumbered, and no billing date moves.
   TBatchPreliminary* Preliminary = nullptr;
 };
+
+// What a batch makes of the editor's document kind: invoices (kind 11,
+// final, printed with the batch invoice's formats), quotes (9) or orders
+// (10), these open (status 4) and numbered from their own counters.
+struct TBatchKind {
+  TOpInventario Tipo;
+  const char* Contador;
+  int32_t Status;
+  int Formatos;  // the kind whose print formats it takes
+};
+TBatchKind BatchKindOf(int documento);
 
 struct TBatchFailure {
   std::string Customer;

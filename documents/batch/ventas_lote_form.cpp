@@ -248,19 +248,27 @@ void TKelvoVentasLoteForm::showEvent(QShowEvent* event) {
   Edit_FechaTope->SetDate(today);
   LoadLastRun();
   FillChoices();
+  FillFormatos();
+  Edit_FechaTope->setFocus();
+}
+
+void TKelvoVentasLoteForm::FillFormatos() {
+  Combo_NameFormato->clear();
   try {
-    for (const std::string& name : BatchMainFormats()) Combo_NameFormato->addItem(Q(name));
+    for (const std::string& name : BatchMainFormats(editor_->BatchOptions().Documento))
+      Combo_NameFormato->addItem(Q(name));
   } catch (const std::exception& error) {
     MessageDlg(error.what(), mtWarning, mbOK);
   }
   Combo_NameFormato->setEnabled(Combo_NameFormato->count() > 0);
   if (Combo_NameFormato->count() > 0) Combo_NameFormato->setCurrentIndex(0);
-  Edit_FechaTope->setFocus();
 }
 
 bool TKelvoVentasLoteForm::Print(const std::string& number, bool reprint) {
   if (PrintDocument) return PrintDocument(number, reprint);
-  return PrintBatchDocument(modules_, number, S(Combo_NameFormato->currentText()), reprint, this);
+  // A reprint is of final invoices.
+  const int documento = reprint ? 0 : editor_->BatchOptions().Documento;
+  return PrintBatchDocument(modules_, documento, number, S(Combo_NameFormato->currentText()), reprint, this);
 }
 
 void TKelvoVentasLoteForm::Reimprimir() {
@@ -457,7 +465,16 @@ void TKelvoVentasLoteForm::Avanzado() {
   editor.FromVentasLote = true;
   editor.ActiveMonedasCliente = Settings().ManageMonedas && !Settings().CodigoMonedaLocal.empty();
   editor.ActiveAutorizados = true;
+  // ChangeComboFormatos: advances apply to invoices only.
+  const QMetaObject::Connection kind = connect(editor.FrecuenciaCorte, &QComboBox::currentIndexChanged, this, [&editor](int index) {
+    if (!editor.ActivarChange) return;
+    editor.CheckAdelantos->setEnabled(index <= 0);
+    if (index > 0) editor.CheckAdelantos->setChecked(false);
+  });
   editor.exec();
+  disconnect(kind);
+  // The formats of the kind chosen.
+  FillFormatos();
 }
 
 void TKelvoVentasLoteForm::FillChoices() {

@@ -107,6 +107,8 @@ class TKelvoVentasLoteForm : public TEForm {
   void LoadLastRun();
   // The warehouse, classification and series lists.
   void FillChoices();
+  // The main formats of the document kind the editor holds.
+  void FillFormatos();
   // The classification typed or chosen: its code, a new name added.
   void ChosenClasificacion(TBatchRunSettings& settings) const;
   void ShowOutcome(const TBatchOutcome& outcome);

@@ -370,7 +370,7 @@ void TKelvoVentasPreliminarForm::Totalizar() {
   TBatchRun run(modules_, settings_);
   run.MakePosting = MakePosting;
   run.PrintDocument = PrintDocument ? PrintDocument : [this](const std::string& number) {
-    return PrintBatchDocument(modules_, number, settings_.Formato, false, this);
+    return PrintBatchDocument(modules_, settings_.Options.Documento, number, settings_.Formato, false, this);
   };
   const TBatchOutcome outcome = run.PostPreliminary(preliminary_);
   if (!outcome.Unprinted.empty()) MessageDlg(UnprintedText(outcome.Unprinted), mtWarning, mbOK);

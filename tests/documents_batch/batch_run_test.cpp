@@ -182,6 +182,30 @@ TEST_F(BatchRunTest, APrintFailureKeepsThePostingAndTheDateAndListsTheNumberForT
   EXPECT_FALSE(printed) << "unticked: nothing printed";
 }
 
+// The editor's document kind: quotes are kind 9, open (status 4), numbered
+// from their own counter; the invoice counter does not move.
+TEST_F(BatchRunTest, QuotesAreOpenAndNumberedFromTheirOwnCounter) {
+  TBatchRunSettings settings = Settings_();
+  settings.Options.Documento = 1;
+  const std::string facturas = Sistema("NO_FACTURA");
+  const int presupuestos = std::stoi(Sistema("NO_PRESUPUESTO"));
+  TBatchRun run(*modules, settings);
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Message;
+  ASSERT_EQ(outcome.Documents, 2);
+  EXPECT_TRUE(Invoices().empty());
+  nuxtor::TNUXTORTable& t = Open("SOperacionInv");
+  std::vector<std::string> quotes;
+  for (t.First(); !t.Eof(); t.Next())
+    quotes.push_back(t.FieldByName("FTI_TIPO")->AsString() + "/" + t.FieldByName("FTI_STATUS")->AsString() + " " +
+                     t.FieldByName("FTI_DOCUMENTO")->AsString());
+  t.Close();
+  EXPECT_EQ(quotes, (std::vector<std::string>{"9/4 " + outcome.Numbers[0], "9/4 " + outcome.Numbers[1]}));
+  EXPECT_EQ(std::stoi(Sistema("NO_PRESUPUESTO")), presupuestos + 2);
+  EXPECT_EQ(Sistema("NO_FACTURA"), facturas);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual)) << "billed: the date moves";
+}
+
 TEST_F(BatchRunTest, APreliminaryRunWritesOnlyItsTablesAndMovesNoDate) {
   TBatchPreliminary preliminary(*modules);
   ASSERT_TRUE(preliminary.Take());
