@@ -28,6 +28,7 @@
 #include "core/data/table_state_guard.h"
 #include "documents/batch/batch_print.h"
 #include "documents/sales/sales_totals_choices.h"
+#include "core/shell/document_browser.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/cargo_automatico_form.h"
 #include "documents/batch/ventas_preliminar_form.h"
@@ -190,10 +191,18 @@ TKelvoVentasLoteForm::TKelvoVentasLoteForm(TKelvoDataModules& modules, QWidget* 
   EditDocumentodesde->setObjectName("EditDocumentodesde");
   EditDocumentoHasta = new QLineEdit(PanelParcial);
   EditDocumentoHasta->setObjectName("EditDocumentoHasta");
+  B_BuscarDesde = new QPushButton("...", PanelParcial);
+  B_BuscarDesde->setObjectName("B_BuscarDesde");
+  B_BuscarHasta = new QPushButton("...", PanelParcial);
+  B_BuscarHasta->setObjectName("B_BuscarHasta");
   range->addWidget(new QLabel("Documento desde :", PanelParcial), 1, 0);
   range->addWidget(EditDocumentodesde, 1, 1);
+  range->addWidget(B_BuscarDesde, 1, 2);
   range->addWidget(new QLabel("Documento Hasta:", PanelParcial), 2, 0);
   range->addWidget(EditDocumentoHasta, 2, 1);
+  range->addWidget(B_BuscarHasta, 2, 2);
+  connect(B_BuscarDesde, &QPushButton::clicked, this, [this] { RunHandler([this] { BuscarDocumento(EditDocumentodesde); }); });
+  connect(B_BuscarHasta, &QPushButton::clicked, this, [this] { RunHandler([this] { BuscarDocumento(EditDocumentoHasta); }); });
   B_AceptarRango = new QPushButton("&Aceptar", PanelParcial);
   B_AceptarRango->setObjectName("B_AceptarRango");
   B_CancelarRango = new QPushButton("&Cancelar", PanelParcial);
@@ -539,4 +548,17 @@ void TKelvoVentasLoteForm::ChosenClasificacion(TBatchRunSettings& settings) cons
   if (!code) return;
   settings.Clasificacion = *code;
   settings.DescripClasify = typed;
+}
+
+void TKelvoVentasLoteForm::BuscarDocumento(QLineEdit* edit) {
+  TDocumentBrowserRequest request;
+  request.SourceName = "Información de Ventas";
+  request.ActualOperacion = _Ventas;
+  request.EnabledAll = false;
+  request.EnabledOpt = CheckedType{static_cast<int>(_Ventas)};
+  request.CheckedOpt = request.EnabledOpt;
+  request.EnabledStatus = CheckedType{1};
+  request.CheckedStatus = CheckedType{1};
+  const TDocumentBrowserResult result = ChooseStoredDocument(this, request);
+  if (result.Chosen) edit->setText(Q(result.Chosen->U_Code));
 }

@@ -59,6 +59,9 @@ class TKelvoVentasLoteForm : public TEForm {
   // invoices from "Documento desde" to "Documento Hasta", both included.
   void Reimprimir();
   void CerrarRango(bool accept);
+  // A search button of the range: the chosen final invoice's number goes
+  // to `edit`; nothing chosen leaves it.
+  void BuscarDocumento(QLineEdit* edit);
 
   TKelvoCargoAutomatico& Editor() { return *editor_; }
   const TBatchOutcome& LastOutcome() const { return outcome_; }
@@ -97,6 +100,8 @@ class TKelvoVentasLoteForm : public TEForm {
   QFrame* PanelParcial = nullptr;
   QLineEdit* EditDocumentodesde = nullptr;
   QLineEdit* EditDocumentoHasta = nullptr;
+  QPushButton* B_BuscarDesde = nullptr;  // the sales documents' browser
+  QPushButton* B_BuscarHasta = nullptr;
   QPushButton* B_AceptarRango = nullptr;
   QPushButton* B_CancelarRango = nullptr;
 

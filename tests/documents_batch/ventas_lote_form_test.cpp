@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "core/environment.h"
+#include "core/shell/document_browser.h"
 #include "core/under_construction.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "tests/inventory_editors/editors_fixture.h"
@@ -179,7 +180,19 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
   EXPECT_FALSE(again.B_Preliminar->isEnabled()) << "the run panel waits";
   QTest::keyClicks(again.EditDocumentoHasta, "00000002");
   EXPECT_FALSE(again.B_AceptarRango->isEnabled()) << "both ends needed";
-  QTest::keyClicks(again.EditDocumentodesde, "00000001");
+  // "Documento desde" from the sales documents' browser, final invoices only.
+  std::string source;
+  SetDocumentBrowser([&source](QWidget*, const TDocumentBrowserRequest& request) {
+    source = request.SourceName + (request.CheckedOpt == CheckedType{11} ? " 11" : " ?");
+    TDocumentBrowserResult result;
+    result.Chosen = RegUnicoOperacion{};
+    result.Chosen->U_Code = "00000001";
+    return result;
+  });
+  QTest::mouseClick(again.B_BuscarDesde, Qt::LeftButton);
+  SetDocumentBrowser({});
+  EXPECT_EQ(source, "Información de Ventas 11");
+  EXPECT_EQ(again.EditDocumentodesde->text(), "00000001");
   ASSERT_TRUE(again.B_AceptarRango->isEnabled());
   QTest::mouseClick(again.B_AceptarRango, Qt::LeftButton);
   EXPECT_FALSE(again.PanelParcial->isVisible());
