@@ -27,6 +27,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/data/table_state_guard.h"
 #include "documents/batch/batch_print.h"
+#include "documents/batch/batch_progress.h"
 #include "documents/sales/sales_totals_choices.h"
 #include "core/shell/document_browser.h"
 #include "documents/batch/batch_tables.h"
@@ -220,6 +221,7 @@ TKelvoVentasLoteForm::TKelvoVentasLoteForm(TKelvoDataModules& modules, QWidget* 
   connect(B_CancelarRango, &QPushButton::clicked, this, [this] { CerrarRango(false); });
   layout->addWidget(PanelParcial);
   PanelParcial->hide();
+  PanelProgress = new TBatchProgress(this);
 
   // The charges editor in its batch variant.
   editor_ = std::make_unique<TKelvoCargoAutomatico>(modules_, this);
@@ -387,6 +389,8 @@ void TKelvoVentasLoteForm::Iniciar() {
   TBatchRun run(modules_, settings);
   run.MakePosting = MakePosting;
   run.PrintDocument = [this](const std::string& number) { return Print(number, false); };
+  run.Progress = PanelProgress->Follow("Incluyendo cargos  ...");
+  const TBatchProgress::THide hide{PanelProgress};
   TInterruptProbe probe(this);
   run.CheckCancel = [&] {
     return probe.Interrupted() &&
@@ -425,6 +429,8 @@ void TKelvoVentasLoteForm::Preliminar() {
   TBatchRunSettings run_settings = settings;
   run_settings.Preliminary = preliminary_.get();
   TBatchRun run(modules_, run_settings);
+  run.Progress = PanelProgress->Follow("Incluyendo cargos  ...");
+  const TBatchProgress::THide hide{PanelProgress};
   TInterruptProbe probe(this);
   run.CheckCancel = [&] {
     return probe.Interrupted() &&

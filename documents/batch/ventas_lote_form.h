@@ -27,6 +27,7 @@ class QSpinBox;
 class TKelvoCargoAutomatico;
 class TKelvoDataModules;
 class TKelvoDateEdit;
+class TBatchProgress;
 namespace nuxtor {
 class TNUXTORTable;
 }
@@ -104,6 +105,7 @@ class TKelvoVentasLoteForm : public TEForm {
   QPushButton* B_BuscarHasta = nullptr;
   QPushButton* B_AceptarRango = nullptr;
   QPushButton* B_CancelarRango = nullptr;
+  TBatchProgress* PanelProgress = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

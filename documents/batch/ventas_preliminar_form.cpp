@@ -25,6 +25,7 @@
 #include "core/system_messages.h"
 #include "documents/batch/batch_list_report.h"
 #include "documents/batch/batch_print.h"
+#include "documents/batch/batch_progress.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/preliminary_edit.h"
 #include "documents/batch/charge_lines.h"
@@ -176,6 +177,7 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   connect(B_CancelarImpresion, &QPushButton::clicked, this, [this] { AceptarImpresion(false); });
   PanelImpresion->resize(260, 150);
   PanelImpresion->hide();
+  PanelProgress = new TBatchProgress(this);
   resize(760, 520);
   FillCustomers();
 }
@@ -372,6 +374,12 @@ void TKelvoVentasPreliminarForm::Totalizar() {
   run.PrintDocument = PrintDocument ? PrintDocument : [this](const std::string& number) {
     return PrintBatchDocument(modules_, settings_.Options.Documento, number, settings_.Formato, false, this);
   };
+  // The progress panel for more than 15 documents.
+  if (customers_.size() > 15) {
+    PanelProgress->Start("Espere actualizando ...", static_cast<int>(customers_.size()));
+    run.Progress = [this](int position, int) { PanelProgress->Step(position); };
+  }
+  const TBatchProgress::THide hide{PanelProgress};
   const TBatchOutcome outcome = run.PostPreliminary(preliminary_);
   if (!outcome.Unprinted.empty()) MessageDlg(UnprintedText(outcome.Unprinted), mtWarning, mbOK);
   if (!outcome.Failed.empty()) {

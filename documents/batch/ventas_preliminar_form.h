@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TPreliminaryEdit;
+class TBatchProgress;
 class QTreeWidget;
 class TKelvoDataModules;
 
@@ -98,6 +99,7 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QCheckBox* CheckDetallar = nullptr;
   QPushButton* B_AceptarImpresion = nullptr;
   QPushButton* B_CancelarImpresion = nullptr;
+  TBatchProgress* PanelProgress = nullptr;
 
  private:
   struct TLine {

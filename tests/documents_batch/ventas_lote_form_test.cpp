@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "documents/batch/batch_list_report.h"
+#include "documents/batch/batch_progress.h"
 #include "documents/batch/ventas_preliminar_form.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,7 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
   EXPECT_EQ(prompts, std::vector<std::string>{"Elaborar proceso preliminar de Facturas en lote\nConfirme su selección ? "});
   EXPECT_EQ(window.Edit_CantidadTransacciones->text(), "2");
+  EXPECT_TRUE(window.PanelProgress->isHidden()) << "the progress panel goes with the run";
   EXPECT_EQ(listed, 2);
   EXPECT_TRUE(rows.contains("P0004") && rows.contains("P0001")) << "[" << rows.join('|').toStdString() << "]";
   EXPECT_EQ(Rows("SFactLote"), 2);
