@@ -293,8 +293,23 @@ KELVO_SCENARIO(batch_run_held) {
   ChildCompany child(args.at(0));
   TBatchRunSettings settings;
   settings.CutOff = settings.WorkingDate = std::stod(args.at(1));
+  TBatchPreliminary preliminary(*child.modules);
+  if (args.size() > 2 && args[2] == "preliminar") {
+    if (!preliminary.Take()) return 1;
+    settings.Preliminary = &preliminary;
+  }
   TBatchRun run(*child.modules, settings);
   run.MakePosting = [](TKelvoDataModules& m) { return std::make_unique<THeldRun>(m); };
+  if (settings.Preliminary != nullptr)
+    // A preliminary posting holds after its header and lines are written.
+    run.MakePosting = [](TKelvoDataModules& m) {
+      auto posting = std::make_unique<PostingRun>(m);
+      posting->AfterSteps.push_back([](PostingRun&) {
+        kelvo_test::ScenarioSay("held");
+        kelvo_test::ScenarioWait();
+      });
+      return posting;
+    };
   run.Run();
   return 0;
 }
@@ -319,6 +334,28 @@ TEST_F(BatchRunTest, AKilledRunLeavesItsDocumentWholeOrAbsentAndARerunBillsTheRe
   TBatchRun rerun(*modules, Settings_());
   EXPECT_EQ(rerun.Run().Documents, 2);
   EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
+// The same for a preliminary document: killed inside its transaction, its
+// header and lines are both absent.
+TEST_F(BatchRunTest, AKilledPreliminaryLeavesNoHeaderWithoutItsLines) {
+  const TBatchRunSettings settings = Settings_();
+  tables.clear();
+  modules.reset();
+  {
+    kelvo_test::ScenarioProcess child("batch_run_held", {folder, std::to_string(settings.CutOff), "preliminar"});
+    ASSERT_EQ(child.ReadLine(), "held");
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+  }
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  for (const char* name : {"SFactLote", "SDetalleLote"}) {
+    nuxtor::TNUXTORTable& t = Open(name);
+    EXPECT_EQ(t.RecordCount(), 0) << name;
+    t.Close();
+  }
+  EXPECT_TRUE(Invoices().empty());
 }
 
 }  // namespace
