@@ -453,6 +453,29 @@ void TKelvoVentasLoteForm::DisplayPreliminar(std::vector<TRegFactLote> customers
   {
     TKelvoVentasPreliminarForm review(modules_, *preliminary_, std::move(customers), RunSettings(), this);
     review.MakePosting = MakePosting;
+    // The totalization panel starts from this window's fields and gives
+    // them back.
+    for (int i = 0; i < Combo_NameFormato->count(); ++i) review.Combo_NameFormato->addItem(Combo_NameFormato->itemText(i));
+    review.Combo_NameFormato->setCurrentIndex(Combo_NameFormato->currentIndex());
+    review.Combo_NameFormato->setEnabled(Combo_NameFormato->isEnabled());
+    review.Edit_Condiciones->setText(Edit_Condiciones->text());
+    for (int i = 0; i < ComboOperacion->count(); ++i) review.ComboOperacion->addItem(ComboOperacion->itemText(i));
+    review.ComboOperacion->setCurrentText(ComboOperacion->currentText());
+    review.Edit_DiasVencimiento->setValue(Edit_DiasVencimiento->value());
+    review.MemoDetalle->setPlainText(MemoDetalle->toPlainText());
+    review.CheckImprimir->setChecked(Check_Impresion->isChecked());
+    review.CheckTotalAdelantos->setChecked(editor_->CheckAdelantos->isChecked());
+    review.CheckTotalAdelantos->setEnabled(editor_->BatchOptions().Documento == 0);
+    review.SyncSettings = [this](TKelvoVentasPreliminarForm& r) {
+      Combo_NameFormato->setCurrentIndex(r.Combo_NameFormato->currentIndex());
+      Edit_Condiciones->setText(r.Edit_Condiciones->text());
+      ComboOperacion->setCurrentText(r.ComboOperacion->currentText());
+      Edit_DiasVencimiento->setValue(r.Edit_DiasVencimiento->value());
+      MemoDetalle->setPlainText(r.MemoDetalle->toPlainText());
+      Check_Impresion->setChecked(r.CheckImprimir->isChecked());
+      editor_->CheckAdelantos->setChecked(r.CheckTotalAdelantos->isChecked() && r.CheckTotalAdelantos->isEnabled());
+      return RunSettings();
+    };
     if (PrintDocument)
       review.PrintDocument = [this](const std::string& number) { return PrintDocument(number, false); };
     review.exec();

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QFormLayout>
 #include <QFrame>
@@ -100,7 +102,7 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   connect(B_Modificar, &QPushButton::clicked, this, [this] { RunHandler([this] { Modificar(); }); });
   connect(B_Borrar, &QPushButton::clicked, this, [this] { RunHandler([this] { Borrar(); }); });
   connect(B_Eliminar, &QPushButton::clicked, this, [this] { RunHandler([this] { Eliminar(); }); });
-  connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { Totalizar(); }); });
+  connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { MostrarTotalizacion(); }); });
   connect(B_Salir, &QPushButton::clicked, this, [this] { done(mrOk); });
   connect(ListClientes, &QTreeWidget::currentItemChanged, this, [this] { LoadItems(); });
   ListClientes->header()->setSectionsClickable(true);
@@ -178,6 +180,56 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   PanelImpresion->resize(260, 150);
   PanelImpresion->hide();
   PanelProgress = new TBatchProgress(this);
+
+  PanelUpdate = new QFrame(this);
+  PanelUpdate->setObjectName("PanelUpdate");
+  PanelUpdate->setFrameShape(QFrame::Panel);
+  PanelUpdate->setAutoFillBackground(true);
+  auto* update = new QFormLayout(PanelUpdate);
+  update->addRow(new QLabel("Totalización", PanelUpdate));
+  Combo_NameFormato = new QComboBox(PanelUpdate);
+  Combo_NameFormato->setObjectName("Combo_NameFormato");
+  Edit_Condiciones = new QLineEdit("Crédito", PanelUpdate);
+  Edit_Condiciones->setObjectName("Edit_Condiciones");
+  Edit_Condiciones->setMaxLength(80);
+  ComboOperacion = new QComboBox(PanelUpdate);
+  ComboOperacion->setObjectName("ComboOperacion");
+  ComboOperacion->setEditable(true);
+  Edit_DiasVencimiento = new QSpinBox(PanelUpdate);
+  Edit_DiasVencimiento->setObjectName("Edit_DiasVencimiento");
+  Edit_DiasVencimiento->setRange(0, 999);
+  MemoDetalle = new QPlainTextEdit(PanelUpdate);
+  MemoDetalle->setObjectName("MemoDetalle");
+  MemoDetalle->setMaximumHeight(90);
+  CheckImprimir = new QCheckBox("Imprimir documentos ", PanelUpdate);
+  CheckImprimir->setObjectName("CheckImprimir");
+  CheckTotalAdelantos = new QCheckBox("Aplicar los adelantos pendientes", PanelUpdate);
+  CheckTotalAdelantos->setObjectName("CheckTotalAdelantos");
+  update->addRow("Formato de Impresión :", Combo_NameFormato);
+  update->addRow("Condiciones de Pago :", Edit_Condiciones);
+  update->addRow("Clasificación :", ComboOperacion);
+  update->addRow("Días de Vencimiento :", Edit_DiasVencimiento);
+  update->addRow("Detalle o Comentario:", MemoDetalle);
+  update->addRow(CheckImprimir);
+  update->addRow(CheckTotalAdelantos);
+  auto* update_buttons = new QHBoxLayout();
+  B_AceptarUpdate = new QPushButton("&Aceptar", PanelUpdate);
+  B_AceptarUpdate->setObjectName("B_AceptarUpdate");
+  B_CancelarUpdate = new QPushButton("&Cancelar", PanelUpdate);
+  B_CancelarUpdate->setObjectName("B_CancelarUpdate");
+  update_buttons->addWidget(B_AceptarUpdate);
+  update_buttons->addWidget(B_CancelarUpdate);
+  update->addRow(update_buttons);
+  connect(B_AceptarUpdate, &QPushButton::clicked, this, [this] {
+    PanelUpdate->hide();
+    RunHandler([this] {
+      if (SyncSettings) settings_ = SyncSettings(*this);
+      Totalizar();
+    });
+  });
+  connect(B_CancelarUpdate, &QPushButton::clicked, this, [this] { PanelUpdate->hide(); });
+  PanelUpdate->resize(420, 380);
+  PanelUpdate->hide();
   resize(760, 520);
   FillCustomers();
 }
@@ -366,6 +418,13 @@ void TKelvoVentasPreliminarForm::Eliminar() {
   customers_.clear();
   OkClose = true;
   done(mrOk);
+}
+
+void TKelvoVentasPreliminarForm::MostrarTotalizacion() {
+  PanelUpdate->move((width() - PanelUpdate->width()) / 2, (height() - PanelUpdate->height()) / 2);
+  PanelUpdate->show();
+  PanelUpdate->raise();
+  B_AceptarUpdate->setFocus();
 }
 
 void TKelvoVentasPreliminarForm::Totalizar() {

@@ -47,7 +47,13 @@ class TKelvoVentasPreliminarForm : public TEForm {
   // Prints a posted document (tests fail one); the batch formats unless set.
   std::function<bool(const std::string& number)> PrintDocument;
 
+  // "&Totalizar": the totalization panel, filled from the batch window;
+  // its "&Aceptar" hands the fields back (SyncSettings) and posts.
+  void MostrarTotalizacion();
   void Totalizar();
+  // The batch window takes the panel's fields into its own and answers the
+  // run's settings with them.
+  std::function<TBatchRunSettings(TKelvoVentasPreliminarForm&)> SyncSettings;
   void Eliminar();
   void Borrar();
   // "&Modificar": the selected line in the edit panel; "&Aceptar" writes it.
@@ -100,6 +106,17 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QPushButton* B_AceptarImpresion = nullptr;
   QPushButton* B_CancelarImpresion = nullptr;
   TBatchProgress* PanelProgress = nullptr;
+  // The totalization panel ("Totalización").
+  QFrame* PanelUpdate = nullptr;
+  QComboBox* Combo_NameFormato = nullptr;
+  QLineEdit* Edit_Condiciones = nullptr;
+  QComboBox* ComboOperacion = nullptr;
+  class QSpinBox* Edit_DiasVencimiento = nullptr;
+  class QPlainTextEdit* MemoDetalle = nullptr;
+  QCheckBox* CheckImprimir = nullptr;
+  QCheckBox* CheckTotalAdelantos = nullptr;
+  QPushButton* B_AceptarUpdate = nullptr;
+  QPushButton* B_CancelarUpdate = nullptr;
 
  private:
   struct TLine {

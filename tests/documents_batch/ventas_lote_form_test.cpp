@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +147,12 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
       [](TKelvoVentasPreliminarForm& review) {
         ASSERT_EQ(review.Customers().size(), 2u);
         QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+        // The totalization panel, from the batch window's fields.
+        ASSERT_TRUE(review.PanelUpdate->isVisible());
+        EXPECT_EQ(review.ComboOperacion->currentText(), "Mensualidades");
+        EXPECT_EQ(review.Edit_Condiciones->text(), "Crédito");
+        review.Edit_DiasVencimiento->setValue(15);
+        QTest::mouseClick(review.B_AceptarUpdate, Qt::LeftButton);
         EXPECT_TRUE(review.OkClose);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
@@ -161,6 +168,9 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
     EXPECT_EQ(headers.FieldByName("FTI_DESCRIPCLASIFY")->AsString(), "Mensualidades");
     EXPECT_GT(headers.FieldByName("FTI_CLASIFICACION")->AsInteger(), 0);
     EXPECT_EQ(headers.FieldByName("FTI_DEPOSITOSOURCE")->AsInteger(), deposito);
+    EXPECT_EQ(headers.FieldByName("FTI_FECHAVENCIDO")->AsDateTime() - headers.FieldByName("FTI_FECHAEMISION")->AsDateTime(),
+              15)
+        << "the panel's days";
   }
   headers.Close();
   EXPECT_EQ(invoices, 2);
@@ -275,6 +285,7 @@ TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
         EXPECT_EQ(review.Customers()[1].Items, 2);
         EXPECT_EQ(review.ListItems->topLevelItemCount(), 2);
         QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+        QTest::mouseClick(review.B_AceptarUpdate, Qt::LeftButton);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
   nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
