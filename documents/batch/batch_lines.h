@@ -149,6 +149,7 @@ struct TBatchOptions {
   bool AplicarAdelantos = false;    // "Aplicar adelantos pendientes"
   bool ActualizarFechas = true;     // "Actualizar Fechas de Pago"
   bool Extranjera = false;          // the currency choice is "Extranjera"
+  int Documento = 0;                // "Documento :": 0 invoices, 1 quotes, 2 orders
   std::vector<TBatchExtraLine> Extra;
 };
 

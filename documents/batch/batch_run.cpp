@@ -27,6 +27,14 @@ struct TBatchCustomerData {
   int32_t PrecioDefecto = 0;
 };
 
+TBatchKind BatchKindOf(int documento) {
+  switch (documento) {
+    case 1: return {_Presupuestos, "NO_PRESUPUESTO", StatusTransito, _Presupuestos};
+    case 2: return {_Pedidos, "NO_PEDIDO", StatusTransito, _Pedidos};
+    default: return {_Ventas, "NO_FACTURA", StatusProcesada, _VentasLote};
+  }
+}
+
 namespace {
 
 TBatchCustomerData CustomerData(TNUXTORTable& c) {
@@ -158,10 +166,11 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
     if (line.MontoImpuesto1 != Currency()) base1 += line.PrecioConDescuento * line.Cantidad;
     if (line.MontoImpuesto2 != Currency()) base2 += line.PrecioConDescuento * line.Cantidad;
   }
-  h.Tipo_Documento = _Ventas;
-  h.NameDocumento = "NO_FACTURA";
+  const TBatchKind kind = BatchKindOf(settings_.Options.Documento);
+  h.Tipo_Documento = kind.Tipo;
+  h.NameDocumento = kind.Contador;
   h.NumeroDocumento = "PENDIENTE";
-  h.StatusOp = StatusProcesada;
+  h.StatusOp = kind.Status;
   h.Dep_Source = settings_.Deposito;
   h.MonedaOp = builder.RealMonedaVenta();
   h.Total_MonedaPago = builder.RealMonedaVenta();
@@ -170,8 +179,11 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
   h.Total_FactorCambio = Currency::FromDouble(builder.RealFactorCambio());
   h.Total_Excento = c.Batch.Exento;
   h.Total_VentaBruta = totals.MtoBrutoCliente;
-  h.Total_Serie = settings_.Serie;
-  if (advance > Currency()) {
+  // Series number invoices only.
+  if (kind.Status == StatusProcesada) h.Total_Serie = settings_.Serie;
+  h.Clasificacion = settings_.Clasificacion;
+  h.DescripClasify = settings_.DescripClasify;
+  if (advance > Currency() && kind.Tipo == _Ventas) {
     RegFormadePago& payment = h.Total_RegistroCancelado[0];
     payment.TipoPago = 6;
     payment.Detalle = "Aplicación de Pago adelantado";
@@ -207,9 +219,10 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
   const TBatchCustomer& customer = data.Batch;
   std::unique_ptr<PostingRun> run = MakePosting ? MakePosting(modules_) : std::make_unique<PostingRun>(modules_);
   TBatchPreliminary* preliminary = settings_.Preliminary;
-  run->TipoOperacion = _Ventas;
+  run->TipoOperacion = BatchKindOf(settings_.Options.Documento).Tipo;
   run->AumentaCorrelativo = preliminary == nullptr;
-  const Currency advance = builder.Advances();
+  // Advances are applied to invoices only.
+  const Currency advance = settings_.Options.Documento == 0 ? builder.Advances() : Currency();
   FillHeader(run->EncabezadoOperacion, builder, data, advance);
   // The builder keeps the newest line first, as the list shows them.
   for (const RegItemsProducto& line : builder.Lines())
@@ -256,7 +269,16 @@ bool TBatchRun::ApplyDocument(TBatchLineBuilder& builder, const TBatchCustomerDa
   ++outcome.Documents;
   outcome.Total += builder.Totals().MtoBrutoCliente;
   if (preliminary == nullptr) {
-    outcome.Numbers.push_back(run->EncabezadoOperacion.NumeroDocumento.str());
+    const std::string number = run->EncabezadoOperacion.NumeroDocumento.str();
+    outcome.Numbers.push_back(number);
+    if (settings_.Imprimir && PrintDocument) {
+      bool printed = false;
+      try {
+        printed = PrintDocument(number);
+      } catch (const std::exception&) {
+      }
+      if (!printed) outcome.Unprinted.push_back(number);
+    }
     return true;
   }
   // UpdateRegistroPreliminar.

@@ -7,7 +7,9 @@
 // the first document's transaction, so a failed posting gives it back.
 //
 // A customer whose posting fails is listed with the engine's message and
-// the run goes on with the next one; the counters keep no gap.
+// the run goes on with the next one; the counters keep no gap. Printing
+// comes after the commit: a document that fails to print stays posted with
+// its date advanced and is listed for the reprint.
 #pragma once
 
 #include <functional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/document_kinds.h"
 #include "core/money.h"
 #include "documents/batch/batch_lines.h"
 #include "documents/batch/batch_preliminary.h"
@@ -37,12 +40,27 @@ struct TBatchRunSettings {
   std::vector<std::string> Detalle;  // "Detalle o Comentario:", at most 21 lines used
   int32_t Deposito = 1;
   std::string Serie;  // the numbering series; empty: none
+  int32_t Clasificacion = 0;  // "Clasificación :" (FCL_CODIGO); 0: none
+  std::string DescripClasify;
   std::string Caption = "Facturas en lote";
   TBatchOptions Options;
+  bool Imprimir = false;  // "Imprimir Documentos": each final document printed after its commit
+  std::string Formato;    // "Formato de Impresión :", the main format; empty: any
   // A preliminary run: the documents go only into these tables (taken),
   // unnumbered, and no billing date moves.
   TBatchPreliminary* Preliminary = nullptr;
 };
+
+// What a batch makes of the editor's document kind: invoices (kind 11,
+// final, printed with the batch invoice's formats), quotes (9) or orders
+// (10), these open (status 4) and numbered from their own counters.
+struct TBatchKind {
+  TOpInventario Tipo;
+  const char* Contador;
+  int32_t Status;
+  int Formatos;  // the kind whose print formats it takes
+};
+TBatchKind BatchKindOf(int documento);
 
 struct TBatchFailure {
   std::string Customer;
@@ -55,6 +73,8 @@ struct TBatchOutcome {
   std::string Lote;      // the run's batch number, empty when no document was posted
   std::vector<std::string> Numbers;  // the documents posted, in order
   std::vector<TBatchFailure> Failed;
+  // Posted, with the date advanced, but not printed: for "&Reimprimir".
+  std::vector<std::string> Unprinted;
   bool Cancelled = false;
   std::vector<TRegFactLote> Review;  // a preliminary run's documents, for the review
 };
@@ -70,6 +90,9 @@ class TBatchRun {
   // Makes each document's posting (tests wrap it); a plain PostingRun
   // unless set.
   std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
+  // Prints a final document after its commit (with Imprimir); false or an
+  // error lists it in Unprinted and the run goes on.
+  std::function<bool(const std::string& number)> PrintDocument;
 
   // OkTransaccion: the customer lies in the code range and the zone (codes
   // compared as bytes).

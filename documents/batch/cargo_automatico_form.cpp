@@ -231,6 +231,7 @@ TBatchOptions TKelvoCargoAutomatico::BatchOptions() const {
   options.AplicarAdelantos = CheckAdelantos->isChecked();
   options.ActualizarFechas = CheckUpdate->isChecked();
   options.Extranjera = Moneda() == 1;
+  if (HasShow && FromCargos) options.Documento = std::clamp(FrecuenciaCorte->currentIndex(), 0, 2);
   if (!lines_.List.Enabled()) return options;
   for (const TNodo& line : lines_.List.Nodos()) {
     if (!line) continue;

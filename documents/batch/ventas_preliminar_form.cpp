@@ -1,8 +1,13 @@
 #include "documents/batch/ventas_preliminar_form.h"
 
+#include <algorithm>
 #include <utility>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QRadioButton>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,15 +25,21 @@
 #include "core/settings.h"
 #include "core/shell/app_exception.h"
 #include "core/system_messages.h"
-#include "core/under_construction.h"
+#include "documents/batch/batch_list_report.h"
+#include "documents/batch/batch_print.h"
+#include "documents/batch/batch_progress.h"
+#include "documents/batch/batch_tables.h"
 #include "documents/batch/preliminary_edit.h"
+#include "documents/batch/charge_lines.h"
+#include "documents/batch/preliminary_insert.h"
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "core/data/data_modules.h"
+#include "printing/report/text_measurer.h"
 
 namespace {
 
-constexpr int kBatchSubsystem = 19;
 
 QString Amount(Currency value) {
   return Q(TrimI(Format("%16.*N", {Settings().DecimalAllowMto, value}), false, '\0'));
@@ -50,6 +61,7 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   ListClientes = new QTreeWidget(this);
   ListClientes->setObjectName("ListClientes");
   ListClientes->setRootIsDecorated(false);
+  ListClientes->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListClientes->setHeaderLabels({"Código", "Descripción", "Items", "Monto", "Ultimo Monto", "Adelantos"});
   layout->addWidget(ListClientes, 3);
   for (const auto& [column, width] : {std::pair{0, 100}, std::pair{1, 260}, std::pair{2, 60}})
@@ -84,21 +96,30 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   B_Salir = button("&Salir", "B_Salir");
   buttons->addStretch();
   layout->addLayout(buttons);
-  for (QPushButton* pending : {B_Insertar, B_Imprimir})
-    connect(pending, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kBatchSubsystem); });
+  connect(B_Insertar, &QPushButton::clicked, this, [this] { RunHandler([this] { Insertar(); }); });
+  connect(B_Imprimir, &QPushButton::clicked, this, [this] { Imprimir(); });
   // An engine error reaches the user as a message, never the event loop.
   connect(B_Modificar, &QPushButton::clicked, this, [this] { RunHandler([this] { Modificar(); }); });
   connect(B_Borrar, &QPushButton::clicked, this, [this] { RunHandler([this] { Borrar(); }); });
   connect(B_Eliminar, &QPushButton::clicked, this, [this] { RunHandler([this] { Eliminar(); }); });
-  connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { Totalizar(); }); });
+  connect(B_Totalizar, &QPushButton::clicked, this, [this] { RunHandler([this] { MostrarTotalizacion(); }); });
   connect(B_Salir, &QPushButton::clicked, this, [this] { done(mrOk); });
   connect(ListClientes, &QTreeWidget::currentItemChanged, this, [this] { LoadItems(); });
+  ListClientes->header()->setSectionsClickable(true);
+  ListItems->header()->setSectionsClickable(true);
+  connect(ListClientes->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortClientes(column); });
+  connect(ListItems->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortItems(column); });
 
   PanelEdicion = new QFrame(this);
   PanelEdicion->setObjectName("PanelEdicion");
   PanelEdicion->setFrameShape(QFrame::Panel);
   PanelEdicion->setAutoFillBackground(true);
   auto* form = new QFormLayout(PanelEdicion);
+  EditCode = new QLineEdit(PanelEdicion);
+  EditCode->setObjectName("EditCode");
+  connect(EditCode, &QLineEdit::returnPressed, this,
+          [this] { RunHandler([this] { ActivarProducto(S(EditCode->text())); }); });
+  form->addRow("Código :", EditCode);
   EditDescripcion = new QLineEdit(PanelEdicion);
   EditDescripcion->setObjectName("EditDescripcion");
   EditCantidad = new QLineEdit(PanelEdicion);
@@ -131,6 +152,84 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   connect(B_Cancelar, &QPushButton::clicked, this, [this] { AceptarEdicion(false); });
   PanelEdicion->resize(380, 230);
   PanelEdicion->hide();
+
+  PanelImpresion = new QFrame(this);
+  PanelImpresion->setObjectName("PanelImpresion");
+  PanelImpresion->setFrameShape(QFrame::Panel);
+  PanelImpresion->setAutoFillBackground(true);
+  auto* print = new QVBoxLayout(PanelImpresion);
+  print->addWidget(new QLabel("Impresión del Preliminar", PanelImpresion));
+  RadioSeleccionados = new QRadioButton("Items Seleccionados", PanelImpresion);
+  RadioSeleccionados->setObjectName("RadioSeleccionados");
+  RadioTodas = new QRadioButton("Todas las Transacciones", PanelImpresion);
+  RadioTodas->setObjectName("RadioTodas");
+  RadioTodas->setChecked(true);
+  CheckDetallar = new QCheckBox("Detallar Items", PanelImpresion);
+  CheckDetallar->setObjectName("CheckDetallar");
+  for (QWidget* w : std::initializer_list<QWidget*>{RadioSeleccionados, RadioTodas, CheckDetallar}) print->addWidget(w);
+  auto* print_buttons = new QHBoxLayout();
+  B_AceptarImpresion = new QPushButton("&Aceptar", PanelImpresion);
+  B_AceptarImpresion->setObjectName("B_AceptarImpresion");
+  B_CancelarImpresion = new QPushButton("&Cancelar", PanelImpresion);
+  B_CancelarImpresion->setObjectName("B_CancelarImpresion");
+  print_buttons->addWidget(B_AceptarImpresion);
+  print_buttons->addWidget(B_CancelarImpresion);
+  print->addLayout(print_buttons);
+  connect(B_AceptarImpresion, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarImpresion(true); }); });
+  connect(B_CancelarImpresion, &QPushButton::clicked, this, [this] { AceptarImpresion(false); });
+  PanelImpresion->resize(260, 150);
+  PanelImpresion->hide();
+  PanelProgress = new TBatchProgress(this);
+
+  PanelUpdate = new QFrame(this);
+  PanelUpdate->setObjectName("PanelUpdate");
+  PanelUpdate->setFrameShape(QFrame::Panel);
+  PanelUpdate->setAutoFillBackground(true);
+  auto* update = new QFormLayout(PanelUpdate);
+  update->addRow(new QLabel("Totalización", PanelUpdate));
+  Combo_NameFormato = new QComboBox(PanelUpdate);
+  Combo_NameFormato->setObjectName("Combo_NameFormato");
+  Edit_Condiciones = new QLineEdit("Crédito", PanelUpdate);
+  Edit_Condiciones->setObjectName("Edit_Condiciones");
+  Edit_Condiciones->setMaxLength(80);
+  ComboOperacion = new QComboBox(PanelUpdate);
+  ComboOperacion->setObjectName("ComboOperacion");
+  ComboOperacion->setEditable(true);
+  Edit_DiasVencimiento = new QSpinBox(PanelUpdate);
+  Edit_DiasVencimiento->setObjectName("Edit_DiasVencimiento");
+  Edit_DiasVencimiento->setRange(0, 999);
+  MemoDetalle = new QPlainTextEdit(PanelUpdate);
+  MemoDetalle->setObjectName("MemoDetalle");
+  MemoDetalle->setMaximumHeight(90);
+  CheckImprimir = new QCheckBox("Imprimir documentos ", PanelUpdate);
+  CheckImprimir->setObjectName("CheckImprimir");
+  CheckTotalAdelantos = new QCheckBox("Aplicar los adelantos pendientes", PanelUpdate);
+  CheckTotalAdelantos->setObjectName("CheckTotalAdelantos");
+  update->addRow("Formato de Impresión :", Combo_NameFormato);
+  update->addRow("Condiciones de Pago :", Edit_Condiciones);
+  update->addRow("Clasificación :", ComboOperacion);
+  update->addRow("Días de Vencimiento :", Edit_DiasVencimiento);
+  update->addRow("Detalle o Comentario:", MemoDetalle);
+  update->addRow(CheckImprimir);
+  update->addRow(CheckTotalAdelantos);
+  auto* update_buttons = new QHBoxLayout();
+  B_AceptarUpdate = new QPushButton("&Aceptar", PanelUpdate);
+  B_AceptarUpdate->setObjectName("B_AceptarUpdate");
+  B_CancelarUpdate = new QPushButton("&Cancelar", PanelUpdate);
+  B_CancelarUpdate->setObjectName("B_CancelarUpdate");
+  update_buttons->addWidget(B_AceptarUpdate);
+  update_buttons->addWidget(B_CancelarUpdate);
+  update->addRow(update_buttons);
+  connect(B_AceptarUpdate, &QPushButton::clicked, this, [this] {
+    PanelUpdate->hide();
+    RunHandler([this] {
+      if (SyncSettings) settings_ = SyncSettings(*this);
+      Totalizar();
+    });
+  });
+  connect(B_CancelarUpdate, &QPushButton::clicked, this, [this] { PanelUpdate->hide(); });
+  PanelUpdate->resize(420, 380);
+  PanelUpdate->hide();
   resize(760, 520);
   FillCustomers();
 }
@@ -181,15 +280,31 @@ void TKelvoVentasPreliminarForm::LoadItems() {
       line.Cantidad = d.FieldByName("FDI_CANTIDAD")->AsCurrency();
       line.Monto = LineAmount(line.Cantidad, d.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(),
                               d.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), customer->EsExento);
-      auto* item = new QTreeWidgetItem(ListItems);
-      item->setText(0, Q(line.Codigo));
-      item->setText(1, Q(line.Descripcion));
-      item->setText(2, Q(TrimI(Format("%16.0N", {line.Cantidad}), false, '\0')));
-      item->setText(3, Amount(line.Monto));
-      item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-      item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
       lines_.push_back(std::move(line));
     }
+  }
+  if (item_sort_ >= 0) {
+    // An item line sorts as a customer line would: code, description,
+    // quantity as the items, amount.
+    auto key = [this](const TLine& line) {
+      TRegFactLote row;
+      row.Codigo = line.Codigo;
+      row.Descripcion = line.Descripcion;
+      row.Items = static_cast<int>(line.Cantidad.TruncTo(0).Scaled() / 10000);
+      row.MontoNeto = line.Monto;
+      return SortKey(row, item_sort_ == 3 ? 3 : item_sort_);
+    };
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [&key](const TLine& a, const TLine& b) { return key(a) < key(b); });
+  }
+  for (const TLine& line : lines_) {
+    auto* item = new QTreeWidgetItem(ListItems);
+    item->setText(0, Q(line.Codigo));
+    item->setText(1, Q(line.Descripcion));
+    item->setText(2, Q(TrimI(Format("%16.0N", {line.Cantidad}), false, '\0')));
+    item->setText(3, Amount(line.Monto));
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
   }
   ListItems->setEnabled(!lines_.empty());
   if (!lines_.empty()) ListItems->setCurrentItem(ListItems->topLevelItem(0));
@@ -240,6 +355,12 @@ void TKelvoVentasPreliminarForm::Modificar() {
   const Currency descuento = money("FDI_DESCUENTOPARCIAL");
   if (descuento > Currency()) panel_->SetDescuento(descuento.ToPlainString('.'));
   editing_ = line.Id;
+  inserting_ = false;
+  EditCode->setText(Q(line.Codigo));
+  EditCode->setReadOnly(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
+                                                    TipoRedondeo1, B_Aceptar})
+    w->setEnabled(true);
   original_ = line.Monto;
   key_auto_ = d.FieldByName("FDI_AUTORIZADO")->AsString();
   EditDescripcion->setText(Q(line.Descripcion));
@@ -274,9 +395,17 @@ void TKelvoVentasPreliminarForm::AceptarEdicion(bool accept) {
     nuxtor::TNUXTORTable& d = preliminary_.Lines();
     posting::TIndexRestore restore(d);
     d.SetIndexName("FDI_CLIENTE");
-    if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)}))
+    if (customer != nullptr && inserting_ && inserted_) {
+      TInsertedLine line = *inserted_;
+      line.Descripcion = S(EditDescripcion->text());
+      line.Linea = static_cast<int32_t>(lines_.size()) + 1;
+      InsertRow(d, *panel_, line, *customer);
+    } else if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)})) {
       WriteModifiedRow(d, *panel_, S(EditDescripcion->text()), key_auto_, original_, *customer);
+    }
   }
+  inserting_ = false;
+  inserted_.reset();
   PanelEdicion->hide();
   panel_.reset();
   FillCustomers();
@@ -291,10 +420,27 @@ void TKelvoVentasPreliminarForm::Eliminar() {
   done(mrOk);
 }
 
+void TKelvoVentasPreliminarForm::MostrarTotalizacion() {
+  PanelUpdate->move((width() - PanelUpdate->width()) / 2, (height() - PanelUpdate->height()) / 2);
+  PanelUpdate->show();
+  PanelUpdate->raise();
+  B_AceptarUpdate->setFocus();
+}
+
 void TKelvoVentasPreliminarForm::Totalizar() {
   TBatchRun run(modules_, settings_);
   run.MakePosting = MakePosting;
+  run.PrintDocument = PrintDocument ? PrintDocument : [this](const std::string& number) {
+    return PrintBatchDocument(modules_, settings_.Options.Documento, number, settings_.Formato, false, this);
+  };
+  // The progress panel for more than 15 documents.
+  if (customers_.size() > 15) {
+    PanelProgress->Start("Espere actualizando ...", static_cast<int>(customers_.size()));
+    run.Progress = [this](int position, int) { PanelProgress->Step(position); };
+  }
+  const TBatchProgress::THide hide{PanelProgress};
   const TBatchOutcome outcome = run.PostPreliminary(preliminary_);
+  if (!outcome.Unprinted.empty()) MessageDlg(UnprintedText(outcome.Unprinted), mtWarning, mbOK);
   if (!outcome.Failed.empty()) {
     // The rows that failed stay in the preliminary, to be posted again.
     std::string text = "No fueron actualizados:";
@@ -311,4 +457,129 @@ void TKelvoVentasPreliminarForm::Totalizar() {
   OkClose = true;
   UsersMessage(86);
   done(mrOk);
+}
+
+void TKelvoVentasPreliminarForm::Imprimir() {
+  PanelImpresion->move((width() - PanelImpresion->width()) / 2, (height() - PanelImpresion->height()) / 2);
+  PanelImpresion->show();
+  PanelImpresion->raise();
+  RadioTodas->setFocus();
+}
+
+void TKelvoVentasPreliminarForm::AceptarImpresion(bool accept) {
+  PanelImpresion->hide();
+  if (!accept) return;
+  FontTextMeasurer measurer;
+  TKelvoReportesVentasLoteForm report(measurer);
+  report.MainList = customers_;
+  report.Selected.assign(customers_.size(), false);
+  for (int i = 0; i < ListClientes->topLevelItemCount() && i < static_cast<int>(customers_.size()); ++i)
+    report.Selected[static_cast<size_t>(i)] = ListClientes->topLevelItem(i)->isSelected();
+  report.AllTrans = RadioTodas->isChecked();
+  report.IncludeDetalle = CheckDetallar->isChecked();
+  report.TableItem = &preliminary_.Lines();
+  nuxtor::TNUXTORTable& persons = modules_.ClientesFiles.FCA_AUTORIZADO;
+  report.Autorizados = &persons;
+  // The factors apply when the customers do not all carry the same one.
+  for (const TRegFactLote& row : customers_)
+    if (row.FactorCambio != customers_.front().FactorCambio) report.ApplyFactor = true;
+  if (settings_.CutOff > 0) report.FechaTop = DateToStr(settings_.CutOff);
+  for (size_t i = 0; i < settings_.Detalle.size() && i < 2; ++i)
+    report.LDetalle += (i > 0 ? " " : "") + settings_.Detalle[i];
+  report.CodeTitle = S(ListClientes->headerItem()->text(0));
+  report.NameTitle = S(ListClientes->headerItem()->text(1));
+  report.ItemCodeTitle = S(ListItems->headerItem()->text(0));
+  report.ItemNameTitle = S(ListItems->headerItem()->text(1));
+  if (PrintList) {
+    PrintList(report);
+    return;
+  }
+  bool printed = false;
+  PrintBatchList(report, this, printed);
+}
+
+void TKelvoVentasPreliminarForm::Insertar() {
+  if (Selected() == nullptr) return;
+  panel_.reset();
+  inserted_.reset();
+  inserting_ = true;
+  editing_ = 0;
+  key_auto_.clear();
+  original_ = Currency();
+  EditCode->clear();
+  EditCode->setReadOnly(false);
+  for (QLineEdit* edit : {EditDescripcion, EditCantidad, EditPrecio, EditDescuento}) edit->clear();
+  EditTotal->clear();
+  TipoRedondeo1->setCurrentIndex(0);
+  // Nothing but the code until a product is accepted.
+  for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
+                                                    TipoRedondeo1, B_Aceptar})
+    w->setEnabled(false);
+  PanelEdicion->move((width() - PanelEdicion->width()) / 2, (height() - PanelEdicion->height()) / 2);
+  PanelEdicion->show();
+  PanelEdicion->raise();
+  EditCode->setFocus();
+}
+
+void TKelvoVentasPreliminarForm::ActivarProducto(const std::string& code) {
+  TRegFactLote* customer = Selected();
+  if (!inserting_ || customer == nullptr) return;
+  modules_.InventarioFiles.InventarioOpenFiles();
+  modules_.BancosFiles.MonedasOpenFiles();
+  TBatchTables::TTables t;
+  t.Fixed = &modules_.SistemaFiles.FX_FIXED;
+  t.Products = &modules_.InventarioFiles.FI_INVENTARIOS;
+  t.Currencies = &modules_.BancosFiles.FM_MONEDAS;
+  TBatchTables tables(t);
+  const std::optional<TBatchProduct> product = tables.Product(TrimI(code, false, '\0'));
+  if (!product) {
+    UsersMessage(9);
+    return;
+  }
+  TInsertCustomer buyer;
+  buyer.Exento = customer->EsExento;
+  buyer.Importado = customer->EsImportado;
+  buyer.Moneda = customer->MonedaCliente;
+  buyer.Nivel = customer->AutoIncrem;
+  if (const std::optional<int32_t> moneda = WholeNumberOf(customer->MonedaCliente)) {
+    buyer.CodigoMoneda = *moneda;
+    if (const std::optional<double> factor = tables.CurrencyFactor(*moneda)) buyer.FactorMoneda = Currency::FromDouble(*factor);
+  }
+  TInsertChoice choice = ChooseInsertProduct(*product, buyer);
+  if (choice.Message != 0) {
+    UsersMessage(choice.Message);
+    return;
+  }
+  panel_ = std::move(choice.Panel);
+  choice.Line.Fecha = settings_.WorkingDate;
+  choice.Line.Deposito = product->Depositos || product->Clasificacion == 2 ? settings_.Deposito : 0;
+  choice.Line.User = WholeNumberOf(Settings().ActiveUser).value_or(0);
+  inserted_ = std::make_unique<TInsertedLine>(choice.Line);
+  EditCode->setText(Q(product->Codigo));
+  EditDescripcion->setText(Q(product->Descripcion));
+  EditDescripcion->setReadOnly(product->Descripcion.rfind('?', 0) != 0);
+  EditCantidad->setText(Q(panel_->Cantidad.ToPlainString('.')));
+  EditPrecio->setText(Q(panel_->Precio.ToPlainString('.')));
+  EditDescuento->setText("0");
+  EditTotal->setText(Amount(panel_->Total));
+  for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
+                                                    TipoRedondeo1, B_Aceptar})
+    w->setEnabled(true);
+  EditCantidad->setFocus();
+  EditCantidad->selectAll();
+}
+
+void TKelvoVentasPreliminarForm::SortClientes(int column) {
+  if (!ListClientes->isEnabled() || column < 0 || column > 5) return;
+  std::stable_sort(customers_.begin(), customers_.end(), [column](const TRegFactLote& a, const TRegFactLote& b) {
+    return SortKey(a, column) < SortKey(b, column);
+  });
+  ListClientes->setCurrentItem(nullptr);
+  FillCustomers();
+}
+
+void TKelvoVentasPreliminarForm::SortItems(int column) {
+  if (!ListItems->isEnabled() || column < 0 || column > 3) return;
+  item_sort_ = column;
+  LoadItems();
 }

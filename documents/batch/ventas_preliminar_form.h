@@ -3,8 +3,9 @@
 // the row functions of preliminary_edit.h. The customer list and the
 // selected customer's lines, with their totals; "&Borrar" deletes a line,
 // "&Eliminar" the whole preliminary, "&Totalizar" posts every document and
-// closes (OkClose) only when all were posted. Changing and inserting lines
-// and the printed list are not built yet: they say so.
+// closes (OkClose) only when all were posted; "Im&primir" prints the batch
+// list of the selected or of every customer; "&Insertar" adds a line of a
+// product typed in the panel's "Código :" (Enter takes it).
 #pragma once
 
 #include <functional>
@@ -15,12 +16,15 @@
 #include "documents/batch/batch_preliminary.h"
 #include "documents/batch/batch_run.h"
 
+class QCheckBox;
 class QComboBox;
+class QRadioButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TPreliminaryEdit;
+class TBatchProgress;
 class QTreeWidget;
 class TKelvoDataModules;
 
@@ -40,13 +44,35 @@ class TKelvoVentasPreliminarForm : public TEForm {
   bool OkClose = false;
   // Makes each document's posting (tests fail one).
   std::function<std::unique_ptr<PostingRun>(TKelvoDataModules&)> MakePosting;
+  // Prints a posted document (tests fail one); the batch formats unless set.
+  std::function<bool(const std::string& number)> PrintDocument;
 
+  // "&Totalizar": the totalization panel, filled from the batch window;
+  // its "&Aceptar" hands the fields back (SyncSettings) and posts.
+  void MostrarTotalizacion();
   void Totalizar();
+  // The batch window takes the panel's fields into its own and answers the
+  // run's settings with them.
+  std::function<TBatchRunSettings(TKelvoVentasPreliminarForm&)> SyncSettings;
   void Eliminar();
   void Borrar();
   // "&Modificar": the selected line in the edit panel; "&Aceptar" writes it.
   void Modificar();
   void AceptarEdicion(bool accept);
+  // "&Insertar": the panel for a new line of the selected customer.
+  void Insertar();
+  // The product typed in "Código :" (ActivarProductoGrid).
+  void ActivarProducto(const std::string& code);
+  // A header click: the list sorted by that column's key, the first entry
+  // selected.
+  void SortClientes(int column);
+  void SortItems(int column);
+  // "Im&primir": the print panel; "&Aceptar" (accept) prints the list.
+  void Imprimir();
+  void AceptarImpresion(bool accept);
+  // Where the batch list goes (tests keep the pages); printed directly
+  // unless set.
+  std::function<void(class TKelvoReportesVentasLoteForm&)> PrintList;
 
   const std::vector<TRegFactLote>& Customers() const { return customers_; }
 
@@ -63,6 +89,7 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QPushButton* B_Salir = nullptr;
   // The edit panel of a line.
   QFrame* PanelEdicion = nullptr;
+  QLineEdit* EditCode = nullptr;
   QLineEdit* EditDescripcion = nullptr;
   QLineEdit* EditCantidad = nullptr;
   QLineEdit* EditPrecio = nullptr;
@@ -71,6 +98,25 @@ class TKelvoVentasPreliminarForm : public TEForm {
   QLabel* EditTotal = nullptr;
   QPushButton* B_Aceptar = nullptr;
   QPushButton* B_Cancelar = nullptr;
+  // The print panel ("Impresión del Preliminar").
+  QFrame* PanelImpresion = nullptr;
+  QRadioButton* RadioSeleccionados = nullptr;
+  QRadioButton* RadioTodas = nullptr;
+  QCheckBox* CheckDetallar = nullptr;
+  QPushButton* B_AceptarImpresion = nullptr;
+  QPushButton* B_CancelarImpresion = nullptr;
+  TBatchProgress* PanelProgress = nullptr;
+  // The totalization panel ("Totalización").
+  QFrame* PanelUpdate = nullptr;
+  QComboBox* Combo_NameFormato = nullptr;
+  QLineEdit* Edit_Condiciones = nullptr;
+  QComboBox* ComboOperacion = nullptr;
+  class QSpinBox* Edit_DiasVencimiento = nullptr;
+  class QPlainTextEdit* MemoDetalle = nullptr;
+  QCheckBox* CheckImprimir = nullptr;
+  QCheckBox* CheckTotalAdelantos = nullptr;
+  QPushButton* B_AceptarUpdate = nullptr;
+  QPushButton* B_CancelarUpdate = nullptr;
 
  private:
   struct TLine {
@@ -91,6 +137,9 @@ class TKelvoVentasPreliminarForm : public TEForm {
   TBatchRunSettings settings_;
   std::unique_ptr<TPreliminaryEdit> panel_;
   int32_t editing_ = 0;   // FDI_AUTOINCREMENT of the line in the panel
+  bool inserting_ = false;
+  int item_sort_ = -1;  // the column the item lines are sorted by
+  std::unique_ptr<struct TInsertedLine> inserted_;
   Currency original_;     // its amount when the panel opened
   std::string key_auto_;
 };

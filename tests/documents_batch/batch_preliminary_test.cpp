@@ -199,6 +199,59 @@ KELVO_SCENARIO(preliminary_held) {
   return 0;
 }
 
+// "&Eliminar" in a second station that is killed at its k-th delete.
+KELVO_SCENARIO(preliminary_empty_killed) {
+  ChildCompany child(args.at(0));
+  TKelvoDataModules& m = *child.modules;
+  m.SistemaFiles.SistemaOpenFiles();
+  m.ClientesFiles.ClientesOpenFiles(false);
+  TBatchTables::TTables t;
+  t.Fixed = &m.SistemaFiles.FX_FIXED;
+  TBatchTables reads(t);
+  std::vector<TRegFactLote> list;
+  TBatchPreliminary preliminary(m);
+  if (preliminary.Load(reads, m.ClientesFiles.FC_CLIENTE, "1", false, list) != TBatchPreliminary::TState::Stored)
+    return 1;
+  const int at = std::stoi(args.at(1));
+  int deletes = 0;
+  auto hold = [&](nuxtor::TDataSet&) {
+    if (++deletes != at) return;
+    kelvo_test::ScenarioSay("held");
+    kelvo_test::ScenarioWait();
+  };
+  preliminary.Headers().BeforeDelete = hold;
+  preliminary.Lines().BeforeDelete = hold;
+  preliminary.Empty();
+  return 0;
+}
+
+TEST_F(BatchPreliminaryTest, AKilledDeletionLeavesBothTablesWhole) {
+  AddDocument("C0001", true, {{"2", "100", "116"}});
+  AddDocument("C0002", false, {{"1", "50", "58"}, {"3", "10", "11.60"}});
+  for (int k : {1, 3, 5}) {
+    SCOPED_TRACE(k);
+    // This station lets go of the company while the other one deletes.
+    for (auto& table : tables) table->Close();
+    tables.clear();
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    {
+      kelvo_test::ScenarioProcess child("preliminary_empty_killed", {folder, std::to_string(k)});
+      const std::string said = child.ReadLine();
+      if (said != "held") {
+        ADD_FAILURE() << "child said '" << said << "', exit " << child.Wait();
+        return;
+      }
+      ::kill(child.Pid(), SIGKILL);
+      child.Wait();
+    }
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+    EXPECT_EQ(Count("SFactLote"), 2);
+    EXPECT_EQ(Count("SDetalleLote"), 3);
+  }
+}
+
 TEST_F(BatchPreliminaryTest, TablesHeldByAnotherStationOrMissingAreRefused) {
   kelvo_test::ScenarioProcess child("preliminary_held", {folder});
   ASSERT_EQ(child.ReadLine(), "held");

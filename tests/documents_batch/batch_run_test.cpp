@@ -5,6 +5,7 @@
 // it unbilled, with no number lost.
 #include "documents/batch/batch_run.h"
 
+#include "documents/batch/batch_print.h"
 #include "documents/batch/batch_tables.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,72 @@ TEST_F(BatchRunTest, AFailedPostingListsItsCustomerAndTheOthersKeepConsecutiveNu
   EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
 }
 
+// Printing comes after the commit: C0002's print fails, its invoice stays
+// posted with its date advanced and is listed for the reprint; the run goes
+// on and prints C0003. Without "Imprimir Documentos" nothing prints.
+TEST_F(BatchRunTest, APrintFailureKeepsThePostingAndTheDateAndListsTheNumberForTheReprint) {
+  TBatchRunSettings settings = Settings_();
+  settings.Imprimir = true;
+  TBatchRun run(*modules, settings);
+  std::vector<std::string> asked;
+  run.PrintDocument = [&](const std::string& number) {
+    asked.push_back(number);
+    if (asked.size() == 1) throw std::runtime_error("impresora fuera de línea");
+    return true;
+  };
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Message;
+  ASSERT_EQ(outcome.Documents, 2);
+  EXPECT_EQ(asked, outcome.Numbers) << "each document printed once, after its posting";
+  EXPECT_EQ(outcome.Unprinted, std::vector<std::string>{outcome.Numbers[0]});
+  EXPECT_EQ(Invoices().size(), 2u);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual)) << "the date moved with the posting";
+  EXPECT_EQ(Corte("C0003"), first + 15);
+
+  // The reprint of the range: both ends included, in number order.
+  nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
+  const std::vector<TBatchDocumentRef> range = BatchInvoicesInRange(headers, outcome.Numbers[0], outcome.Numbers[1]);
+  ASSERT_EQ(range.size(), 2u);
+  EXPECT_EQ(range[0].Number, outcome.Numbers[0]);
+  EXPECT_EQ(range[1].Number, outcome.Numbers[1]);
+  EXPECT_EQ(BatchInvoicesInRange(headers, outcome.Numbers[1], outcome.Numbers[1]).size(), 1u);
+  EXPECT_TRUE(BatchInvoicesInRange(headers, "", "").empty()) << "both edits empty reprint nothing";
+  headers.Close();
+
+  TBatchRunSettings quiet = Settings_();
+  quiet.CutOff += 40;
+  quiet.WorkingDate += 40;
+  TBatchRun second(*modules, quiet);
+  bool printed = false;
+  second.PrintDocument = [&](const std::string&) { return printed = true; };
+  EXPECT_GT(second.Run().Documents, 0);
+  EXPECT_FALSE(printed) << "unticked: nothing printed";
+}
+
+// The editor's document kind: quotes are kind 9, open (status 4), numbered
+// from their own counter; the invoice counter does not move.
+TEST_F(BatchRunTest, QuotesAreOpenAndNumberedFromTheirOwnCounter) {
+  TBatchRunSettings settings = Settings_();
+  settings.Options.Documento = 1;
+  const std::string facturas = Sistema("NO_FACTURA");
+  const int presupuestos = std::stoi(Sistema("NO_PRESUPUESTO"));
+  TBatchRun run(*modules, settings);
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Message;
+  ASSERT_EQ(outcome.Documents, 2);
+  EXPECT_TRUE(Invoices().empty());
+  nuxtor::TNUXTORTable& t = Open("SOperacionInv");
+  std::vector<std::string> quotes;
+  for (t.First(); !t.Eof(); t.Next())
+    quotes.push_back(t.FieldByName("FTI_TIPO")->AsString() + "/" + t.FieldByName("FTI_STATUS")->AsString() + " " +
+                     t.FieldByName("FTI_DOCUMENTO")->AsString());
+  t.Close();
+  EXPECT_EQ(quotes, (std::vector<std::string>{"9/4 " + outcome.Numbers[0], "9/4 " + outcome.Numbers[1]}));
+  EXPECT_EQ(std::stoi(Sistema("NO_PRESUPUESTO")), presupuestos + 2);
+  EXPECT_EQ(Sistema("NO_FACTURA"), facturas);
+  EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual)) << "billed: the date moves";
+}
+
 TEST_F(BatchRunTest, APreliminaryRunWritesOnlyItsTablesAndMovesNoDate) {
   TBatchPreliminary preliminary(*modules);
   ASSERT_TRUE(preliminary.Take());
@@ -226,8 +293,23 @@ KELVO_SCENARIO(batch_run_held) {
   ChildCompany child(args.at(0));
   TBatchRunSettings settings;
   settings.CutOff = settings.WorkingDate = std::stod(args.at(1));
+  TBatchPreliminary preliminary(*child.modules);
+  if (args.size() > 2 && args[2] == "preliminar") {
+    if (!preliminary.Take()) return 1;
+    settings.Preliminary = &preliminary;
+  }
   TBatchRun run(*child.modules, settings);
   run.MakePosting = [](TKelvoDataModules& m) { return std::make_unique<THeldRun>(m); };
+  if (settings.Preliminary != nullptr)
+    // A preliminary posting holds after its header and lines are written.
+    run.MakePosting = [](TKelvoDataModules& m) {
+      auto posting = std::make_unique<PostingRun>(m);
+      posting->AfterSteps.push_back([](PostingRun&) {
+        kelvo_test::ScenarioSay("held");
+        kelvo_test::ScenarioWait();
+      });
+      return posting;
+    };
   run.Run();
   return 0;
 }
@@ -252,6 +334,28 @@ TEST_F(BatchRunTest, AKilledRunLeavesItsDocumentWholeOrAbsentAndARerunBillsTheRe
   TBatchRun rerun(*modules, Settings_());
   EXPECT_EQ(rerun.Run().Documents, 2);
   EXPECT_EQ(Corte("C0002"), NextBillingDate(first, kMensual));
+}
+
+// The same for a preliminary document: killed inside its transaction, its
+// header and lines are both absent.
+TEST_F(BatchRunTest, AKilledPreliminaryLeavesNoHeaderWithoutItsLines) {
+  const TBatchRunSettings settings = Settings_();
+  tables.clear();
+  modules.reset();
+  {
+    kelvo_test::ScenarioProcess child("batch_run_held", {folder, std::to_string(settings.CutOff), "preliminar"});
+    ASSERT_EQ(child.ReadLine(), "held");
+    ::kill(child.Pid(), SIGKILL);
+    child.Wait();
+  }
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  for (const char* name : {"SFactLote", "SDetalleLote"}) {
+    nuxtor::TNUXTORTable& t = Open(name);
+    EXPECT_EQ(t.RecordCount(), 0) << name;
+    t.Close();
+  }
+  EXPECT_TRUE(Invoices().empty());
 }
 
 }  // namespace

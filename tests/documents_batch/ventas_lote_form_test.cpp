@@ -7,20 +7,26 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <functional>
 
+#include "documents/batch/batch_list_report.h"
+#include "documents/batch/batch_progress.h"
 #include "documents/batch/ventas_preliminar_form.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/environment.h"
+#include "core/shell/document_browser.h"
 #include "core/under_construction.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "tests/inventory_editors/editors_fixture.h"
@@ -70,21 +76,63 @@ bool InReview(const std::function<void(TKelvoVentasPreliminarForm&)>& step, cons
 TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) {
   TKelvoVentasLoteForm window(*modules);
   ASSERT_FALSE(window.NoShowModule(false));
+  std::vector<std::string> printed;
+  window.PrintDocument = [&](const std::string& number, bool reprint) {
+    printed.push_back(number + (reprint ? " again" : ""));
+    return true;
+  };
   window.show();
   int year = 0, month = 0, day = 0;
   DecodeDate(Date(), year, month, day);
   window.Edit_FechaTope->SetDate(EncodeDate(year, month, 1) + 10);
+  ASSERT_GT(window.DepositoSourceLote->count(), 0) << "the demo's active warehouses";
+  const int deposito = window.DepositoSourceLote->currentData().toInt();
+  EXPECT_FALSE(window.EditSerie->isEnabled()) << "no series: only <Ninguna>";
+  // A classification not in the list is added when the run starts.
+  window.ComboOperacion->setFocus();
+  QTest::keyClicks(window.ComboOperacion, "Mensualidades");
   answers = {mrYes};
+  int listed = -1;
+  QStringList rows;
   ASSERT_TRUE(InReview(
-      [](TKelvoVentasPreliminarForm& review) {
+      [&](TKelvoVentasPreliminarForm& review) {
         ASSERT_EQ(review.Customers().size(), 2u);
         EXPECT_EQ(review.ListClientes->topLevelItemCount(), 2);
         EXPECT_EQ(review.ListItems->topLevelItemCount(), 1) << "the first customer's line";
+        // "Im&primir": the list of every customer, with its items.
+        review.PrintList = [&](TKelvoReportesVentasLoteForm& report) {
+          const PreparedPages pages = report.Prepare();
+          listed = report.TotalRecord;
+          rows = pages.TextsOf(0, "DetailItems");
+        };
+        QTest::mouseClick(review.B_Imprimir, Qt::LeftButton);
+        ASSERT_TRUE(review.PanelImpresion->isVisible());
+        EXPECT_TRUE(review.RadioTodas->isChecked());
+        QTest::keyClick(review.CheckDetallar, Qt::Key_Space);
+        QTest::mouseClick(review.B_AceptarImpresion, Qt::LeftButton);
+        EXPECT_FALSE(review.PanelImpresion->isVisible());
+        // A click on "Monto" sorts by amount (3.48 before 6.50), on "Código"
+        // by code again; the first customer is selected with its lines.
+        QHeaderView* header = review.ListClientes->header();
+        auto click = [header](int column) {
+          QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        click(3);
+        EXPECT_EQ(review.Customers()[0].Codigo, "C0003");
+        EXPECT_EQ(review.ListClientes->topLevelItem(0)->text(0), "C0003");
+        EXPECT_EQ(review.ListClientes->currentItem(), review.ListClientes->topLevelItem(0));
+        EXPECT_EQ(review.ListItems->topLevelItem(0)->text(0), "P0001");
+        click(0);
+        EXPECT_EQ(review.Customers()[0].Codigo, "C0002");
         QTest::mouseClick(review.B_Salir, Qt::LeftButton);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
   EXPECT_EQ(prompts, std::vector<std::string>{"Elaborar proceso preliminar de Facturas en lote\nConfirme su selección ? "});
   EXPECT_EQ(window.Edit_CantidadTransacciones->text(), "2");
+  EXPECT_TRUE(window.PanelProgress->isHidden()) << "the progress panel goes with the run";
+  EXPECT_EQ(listed, 2);
+  EXPECT_TRUE(rows.contains("P0004") && rows.contains("P0001")) << "[" << rows.join('|').toStdString() << "]";
   EXPECT_EQ(Rows("SFactLote"), 2);
   EXPECT_EQ(Rows("SDetalleLote"), 2);
 
@@ -99,6 +147,12 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
       [](TKelvoVentasPreliminarForm& review) {
         ASSERT_EQ(review.Customers().size(), 2u);
         QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+        // The totalization panel, from the batch window's fields.
+        ASSERT_TRUE(review.PanelUpdate->isVisible());
+        EXPECT_EQ(review.ComboOperacion->currentText(), "Mensualidades");
+        EXPECT_EQ(review.Edit_Condiciones->text(), "Crédito");
+        review.Edit_DiasVencimiento->setValue(15);
+        QTest::mouseClick(review.B_AceptarUpdate, Qt::LeftButton);
         EXPECT_TRUE(review.OkClose);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
@@ -108,9 +162,54 @@ TEST_F(VentasLoteFormTest, APreliminaryIsReviewedThenPostedAndTheTablesEmptied) 
   EXPECT_FALSE(window.isVisible()) << "everything posted: the batch window closes";
   int invoices = 0;
   nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
-  for (headers.First(); !headers.Eof(); headers.Next()) invoices += headers.FieldByName("FTI_TIPO")->AsInteger() == 11;
+  for (headers.First(); !headers.Eof(); headers.Next()) {
+    if (headers.FieldByName("FTI_TIPO")->AsInteger() != 11) continue;
+    ++invoices;
+    EXPECT_EQ(headers.FieldByName("FTI_DESCRIPCLASIFY")->AsString(), "Mensualidades");
+    EXPECT_GT(headers.FieldByName("FTI_CLASIFICACION")->AsInteger(), 0);
+    EXPECT_EQ(headers.FieldByName("FTI_DEPOSITOSOURCE")->AsInteger(), deposito);
+    EXPECT_EQ(headers.FieldByName("FTI_FECHAVENCIDO")->AsDateTime() - headers.FieldByName("FTI_FECHAEMISION")->AsDateTime(),
+              15)
+        << "the panel's days";
+  }
   headers.Close();
   EXPECT_EQ(invoices, 2);
+  int added = 0;
+  nuxtor::TNUXTORTable& clasificaciones = Open("Sclasificacion");
+  for (clasificaciones.First(); !clasificaciones.Eof(); clasificaciones.Next())
+    added += clasificaciones.FieldByName("FCL_NOMBRE")->AsString() == "Mensualidades";
+  clasificaciones.Close();
+  EXPECT_EQ(added, 1) << "added once, found afterwards";
+  EXPECT_EQ(printed, (std::vector<std::string>{"00000001", "00000002"})) << "each printed after its posting";
+
+  // "&Reimprimir" of the range, both ends included, in number order.
+  TKelvoVentasLoteForm again(*modules);
+  again.PrintDocument = window.PrintDocument;
+  again.show();
+  printed.clear();
+  QTest::mouseClick(again.B_Reimprimir, Qt::LeftButton);
+  ASSERT_TRUE(again.PanelParcial->isVisible());
+  EXPECT_FALSE(again.B_Preliminar->isEnabled()) << "the run panel waits";
+  QTest::keyClicks(again.EditDocumentoHasta, "00000002");
+  EXPECT_FALSE(again.B_AceptarRango->isEnabled()) << "both ends needed";
+  // "Documento desde" from the sales documents' browser, final invoices only.
+  std::string source;
+  SetDocumentBrowser([&source](QWidget*, const TDocumentBrowserRequest& request) {
+    source = request.SourceName + (request.CheckedOpt == CheckedType{11} ? " 11" : " ?");
+    TDocumentBrowserResult result;
+    result.Chosen = RegUnicoOperacion{};
+    result.Chosen->U_Code = "00000001";
+    return result;
+  });
+  QTest::mouseClick(again.B_BuscarDesde, Qt::LeftButton);
+  SetDocumentBrowser({});
+  EXPECT_EQ(source, "Información de Ventas 11");
+  EXPECT_EQ(again.EditDocumentodesde->text(), "00000001");
+  ASSERT_TRUE(again.B_AceptarRango->isEnabled());
+  QTest::mouseClick(again.B_AceptarRango, Qt::LeftButton);
+  EXPECT_FALSE(again.PanelParcial->isVisible());
+  EXPECT_TRUE(again.B_Preliminar->isEnabled());
+  EXPECT_EQ(printed, (std::vector<std::string>{"00000001 again", "00000002 again"}));
 }
 
 TEST_F(VentasLoteFormTest, TheReviewDeletesALineOrTheWholePreliminary) {
@@ -162,7 +261,31 @@ TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
         EXPECT_TRUE(review.PanelEdicion->isHidden());
         // 3 x (2.00 + 0.32).
         EXPECT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("6.96"));
+
+        // "&Insertar": a refused product first, then P0001 at the
+        // customer's level, twice.
+        QTest::mouseClick(review.B_Insertar, Qt::LeftButton);
+        ASSERT_FALSE(review.PanelEdicion->isHidden());
+        EXPECT_FALSE(review.B_Aceptar->isEnabled()) << "no product yet";
+        QTest::keyClicks(review.EditCode, "NOEXISTE");
+        QTest::keyClick(review.EditCode, Qt::Key_Return);
+        EXPECT_FALSE(review.B_Aceptar->isEnabled());
+        review.EditCode->clear();
+        QTest::keyClicks(review.EditCode, "P0001");
+        QTest::keyClick(review.EditCode, Qt::Key_Return);
+        ASSERT_TRUE(review.B_Aceptar->isEnabled());
+        EXPECT_EQ(review.EditPrecio->text(), "1.5");
+        EXPECT_EQ(review.EditTotal->text(), "1.74");
+        review.EditCantidad->selectAll();
+        QTest::keyClicks(review.EditCantidad, "2");
+        QTest::mouseClick(review.B_Aceptar, Qt::LeftButton);
+        EXPECT_TRUE(review.PanelEdicion->isHidden());
+        // 6.96 + 2 x 1.74.
+        EXPECT_EQ(review.Customers()[1].MontoNeto, Currency::Parse("10.44"));
+        EXPECT_EQ(review.Customers()[1].Items, 2);
+        EXPECT_EQ(review.ListItems->topLevelItemCount(), 2);
         QTest::mouseClick(review.B_Totalizar, Qt::LeftButton);
+        QTest::mouseClick(review.B_AceptarUpdate, Qt::LeftButton);
       },
       [&] { QTest::mouseClick(window.B_Preliminar, Qt::LeftButton); }));
   nuxtor::TNUXTORTable& headers = Open("SOperacionInv");
@@ -171,7 +294,7 @@ TEST_F(VentasLoteFormTest, AChangedLineIsPostedAsEdited) {
     if (headers.FieldByName("FTI_RESPONSABLE")->AsString() == "C0003")
       posted = headers.FieldByName("FTI_TOTALNETO")->AsCurrency().ToPlainString('.');
   headers.Close();
-  EXPECT_EQ(posted, "6.96");
+  EXPECT_EQ(posted, "10.44") << "the edited and the inserted line";
 }
 
 }  // namespace
