@@ -76,11 +76,15 @@ void TCierreCuentas::RepointByMap(TNUXTORTable& table, const char* field, const 
     auto it = map.find(table.FieldByName(field)->AsInteger());
     if (it != map.end() && it->first != it->second) moves.emplace_back(table.GetBookmark(), it->second);
   }
-  for (const auto& [bookmark, value] : moves) {
-    table.GotoBookmark(bookmark);
-    table.Edit();
-    table.FieldByName(field)->SetAsInteger(value);
-    table.Post();
+  // Through negative values first, so two rows swapping numbers never
+  // meet on a unique key.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [bookmark, value] : moves) {
+      table.GotoBookmark(bookmark);
+      table.Edit();
+      table.FieldByName(field)->SetAsInteger(pass == 0 ? -value - 1 : value);
+      table.Post();
+    }
   }
 }
 

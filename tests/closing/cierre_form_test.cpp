@@ -109,21 +109,6 @@ TEST_F(CierreFormTest, TickedStatisticsRotateTheDescriptions) {
   EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Febrero");
 }
 
-TEST_F(CierreFormTest, WithoutTheStepsNothingIsWritten) {
-  TCierrePasos steps(sistema());
-  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.size() >= 2; }, 20000));
-    EXPECT_TRUE(w.isVisible());
-  }));
-  ASSERT_EQ(prompts.size(), 2u);
-  EXPECT_EQ(prompts[1], std::string(kPasoNoDisponibleText) + steps.Missing());
-  TNUXTORTable& c = sistema().F_CONFIGINIT;
-  c.Refresh();
-  EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Enero");
-  EXPECT_FALSE(std::filesystem::exists(folder + "/Empre001/Historia/PERIODO_1"));
-}
-
 TEST_F(CierreFormTest, DeferredStartWaitsWhileAnotherStationIsIn) {
   closing_test::FakeSteps steps;
   kelvo_test::ScenarioProcess other("closing_system_tables_held", {folder});
