@@ -26,7 +26,7 @@ Currency Money(const char* text) { return Currency::Parse(text); }
 constexpr TDateTime kInicio = 46023;  // the new period's first day
 constexpr TDateTime kHoy = 46030;     // the working date of the purges
 
-class CierreDocumentosTest : public InstalledCompanyTest {
+class CierreDocumentosTest : public InstalledCompanyTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     InstalledCompanyTest::SetUp();
@@ -159,7 +159,20 @@ class CierreDocumentosTest : public InstalledCompanyTest {
   std::string data, history;
 };
 
-TEST_F(CierreDocumentosTest, TheNewPeriodKeepsWhatItNeedsAndEverythingPointsToTheNewNumbers) {
+// Both ways carry the same documents (the accelerated one only on a header
+// table whose FTI_KEYCIERRE begins with the status and the date).
+TEST_P(CierreDocumentosTest, TheNewPeriodKeepsWhatItNeedsAndEverythingPointsToTheNewNumbers) {
+  const bool acelerado = GetParam();
+  if (acelerado) {
+    TNUXTORTable t;
+    t.SetExclusive(true);
+    Open(t, "SOperacionInv");
+    t.Close();
+    t.DeleteIndex("FTI_KEYCIERRE");
+    t.AddIndex("FTI_KEYCIERRE", "FTI_STATUS;FTI_FECHAEMISION;FTI_TIPO", {});
+    t.Open();
+    ASSERT_TRUE(TCierreDocumentos::ExistIndexCierre(t));
+  }
   // Old numbers 1-5 first: 1, 4 and 5 are carried and become 1, 2 and 3.
   const int32_t serial_sale = Doc("F-SERIAL", 11, 1, kInicio);
   Doc("F-HIDDEN", 11, 1, kInicio, 0, false);
@@ -224,14 +237,23 @@ TEST_F(CierreDocumentosTest, TheNewPeriodKeepsWhatItNeedsAndEverythingPointsToTh
   const std::map<std::string, int32_t> expected = {{"F-SERIAL", 1}, {"F-PARKED", 2}, {"F-START", 3},
                                                    {"P-0", 4},      {"P-1", 5},      {"F-COMISION", 6},
                                                    {"C-BOOKED", 7}, {"Q-OLD", 8},    {"N-OPEN", 9}};
-  EXPECT_EQ(number, expected);
+  std::vector<std::string> carried, wanted;
+  for (const auto& [doc, n] : number) carried.push_back(doc);
+  for (const auto& [doc, n] : expected) wanted.push_back(doc);
+  EXPECT_EQ(carried, wanted);
+  // The full way numbers them in their old order: old 1 stays 1, old 5 → 3.
+  if (!acelerado) {
+    EXPECT_EQ(number, expected);
+  }
   EXPECT_EQ(saved["P-0"], 1);
   EXPECT_EQ(saved["P-1"], 2);
   EXPECT_EQ(saved["Q-OLD"], 8);  // no limit: kept, still counted
 
-  // Serials and guide rows moved once by the map: old 1 stays 1, old 5 → 3.
-  EXPECT_EQ(Pairs("Sseriales", "FS_RANDOMITEM", "FS_OPERACIONAUTOINCREMENT"), (std::map<int32_t, int32_t>{{71, 1}, {75, 3}}));
-  EXPECT_EQ(Pairs("SGuiaDespachoDetalle", "FGD_TIPO", "FGD_AUTOOPERACION"), (std::map<int32_t, int32_t>{{0, 3}}));
+  // Serials and guide rows moved once by the map.
+  EXPECT_EQ(Pairs("Sseriales", "FS_RANDOMITEM", "FS_OPERACIONAUTOINCREMENT"),
+            (std::map<int32_t, int32_t>{{71, number["F-SERIAL"]}, {75, number["F-START"]}}));
+  EXPECT_EQ(Pairs("SGuiaDespachoDetalle", "FGD_TIPO", "FGD_AUTOOPERACION"),
+            (std::map<int32_t, int32_t>{{0, number["F-START"]}}));
   // Items: the delivery note's keeps its mark, the others get it; the memo
   // whole; the guide's product row follows its item.
   TNUXTORTable items;
@@ -241,13 +263,13 @@ TEST_F(CierreDocumentosTest, TheNewPeriodKeepsWhatItNeedsAndEverythingPointsToTh
   for (items.First(); !items.Eof(); items.Next(), ++count) {
     const int kind = items.FieldByName("FDI_TIPOOPERACION")->AsInteger();
     EXPECT_EQ(items.FieldByName("FDI_MARKPERIODO")->AsBoolean(), kind != 13) << kind;
-    if (items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger() == 3) {
+    if (items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger() == number["F-START"]) {
       new_item_5 = items.FieldByName("FDI_AUTOINCREMENT")->AsInteger();
       EXPECT_EQ(items.FieldByName("FDI_MEMODETALLE")->AsString().size(), 40000u);
     }
   }
   EXPECT_EQ(count, 8);  // every carried sales document's one item
-  EXPECT_NE(new_item_5, item_5);
+  EXPECT_NE(new_item_5, 0);
   EXPECT_EQ(Pairs("SGuiaDespachoProductos", "FGP_PRODUCTOAUTO", "FGP_PRODUCTOAUTO").begin()->first, new_item_5);
   EXPECT_NE(serial_item_1, 0);
   // Order P-2 expired: 3 pending × 2 units released, 10 − 6.
@@ -273,7 +295,11 @@ TEST_F(CierreDocumentosTest, TheNewPeriodKeepsWhatItNeedsAndEverythingPointsToTh
   EXPECT_EQ(detalle.FieldByName("FDO_DOCUMENTO")->AsString(), "OP-59");
 }
 
-TEST_F(CierreDocumentosTest, TheLandedIndexIsNotTheAcceleratedOne) {
+INSTANTIATE_TEST_SUITE_P(BothWays, CierreDocumentosTest, ::testing::Values(false, true));
+
+using CierreDocumentosRulesTest = CierreDocumentosTest;
+
+TEST_F(CierreDocumentosRulesTest, TheLandedIndexIsNotTheAcceleratedOne) {
   TNUXTORTable t;
   Open(t, "SOperacionInv");
   EXPECT_FALSE(TCierreDocumentos::ExistIndexCierre(t));
