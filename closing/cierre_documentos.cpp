@@ -8,6 +8,7 @@
 #include "core/data/sistema_files.h"
 #include "core/document_kinds.h"
 #include "core/environment.h"
+#include "core/menu_tables.h"
 #include "core/money.h"
 #include "core/pascal_format.h"
 #include "core/path_mapper.h"
@@ -364,7 +365,7 @@ void TCierreDocumentos::AfterRows(TCierreContext& context) {
     detalle.SetIndexName("");
     productos.SetIndexName("");
     guias.SetIndexName("FCG_INDEXSTATUS");
-    if (context.Mensaje) context.Mensaje("Borrando Guías de Despacho ...");
+    if (context.Mensaje) context.Mensaje("Borrando " + MenuCaption("Menu_GuiaDespacho") + " ...");
     auto remove = [](TNUXTORTable& table, const std::vector<Variant>& key) {
       table.SetRange(key, key);
       for (table.First(); !table.Eof();) table.Delete();
