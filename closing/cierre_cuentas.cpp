@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "closing/anulacion_copia.h"
+#include "closing/cierre_tables.h"
 #include "core/data/sistema_files.h"
 #include "core/kelvo_library.h"
 #include "core/settings.h"
@@ -14,17 +15,6 @@ using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
 namespace {
-
-void OpenData(TSistemaFiles& sistema, TNUXTORTable& table, const std::string& name) {
-  const TKelvoSettings& s = Settings();
-  sistema.Openfiles(table, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
-}
-
-void OpenHistory(TNUXTORTable& table, const TCierreContext& context, const std::string& name) {
-  table.SetDatabaseName(context.HistoryFolder);
-  table.SetTableName("HIST_" + name + Settings().EXTDATOS);
-  table.Open();
-}
 
 // Copies the current row of `from` as a new row of `to` (auto-increment
 // fields are the table's own, BLOBs whole) and posts it.
@@ -111,7 +101,7 @@ void TCierreCuentas::CloseArchivosRetencion(int side, TCierreContext& context) {
   context.CopyToHistory(name);
   if (!(side == 0 ? context.Options.CheckRetencionProveedores : context.Options.CheckRetencionClientes)) return;
   TNUXTORTable table;
-  OpenData(sistema_, table, name);
+  OpenCierreData(sistema_, table, name);
   table.EmptyTable();
   table.Close();
 }
@@ -119,9 +109,9 @@ void TCierreCuentas::CloseArchivosRetencion(int side, TCierreContext& context) {
 void TCierreCuentas::ProcesarTransaccionesFinancieras(TCierreContext& context) {
   context.CopyToHistory("SIGTF");
   TNUXTORTable current, history;
-  OpenData(sistema_, current, "SIGTF");
+  OpenCierreData(sistema_, current, "SIGTF");
   current.EmptyTable();
-  OpenHistory(history, context, "SIGTF");
+  OpenCierreHistory(history, context.HistoryFolder, "SIGTF");
   if (context.Mensaje) context.Mensaje("Actualizando transacciones IGTFSIGTF");
   for (history.First(); !history.Eof(); history.Next()) {
     if (history.FieldByName("FITF_FECHADECLARACION")->AsDateTime() < context.NuevoInicio) continue;
@@ -137,14 +127,14 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
   TNUXTORTable current, history, adm, adm_history, lines;
   if (proveedores) {
     context.CopyToHistory("SAdmCuentas");
-    OpenData(sistema_, adm, "SAdmCuentas");
+    OpenCierreData(sistema_, adm, "SAdmCuentas");
     adm.EmptyTable();
-    OpenHistory(adm_history, context, "SAdmCuentas");
+    OpenCierreHistory(adm_history, context.HistoryFolder, "SAdmCuentas");
     adm_history.SetIndexName("FEP_KEYDELETE");
   }
-  OpenData(sistema_, current, name);
+  OpenCierreData(sistema_, current, name);
   current.EmptyTable();
-  OpenHistory(history, context, name);
+  OpenCierreHistory(history, context.HistoryFolder, name);
   if (context.Mensaje) context.Mensaje("Actualizando transacciones periodo actual " + name);
   Identidades.clear();
   history.SetIndexName("");
@@ -177,6 +167,6 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
       adm_history.CancelRange();
     }
   }
-  OpenData(sistema_, lines, proveedores ? "SOrdenPagoDetalle" : "SPlanillaCobroDetalle");
+  OpenCierreData(sistema_, lines, proveedores ? "SOrdenPagoDetalle" : "SPlanillaCobroDetalle");
   RepointByMap(lines, proveedores ? "FDO_OPERACIONAUTO" : "FPC_DETALLEAUTO", Identidades);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "closing/anulacion_copia.h"
+#include "closing/cierre_tables.h"
 #include "closing/cierre_cuentas.h"
 #include "core/data/sistema_files.h"
 #include "core/document_kinds.h"
@@ -32,17 +33,6 @@ constexpr int kStockRowKind = 4;
 constexpr TDateTime kFinDeRango = 401768;  // 31 December 3000
 
 const char* const kDocumentTables[] = {"SOperacionInv", "SDetalleInv", "SDetalleVenta", "SDetalleCompra"};
-
-void OpenData(TSistemaFiles& sistema, TNUXTORTable& table, const std::string& name) {
-  const TKelvoSettings& s = Settings();
-  sistema.Openfiles(table, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
-}
-
-void OpenHistory(TNUXTORTable& table, const TCierreContext& context, const std::string& name) {
-  table.SetDatabaseName(context.HistoryFolder);
-  table.SetTableName("HIST_" + name + Settings().EXTDATOS);
-  table.Open();
-}
 
 bool Exists(const TCierreContext& context, const std::string& name) {
   return fs::is_regular_file(ResolvePath(context.DataFolder + "/" + name + Settings().EXTDATOS));
@@ -99,9 +89,9 @@ void TCierreDocumentos::ProcessCierreCaja(TCierreContext& context) {
   if (!Exists(context, "SCierresCaja")) return;
   context.CopyToHistory("SCierresCaja");
   TNUXTORTable current, history;
-  OpenData(sistema_, current, "SCierresCaja");
+  OpenCierreData(sistema_, current, "SCierresCaja");
   current.EmptyTable();
-  OpenHistory(history, context, "SCierresCaja");
+  OpenCierreHistory(history, context.HistoryFolder, "SCierresCaja");
   if (context.Mensaje) context.Mensaje("Actualizando Cierres de caja del periodo actual SCierresCaja");
   for (history.First(); !history.Eof(); history.Next()) {
     if (DateField(history, "FP_FECHAINICIO") < context.NuevoInicio) continue;
@@ -120,28 +110,28 @@ void TCierreDocumentos::ProcessOperaciones(TCierreContext& context) {
   t.limites.MesesPresupuestos = c.FieldByName("MESES_PRESUPUESTOS")->AsInteger();
   t.limites.MesesPedidos = c.FieldByName("MESES_PEDIDOS")->AsInteger();
 
-  OpenData(sistema_, t.header, "SOperacionInv");
+  OpenCierreData(sistema_, t.header, "SOperacionInv");
   const bool acelerado = ExistIndexCierre(t.header);
   t.header.Close();
   for (const char* name : kDocumentTables) context.CopyToHistory(name);
   if (t.has_partes) context.CopyToHistory("SDetallePartes");
 
-  OpenData(sistema_, t.header, "SOperacionInv");
-  OpenData(sistema_, t.inv, "SDetalleInv");
-  OpenData(sistema_, t.venta, "SDetalleVenta");
-  OpenData(sistema_, t.compra, "SDetalleCompra");
+  OpenCierreData(sistema_, t.header, "SOperacionInv");
+  OpenCierreData(sistema_, t.inv, "SDetalleInv");
+  OpenCierreData(sistema_, t.venta, "SDetalleVenta");
+  OpenCierreData(sistema_, t.compra, "SDetalleCompra");
   for (TNUXTORTable* table : {&t.header, &t.inv, &t.venta, &t.compra}) table->EmptyTable();
   if (t.has_partes) {
-    OpenData(sistema_, t.partes, "SDetallePartes");
+    OpenCierreData(sistema_, t.partes, "SDetallePartes");
     t.partes.EmptyTable();
-    OpenHistory(t.h_partes, context, "SDetallePartes");
+    OpenCierreHistory(t.h_partes, context.HistoryFolder, "SDetallePartes");
   }
-  OpenHistory(t.h_header, context, "SOperacionInv");
-  OpenHistory(t.h_inv, context, "SDetalleInv");
-  OpenHistory(t.h_venta, context, "SDetalleVenta");
-  OpenHistory(t.h_compra, context, "SDetalleCompra");
+  OpenCierreHistory(t.h_header, context.HistoryFolder, "SOperacionInv");
+  OpenCierreHistory(t.h_inv, context.HistoryFolder, "SDetalleInv");
+  OpenCierreHistory(t.h_venta, context.HistoryFolder, "SDetalleVenta");
+  OpenCierreHistory(t.h_compra, context.HistoryFolder, "SDetalleCompra");
   for (TNUXTORTable* items : {&t.h_inv, &t.h_venta, &t.h_compra}) items->SetIndexName("FDI_KEYINFO");
-  OpenData(sistema_, t.stock, "SinvDep" + Settings().PREFIJOINV);
+  OpenCierreData(sistema_, t.stock, "SinvDep" + Settings().PREFIJOINV);
 
   Documentos.clear();
   ItemsVenta.clear();
@@ -170,11 +160,11 @@ void TCierreDocumentos::ProcessOperaciones(TCierreContext& context) {
 
   // Everything that points to an old number is moved once by the maps.
   TNUXTORTable seriales, guias, productos;
-  OpenData(sistema_, seriales, "Sseriales" + Settings().PREFIJOINV);
+  OpenCierreData(sistema_, seriales, "Sseriales" + Settings().PREFIJOINV);
   TCierreCuentas::RepointByMap(seriales, "FS_OPERACIONAUTOINCREMENT", Documentos);
-  OpenData(sistema_, guias, "SGuiaDespachoDetalle");
+  OpenCierreData(sistema_, guias, "SGuiaDespachoDetalle");
   TCierreCuentas::RepointByMap(guias, "FGD_AUTOOPERACION", Documentos);
-  OpenData(sistema_, productos, "SGuiaDespachoProductos");
+  OpenCierreData(sistema_, productos, "SGuiaDespachoProductos");
   TCierreCuentas::RepointByMap(productos, "FGP_PRODUCTOAUTO", ItemsVenta);
 }
 
@@ -330,10 +320,10 @@ void TCierreDocumentos::AfterRows(TCierreContext& context) {
   const TCierreOptions& o = context.Options;
   if (o.CheckOrdenesPago) {
     TNUXTORTable ordenes, detalle, cuentas, retencion;
-    OpenData(sistema_, ordenes, "SOrdenesPago");
-    OpenData(sistema_, detalle, "SOrdenPagoDetalle");
-    OpenData(sistema_, cuentas, "SOrdenPagoCuentas");
-    OpenData(sistema_, retencion, "SOrdenPagoRetencion");
+    OpenCierreData(sistema_, ordenes, "SOrdenesPago");
+    OpenCierreData(sistema_, detalle, "SOrdenPagoDetalle");
+    OpenCierreData(sistema_, cuentas, "SOrdenPagoCuentas");
+    OpenCierreData(sistema_, retencion, "SOrdenPagoRetencion");
     detalle.SetIndexName("");
     retencion.SetIndexName("");
     cuentas.SetIndexName("FE_KEYDELETE");
@@ -359,9 +349,9 @@ void TCierreDocumentos::AfterRows(TCierreContext& context) {
   }
   if (o.CheckGuiasDespacho) {
     TNUXTORTable guias, detalle, productos;
-    OpenData(sistema_, guias, "SGuiaDespacho");
-    OpenData(sistema_, detalle, "SGuiaDespachoDetalle");
-    OpenData(sistema_, productos, "SGuiaDespachoProductos");
+    OpenCierreData(sistema_, guias, "SGuiaDespacho");
+    OpenCierreData(sistema_, detalle, "SGuiaDespachoDetalle");
+    OpenCierreData(sistema_, productos, "SGuiaDespachoProductos");
     detalle.SetIndexName("");
     productos.SetIndexName("");
     guias.SetIndexName("FCG_INDEXSTATUS");
