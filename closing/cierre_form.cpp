@@ -325,11 +325,6 @@ void TKelvoCierreForm::ToRun() {
 void TKelvoCierreForm::B_Iniciar015Click() {
   ToRun();
   if (!run_->OkPeriodo() || !run_->OkCheckSpace()) return;
-  const std::string missing = run_->MissingStep();
-  if (!missing.empty()) {
-    MessageDlg(missing, mtError, mbOK);
-    return;
-  }
   if (CheckTime->isChecked()) {
     MainPage->setCurrentWidget(TabAvanzado);
     run_->ActivandoDiferido(EditTime->value());

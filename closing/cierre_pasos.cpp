@@ -18,8 +18,15 @@ void TCierrePasos::Row(int index, TCierreContext& context) {
     case 1:
       if (o.CheckConvenios) totales_.ProcessConvenios(context.NuevoInicio);
       break;
+    case 2:
+    case 3:
+      cuentas_.Row(index, context);
+      break;
     case 6:
       if (o.CheckLotes) totales_.ProcessLotes();
+      break;
+    case 10:
+      documentos_.Row(context);
       break;
     case 8:
       if (o.CheckOfertas) totales_.ProcessOfertas(context.NuevoInicio);
@@ -27,4 +34,10 @@ void TCierrePasos::Row(int index, TCierreContext& context) {
     default:
       break;
   }
+}
+
+std::vector<std::string> TCierrePasos::Tables() const {
+  std::vector<std::string> tables = TCierreCuentas::Tables();
+  for (const std::string& name : TCierreDocumentos::Tables()) tables.push_back(name);
+  return tables;
 }

@@ -1,22 +1,26 @@
-// The period closing's row steps as this build has them: the running
-// totals, agreements, lots and offers (TCierreTotales). The documents, cash
-// closings, receivables, payables and withholdings (rows 2, 3, 10 and the
-// purges after the rows) are not built yet: Missing() names them, so the
-// closing refuses before writing anything.
+// The period closing's row steps: the running totals, agreements, lots and
+// offers (TCierreTotales); receivables, payables and withholdings
+// (TCierreCuentas); documents, cash closings and the purges after the rows
+// (TCierreDocumentos).
 #pragma once
 
+#include "closing/cierre_cuentas.h"
+#include "closing/cierre_documentos.h"
 #include "closing/cierre_steps.h"
 #include "closing/cierre_totales.h"
 
 class TCierrePasos : public TCierreSteps {
  public:
-  explicit TCierrePasos(TSistemaFiles& sistema) : totales_(sistema) {}
-  std::string Missing() const override { return "documentos, cierres de caja, cuentas por cobrar y por pagar"; }
-  std::vector<std::string> Tables() const override { return {}; }
+  explicit TCierrePasos(TSistemaFiles& sistema) : totales_(sistema), cuentas_(sistema), documentos_(sistema) {}
+  std::vector<std::string> Tables() const override;
   void Row(int index, TCierreContext& context) override;
-  void AfterRows(TCierreContext&) override {}
+  void AfterRows(TCierreContext& context) override { documentos_.AfterRows(context); }
   TCierreTotales& Totales() { return totales_; }
+  TCierreCuentas& Cuentas() { return cuentas_; }
+  TCierreDocumentos& Documentos() { return documentos_; }
 
  private:
   TCierreTotales totales_;
+  TCierreCuentas cuentas_;
+  TCierreDocumentos documentos_;
 };

@@ -218,18 +218,8 @@ bool TCierreRun::OkCheckSpace() {
   return false;
 }
 
-std::string TCierreRun::MissingStep() const {
-  const std::string missing = steps_.Missing();
-  return missing.empty() ? missing : kPasoNoDisponibleText + missing;
-}
-
 bool TCierreRun::Iniciar() {
   if (!OkPeriodo() || !OkCheckSpace()) return false;
-  const std::string missing = MissingStep();
-  if (!missing.empty()) {
-    MessageDlg(missing, mtError, mbOK);
-    return false;
-  }
   TExclusiveAccess access(modules_.SistemaFiles);
   if (!access.Acquire(kCierreUsuariosActivosText)) return false;
   CerrarPeriodo(access);

@@ -77,11 +77,9 @@ class TCierreRun {
   std::vector<TCierreFileToClose> FileToClose;
   int64_t Needed = 0;
 
-  // B_Iniciar015Click without the deferred start: the checks, the refusal
-  // of a missing step, exclusive access and the run. True when it ran.
+  // B_Iniciar015Click without the deferred start: the checks, exclusive
+  // access and the run. True when it ran.
   bool Iniciar();
-  // The refusal of a step this build lacks ("" when none).
-  std::string MissingStep() const;
   // The run; REQUIRES: exclusive access held. Raises the step's error after
   // putting everything back.
   void CerrarPeriodo(TExclusiveAccess& access);

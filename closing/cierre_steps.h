@@ -1,5 +1,5 @@
 // The row steps of a period closing, one interface so the run (cierre_run.h)
-// needs none of them to be built: the running totals, agreements, lots and
+// can be tried over test steps: the running totals, agreements, lots and
 // offers; receivables, payables and withholdings; documents and cash
 // closings; and the purges that follow the rows.
 #pragma once
@@ -50,10 +50,6 @@ struct TCierreContext {
 class TCierreSteps {
  public:
   virtual ~TCierreSteps() = default;
-  // The first step this build lacks, "" when every one is there; the run
-  // refuses with "Paso de cierre no disponible: " + it before writing
-  // anything.
-  virtual std::string Missing() const = 0;
   // The tables the steps write (names relative to the data folder, "/"
   // between folders, without extension, inventory tables with PREFIJOINV).
   virtual std::vector<std::string> Tables() const = 0;
@@ -62,5 +58,3 @@ class TCierreSteps {
   // The purges of processed payment orders and dispatch guides.
   virtual void AfterRows(TCierreContext& context) = 0;
 };
-
-inline constexpr const char* kPasoNoDisponibleText = "Paso de cierre no disponible: ";

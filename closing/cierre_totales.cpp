@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "closing/cierre_tables.h"
 #include "core/cost_record.h"
 #include "core/data/sistema_files.h"
 #include "core/settings.h"
@@ -33,11 +34,6 @@ TStatisticsRecord ReadStatistics(TNUXTORTable& fixed) {
 void WriteStatistics(TNUXTORTable& fixed, const TStatisticsRecord& record) {
   const std::string blob = record.ToBlob();
   fixed.FieldByName("FX_ESTADISTICA")->SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
-}
-
-void OpenData(TSistemaFiles& sistema, TNUXTORTable& table, const std::string& name) {
-  const TKelvoSettings& s = Settings();
-  sistema.Openfiles(table, name + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
 }
 
 }  // namespace
@@ -119,16 +115,16 @@ TCierreTotales::~TCierreTotales() = default;
 void TCierreTotales::BeginFixed() {
   const std::string& prefijo = Settings().PREFIJOINV;
   tables_ = std::make_unique<TOpen>();
-  OpenData(sistema_, tables_->productos, "Sinventario" + prefijo);
-  OpenData(sistema_, tables_->stock, "SinvDep" + prefijo);
-  OpenData(sistema_, tables_->lotes, "Sinvlote" + prefijo);
+  OpenCierreData(sistema_, tables_->productos, "Sinventario" + prefijo);
+  OpenCierreData(sistema_, tables_->stock, "SinvDep" + prefijo);
+  OpenCierreData(sistema_, tables_->lotes, "Sinvlote" + prefijo);
   open_ = {{"Sinventario" + prefijo, &tables_->productos},
            {"SinvDep" + prefijo, &tables_->stock},
            {"Sinvlote" + prefijo, &tables_->lotes}};
   notas_.clear();
   if (Options.AjustarNotasEntrega) {
-    OpenData(sistema_, tables_->ventas, "SDetalleVenta");
-    OpenData(sistema_, tables_->compras, "SDetalleCompra");
+    OpenCierreData(sistema_, tables_->ventas, "SDetalleVenta");
+    OpenCierreData(sistema_, tables_->compras, "SDetalleCompra");
     notas_ = NotasAbiertas(tables_->ventas, tables_->compras);
     open_["SDetalleVenta"] = &tables_->ventas;
     open_["SDetalleCompra"] = &tables_->compras;
@@ -243,7 +239,7 @@ void TCierreTotales::UpdateInventarioInicial(const char* tipo, const std::map<st
 
 int TCierreTotales::ProcessConvenios(TDateTime start, const std::string& producto) {
   TNUXTORTable convenios;
-  OpenData(sistema_, convenios, "Sconvenios");
+  OpenCierreData(sistema_, convenios, "Sconvenios");
   if (!producto.empty()) {
     convenios.SetIndexName("FCV_KEYPRODUCTO");
     convenios.SetRange({Variant(1), Variant(producto)}, {Variant(1), Variant(producto)});
@@ -263,8 +259,8 @@ int TCierreTotales::ProcessConvenios(TDateTime start, const std::string& product
 
 int TCierreTotales::ProcessOfertas(TDateTime start, const std::string& producto) {
   TNUXTORTable ofertas, codigos;
-  OpenData(sistema_, ofertas, "SInvOferta");
-  OpenData(sistema_, codigos, "SCodeBar");
+  OpenCierreData(sistema_, ofertas, "SInvOferta");
+  OpenCierreData(sistema_, codigos, "SCodeBar");
   codigos.SetIndexName("KEY_PRODUCTO");
   if (!producto.empty()) {
     ofertas.SetIndexName("FO_KEYLOAD");
@@ -337,7 +333,7 @@ bool Visible(TNUXTORTable& t, const char* field) { return t.FieldByName(field)->
 TNUXTORTable& TCierreTotales::Use(const std::string& name, TNUXTORTable& own) {
   auto it = open_.find(name);
   if (it != open_.end()) return *it->second;
-  OpenData(sistema_, own, name);
+  OpenCierreData(sistema_, own, name);
   return own;
 }
 
@@ -371,7 +367,7 @@ bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
   }
   {
     TNUXTORTable seriales;
-    OpenData(sistema_, seriales, "Sseriales" + prefijo);
+    OpenCierreData(sistema_, seriales, "Sseriales" + prefijo);
     seriales.SetRange({Variant(2), product}, {Variant(2), product});
     for (seriales.First(); !seriales.Eof(); seriales.Next())
       if (Visible(seriales, "FS_VISIBLE")) return false;
@@ -386,7 +382,7 @@ bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
   }
   {
     TNUXTORTable proveedores;
-    OpenData(sistema_, proveedores, "Sprovinvent");
+    OpenCierreData(sistema_, proveedores, "Sprovinvent");
     EachRow(proveedores, "FTP_KEYPRODUCTO", {product}, nullptr,
             [](TNUXTORTable& t) { return t.FieldByName("FTP_TIPO")->AsInteger() == 0; });
   }
@@ -394,11 +390,11 @@ bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
   ProcessOfertas(Options.NuevoInicio, code);
   {
     TNUXTORTable cargos;
-    OpenData(sistema_, cargos, "Scargosfijos");
+    OpenCierreData(sistema_, cargos, "Scargosfijos");
     EachRow(cargos, "FCF_KEYPRODUCTO", {Variant(0), product}, "FCF_VISIBLE",
             [](TNUXTORTable& t) { return Visible(t, "FCF_VISIBLE"); });
     TNUXTORTable compuestos;
-    OpenData(sistema_, compuestos, "Scompuesto");
+    OpenCierreData(sistema_, compuestos, "Scompuesto");
     EachRow(compuestos, "FI_KEYCOSTOS", {product}, "FC_VISIBLE",
             [](TNUXTORTable& t) { return Visible(t, "FC_VISIBLE"); });
   }
@@ -408,7 +404,7 @@ bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
     TNUXTORTable& lotes = Use("Sinvlote" + prefijo, own_lotes);
     EachRow(lotes, "", {product}, nullptr, [](TNUXTORTable&) { return true; });
     TNUXTORTable codigos;
-    OpenData(sistema_, codigos, "SCodeBar");
+    OpenCierreData(sistema_, codigos, "SCodeBar");
     EachRow(codigos, "KEY_PRODUCTO", {product}, nullptr,
             [](TNUXTORTable& t) { return t.FieldByName("FBARRA_LOTETALLA")->AsString().empty(); });
   }
@@ -418,11 +414,11 @@ bool TCierreTotales::DeleteRecordInvenario(TNUXTORTable& fixed) {
 int TCierreTotales::ProcessLotes() {
   const std::string& prefijo = Settings().PREFIJOINV;
   TNUXTORTable lotes, stock, ventas, compras, codigos;
-  OpenData(sistema_, lotes, "Sinvlote" + prefijo);
-  OpenData(sistema_, stock, "SinvDep" + prefijo);
-  OpenData(sistema_, ventas, "SDetalleVenta");
-  OpenData(sistema_, compras, "SDetalleCompra");
-  OpenData(sistema_, codigos, "SCodeBar");
+  OpenCierreData(sistema_, lotes, "Sinvlote" + prefijo);
+  OpenCierreData(sistema_, stock, "SinvDep" + prefijo);
+  OpenCierreData(sistema_, ventas, "SDetalleVenta");
+  OpenCierreData(sistema_, compras, "SDetalleCompra");
+  OpenCierreData(sistema_, codigos, "SCodeBar");
   stock.SetIndexName("FT_KEYCODIGOLOTE");
   ventas.SetIndexName("FDI_KEYFECHA");
   compras.SetIndexName("FDI_KEYFECHA");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "closing/cierre_form.h"
 #include "closing/cierre_pasos.h"
@@ -90,6 +91,68 @@ TEST_F(CierreFormTest, ClerkClosesJanuaryWithTheKeys) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/Empre001/Historia/PERIODO_1/SResumen.DAT"));
 }
 
+TEST_F(CierreFormTest, AClosingWithTheRealStepsKeepsOnlyWhatTheNewPeriodNeeds) {
+  // The demo's documents: those the new period keeps by kind, status and
+  // date (it has no booked purchases nor unpaid commissions).
+  auto documents = [&](const std::string& where, const std::string& name) {
+    TNUXTORTable t;
+    t.SetDatabaseName(where);
+    t.SetTableName(name + ".DAT");
+    t.Open();
+    std::multiset<std::string> all;
+    for (t.First(); !t.Eof(); t.Next())
+      all.insert(std::to_string(t.FieldByName("FTI_TIPO")->AsInteger()) + "/" + t.FieldByName("FTI_DOCUMENTO")->AsString());
+    return all;
+  };
+  const std::string data = folder + "/Empre001/Data";
+  {
+    // Two invoices, one of January and one of the new period, and a quote.
+    TNUXTORTable t;
+    t.SetDatabaseName(data);
+    t.SetTableName("SOperacionInv.DAT");
+    t.Open();
+    struct Doc { const char* numero; int kind, status; TDateTime date; };
+    for (const Doc& d : {Doc{"F-ENERO", 11, 1, EncodeDate(2024, 1, 15)}, Doc{"F-FEBRERO", 11, 1, EncodeDate(2024, 2, 1)},
+                         Doc{"Q-ENERO", 9, 4, EncodeDate(2024, 1, 20)}}) {
+      t.Append();
+      t.FieldByName("FTI_DOCUMENTO")->SetAsString(d.numero);
+      t.FieldByName("FTI_TIPO")->SetAsInteger(d.kind);
+      t.FieldByName("FTI_STATUS")->SetAsInteger(d.status);
+      t.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
+      t.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(d.date);
+      t.Post();
+    }
+  }
+  const std::multiset<std::string> before = documents(data, "SOperacionInv");
+  std::multiset<std::string> kept;
+  {
+    TNUXTORTable t;
+    t.SetDatabaseName(data);
+    t.SetTableName("SOperacionInv.DAT");
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) {
+      const int status = t.FieldByName("FTI_STATUS")->AsInteger();
+      const bool nuevo = t.FieldByName("FTI_FECHAEMISION")->AsDateTime() >= EncodeDate(2024, 2, 1);
+      if (t.FieldByName("FTI_VISIBLE")->AsBoolean() && (status == 2 || status == 4 || nuevo))
+        kept.insert(std::to_string(t.FieldByName("FTI_TIPO")->AsInteger()) + "/" + t.FieldByName("FTI_DOCUMENTO")->AsString());
+    }
+  }
+  ASSERT_FALSE(before.empty());
+  TCierrePasos steps(sistema());
+  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
+    Type(w.FechaDesde, "01022024");
+    Type(w.FechaHasta, "29022024");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
+  }));
+  ASSERT_EQ(prompts.size(), 2u) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_TRUE(prompts[1].starts_with(kCierreConcluidoText)) << prompts[1];
+  EXPECT_EQ(documents(folder + "/Empre001/Historia/PERIODO_1", "HIST_SOperacionInv"), before);
+  EXPECT_EQ(documents(data, "SOperacionInv"), kept);
+  EXPECT_EQ(kept.count("11/F-ENERO"), 0u);
+  EXPECT_EQ(kept.count("11/F-FEBRERO") + kept.count("9/Q-ENERO"), 2u);
+}
+
 TEST_F(CierreFormTest, TickedStatisticsRotateTheDescriptions) {
   // With the statistics ticked the descriptions rotate: entry 35 the old
   // name.
@@ -107,21 +170,6 @@ TEST_F(CierreFormTest, TickedStatisticsRotateTheDescriptions) {
   c.Refresh();
   EXPECT_EQ(DecodePeriodDescriptions(c.FieldByName("DESCRIPCIONPERIODOS")->AsBytes())[35], "Enero");
   EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Febrero");
-}
-
-TEST_F(CierreFormTest, WithoutTheStepsNothingIsWritten) {
-  TCierrePasos steps(sistema());
-  ASSERT_TRUE(OpenFromMenu(steps, [&](TKelvoCierreForm& w) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.size() >= 2; }, 20000));
-    EXPECT_TRUE(w.isVisible());
-  }));
-  ASSERT_EQ(prompts.size(), 2u);
-  EXPECT_EQ(prompts[1], std::string(kPasoNoDisponibleText) + steps.Missing());
-  TNUXTORTable& c = sistema().F_CONFIGINIT;
-  c.Refresh();
-  EXPECT_EQ(c.FieldByName("NAMEPERIODO")->AsString(), "Enero");
-  EXPECT_FALSE(std::filesystem::exists(folder + "/Empre001/Historia/PERIODO_1"));
 }
 
 TEST_F(CierreFormTest, DeferredStartWaitsWhileAnotherStationIsIn) {

@@ -36,13 +36,15 @@ namespace {
 
 }  // namespace
 
-// args: program folder, event, occurrence. Runs a closing of February over
-// FakeSteps and kills itself at that occurrence of the run's (or the
+// args: program folder, event, occurrence[, "real"]. Runs a closing of
+// February over FakeSteps (or the real steps) and kills itself at that occurrence of the run's (or the
 // snapshot's) event.
 KELVO_SCENARIO(cierre_run_killed) {
   closing_test::TScenarioStation station(args.at(0));
   SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
-  FakeSteps steps;
+  FakeSteps fake;
+  TCierrePasos real(station.modules->SistemaFiles);
+  TCierreSteps& steps = args.size() > 3 && args.at(3) == "real" ? static_cast<TCierreSteps&>(real) : fake;
   TCierreRun run(*station.modules, steps);
   run.Load();
   const std::string event = args.at(1);
@@ -181,18 +183,6 @@ TEST_F(CierreRunTest, ValidationAndSpaceRefuseBeforeAnything) {
   EXPECT_TRUE(run.OkCheckSpace());
 }
 
-TEST_F(CierreRunTest, MissingStepRefusesWithNothingWritten) {
-  TCierrePasos steps(sistema());
-  TCierreRun run(*modules, steps);
-  run.Load();
-  EXPECT_FALSE(run.Iniciar());
-  ASSERT_EQ(prompts.size(), 2u);
-  EXPECT_EQ(prompts[1], std::string(kPasoNoDisponibleText) + steps.Missing());
-  EXPECT_EQ(Differences(before, DataNow()), std::vector<std::string>{});
-  EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
-  EXPECT_FALSE(Settings()._MONOUSUARIOS);
-}
-
 TEST_F(CierreRunTest, WholeRunStoresTheNewPeriodAndLeavesItsFolder) {
   FakeSteps steps;
   TCierreRun run(*modules, steps);
@@ -301,14 +291,18 @@ TEST_F(CierreRunTest, KillAtEveryEventIsUndoneByTheNextLogin) {
     const char* event;
     int occurrence;
     bool whole;
+    bool real = false;  // the real row steps
   } cases[] = {
       {"snapshot", 1, false}, {"carpeta", 1, false}, {"fila 0", 1, false}, {"fila 3", 1, false},
       {"fila 10", 1, false},  {"fila 17", 1, false}, {"purga", 1, false},  {"ajustes", 1, false},
-      {"fin", 1, true},
+      {"fila 0", 1, false, true}, {"fila 1", 1, false, true},  {"fila 2", 1, false, true},
+      {"fila 3", 1, false, true}, {"fila 6", 1, false, true},  {"fila 8", 1, false, true},
+      {"fila 10", 1, false, true}, {"pasos", 1, false, true}, {"fin", 1, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.event);
-    kelvo_test::ScenarioProcess child("cierre_run_killed", {folder, c.event, std::to_string(c.occurrence)});
+    SCOPED_TRACE(std::string(c.event) + (c.real ? " (real)" : ""));
+    kelvo_test::ScenarioProcess child("cierre_run_killed", {folder, c.event, std::to_string(c.occurrence),
+                                                            c.real ? "real" : "fake"});
     ASSERT_EQ(child.Wait(), 128 + SIGKILL);
     TCierreLoginJournal login;
     if (c.whole) {
@@ -326,33 +320,36 @@ TEST_F(CierreRunTest, KillAtEveryEventIsUndoneByTheNextLogin) {
   sistema().SistemaOpenFiles();
 }
 
-// The built rows (running totals, agreements, lots, offers) with the fake
-// ones for the rows not built yet.
+// Every real row step; a failure once row `fail_after_row` is done (18:
+// after the purges that follow the rows).
 class BuiltRows : public TCierreSteps {
  public:
   explicit BuiltRows(TSistemaFiles& sistema) : built(sistema) {}
-  std::string Missing() const override { return {}; }
-  std::vector<std::string> Tables() const override { return {}; }
+  std::vector<std::string> Tables() const override { return built.Tables(); }
   void Row(int index, TCierreContext& context) override {
-    if (index == 0 || index == 1 || index == 6 || index == 8) {
-      built.Row(index, context);
-    } else {
-      fake.Row(index, context);
-    }
+    built.Row(index, context);
+    if (index == fail_after_row) throw std::runtime_error("falla inyectada");
   }
-  void AfterRows(TCierreContext& context) override { fake.AfterRows(context); }
+  void AfterRows(TCierreContext& context) override {
+    built.AfterRows(context);
+    if (fail_after_row == 18) throw std::runtime_error("falla inyectada");
+  }
   TCierrePasos built;
-  FakeSteps fake;
+  int fail_after_row = -1;
 };
 
 TEST_F(CierreRunTest, BuiltRowsRunInsideTheSnapshot) {
   {
-    BuiltRows steps(sistema());
-    steps.fake.fail_at = 5;  // inside row 10, after the running totals
-    TCierreRun run(*modules, steps);
-    run.Load();
-    EXPECT_THROW(run.Iniciar(), std::runtime_error);
-    EXPECT_EQ(Differences(before, DataNow()), std::vector<std::string>{});
+    for (int row : {0, 1, 2, 3, 6, 8, 10, 18}) {
+      SCOPED_TRACE(row);
+      BuiltRows steps(sistema());
+      steps.fail_after_row = row;
+      TCierreRun run(*modules, steps);
+      run.Load();
+      EXPECT_THROW(run.Iniciar(), std::runtime_error);
+      EXPECT_EQ(Differences(before, DataNow()), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
+    }
   }
   BuiltRows steps(sistema());
   TCierreRun run(*modules, steps);

@@ -18,7 +18,6 @@ using nuxtor::TNUXTORTable;
 
 class FakeSteps : public TCierreSteps {
  public:
-  std::string Missing() const override { return {}; }
   std::vector<std::string> Tables() const override { return {}; }
   void Row(int index, TCierreContext& context) override {
     switch (index) {
