@@ -1,6 +1,8 @@
 #include "exchange/branch_register.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -153,6 +155,30 @@ void TerminarCreacion(int code, nuxtor::TNUXTORTable& register_table) {
 }
 
 }  // namespace
+
+std::optional<std::string> DescripcionDeposito(const std::string& code) {
+  char* end = nullptr;
+  const long number = std::strtol(code.c_str(), &end, 10);
+  if (code.empty() || *end != '\0' || number < 0 || number > INT32_MAX) return std::nullopt;
+  const TKelvoSettings& s = Settings();
+  const std::string data = ResolvePath(s.DATABASEPATH + s.DATAPATH);
+  nuxtor::TNUXTORTable warehouses;
+  warehouses.SetSessionName("");
+  warehouses.SetDatabaseName(data.ends_with('/') ? data : data + "/");
+  warehouses.SetTableName("Sdepositos" + s.EXTDATOS);
+  try {
+    warehouses.Open();
+  } catch (const std::exception&) {
+    return std::nullopt;  // no warehouses: no code is one
+  }
+  std::optional<std::string> name;
+  warehouses.SetIndexName("");
+  if (warehouses.FindKey({nuxtor::Variant(static_cast<int32_t>(number))})) {
+    name = warehouses.FieldByName("FDP_DESCRIPCION")->AsString();
+  }
+  warehouses.Close();
+  return name;
+}
 
 std::string ConfiguracionMatrizPath() { return SucursalesFolder() + ConfigName(); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ TRegCasaMatriz LeerConfiguracion(std::string& error);
 // stored one, or made now when there is none (so it never changes once
 // set). Creates "RECIBOS\". An empty text on success, else the reason.
 std::string GrabarConfiguracion(TRegCasaMatriz record);
+
+// The description of the company's warehouse `code` (Sdepositos), or
+// nothing when no warehouse has that code.
+std::optional<std::string> DescripcionDeposito(const std::string& code);
 
 // "1"/"0" per tick, in order.
 std::string Marcas(const std::vector<bool>& ticks);

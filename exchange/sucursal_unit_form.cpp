@@ -133,8 +133,12 @@ QWidget* TqzSucursalUnitForm::BuildConfig() {
   KeyDepositoActivo->setObjectName("KeyDepositoActivo");
   KeyDepositoActivo->setMaxLength(10);
   label->setBuddy(KeyDepositoActivo);
+  DescripcionDeposito = new QLabel(page);
+  DescripcionDeposito->setObjectName("DescripcionDeposito");
+  connect(KeyDepositoActivo, &QLineEdit::editingFinished, this, [this] { MostrarDeposito(); });
   top->addWidget(label);
   top->addWidget(KeyDepositoActivo);
+  top->addWidget(DescripcionDeposito);
   top->addStretch();
   layout->addLayout(top);
 
@@ -250,6 +254,7 @@ void TqzSucursalUnitForm::LeerConfiguracion() {
     CheckOperaciones[i]->setChecked(Marcada(r.TransaccionesAllow, i + 1));
   }
   KeyDepositoActivo->setText(QString::fromStdString(r.DepositoMatriz));
+  MostrarDeposito();
   CheckSistemas->setChecked(r.AllowModSistemas);
   CheckUsuarios->setChecked(r.AllowModUsuarios);
   CheckConsolidar->setChecked(r.ConsolidarExportacion);
@@ -257,7 +262,20 @@ void TqzSucursalUnitForm::LeerConfiguracion() {
   CheckCuentasPendientes->setChecked(r.CrearCuentasPendientes);
 }
 
+bool TqzSucursalUnitForm::MostrarDeposito() {
+  const std::optional<std::string> name = ::DescripcionDeposito(KeyDepositoActivo->text().trimmed().toStdString());
+  DescripcionDeposito->setText(QString::fromStdString(name.value_or("")));
+  return name.has_value();
+}
+
 bool TqzSucursalUnitForm::GrabarConfiguracion() {
+  // Branch codes and transfers name the head office by this warehouse.
+  const std::string deposito = KeyDepositoActivo->text().trimmed().toStdString();
+  if (!deposito.empty() && !MostrarDeposito()) {
+    MessageDlg("El depósito " + deposito + " no existe.", mtError, mbOK);
+    KeyDepositoActivo->setFocus();
+    return false;
+  }
   TRegCasaMatriz r;
   std::vector<bool> politicas = Ticks(CheckIncluir);
   for (const QListWidget* list : {CheckModificar, CheckBorrar}) {

@@ -11,6 +11,7 @@
 #include "core/widgets/eform.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -39,6 +40,7 @@ class TqzSucursalUnitForm : public TEForm {
   QStackedWidget* MainPage = nullptr;
   // TabConfig
   QLineEdit* KeyDepositoActivo = nullptr;
+  QLabel* DescripcionDeposito = nullptr;  // the warehouse's description
   QListWidget* CheckIncluir = nullptr;
   QListWidget* CheckModificar = nullptr;
   QListWidget* CheckBorrar = nullptr;
@@ -58,5 +60,7 @@ class TqzSucursalUnitForm : public TEForm {
   QWidget* BuildOperaciones();
   QPushButton* Button(const QString& caption, int tag, QWidget* parent);
   void LeerConfiguracion();
+  // Shows the typed warehouse's description; whether it exists.
+  bool MostrarDeposito();
   bool GrabarConfiguracion();
 };

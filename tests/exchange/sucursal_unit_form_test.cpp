@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 
 #include "core/branch_config.h"
 #include "core/prompt_service.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_register.h"
 #include "exchange/exchange_folders.h"
 #include "tests/exchange/exchange_fixture.h"
@@ -31,6 +33,20 @@ class SucursalUnitFormTest : public ExchangeTest {
     ExchangeTest::SetUp();
     fs::create_directories(SucursalesFolder());
     MakeTable(SucursalesFolder(), "qzSucursales.DAT", {});
+    nuxtor::TNUXTORTable warehouses;
+    warehouses.SetSessionName("");
+    warehouses.SetDatabaseName(DataFolder());
+    warehouses.SetTableName("Sdepositos.DAT");
+    warehouses.NUXTORFieldDefs().Add("FDP_CODIGO", nuxtor::ftInteger, 0);
+    warehouses.NUXTORFieldDefs().Add("FDP_DESCRIPCION", nuxtor::ftString, 60);
+    warehouses.IndexDefs().Add("", "FDP_CODIGO", {nuxtor::ixPrimary, nuxtor::ixUnique});
+    warehouses.CreateTable();
+    warehouses.Open();
+    warehouses.Append();
+    warehouses.FieldByName("FDP_CODIGO")->SetAsInteger(1);
+    warehouses.FieldByName("FDP_DESCRIPCION")->SetAsString("Casa Matriz");
+    warehouses.Post();
+    warehouses.Close();
     SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
       messages.push_back(text);
       return mrOk;
@@ -46,18 +62,27 @@ TEST_F(SucursalUnitFormTest, GrabarStoresTheTicksOfBothPages) {
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_EQ(form.MainPage->currentIndex(), 0);
+  // A warehouse the company lacks is refused and nothing is stored.
+  QTest::keyClicks(form.KeyDepositoActivo, "9");
+  // A button is pressed as a clerk does: focused, then the space bar.
+  const auto press = [](QPushButton* button) {
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+  };
+  press(form.B_Grabar);
+  EXPECT_EQ(messages, std::vector<std::string>{"El depósito 9 no existe."});
+  EXPECT_FALSE(fs::exists(ConfiguracionMatrizPath()));
+  messages.clear();
+  form.KeyDepositoActivo->clear();
   QTest::keyClicks(form.KeyDepositoActivo, "1");
+  QTest::keyClick(form.KeyDepositoActivo, Qt::Key_Tab);
+  EXPECT_EQ(form.DescripcionDeposito->text(), "Casa Matriz");
   // Untick "Zonas" (4th) among the inclusions and "Inventario" among the deletions.
   form.CheckIncluir->setFocus();
   form.CheckIncluir->setCurrentRow(3);
   QTest::keyClick(form.CheckIncluir, Qt::Key_Space);
   form.CheckBorrar->setCurrentRow(2);
   QTest::keyClick(form.CheckBorrar, Qt::Key_Space);
-  // A button is pressed as a clerk does: focused, then the space bar.
-  const auto press = [](QPushButton* button) {
-    button->setFocus();
-    QTest::keyClick(button, Qt::Key_Space);
-  };
   press(form.B_Operaciones);
   EXPECT_EQ(form.MainPage->currentIndex(), 1);
   for (std::size_t i : {0u, 11u, 18u}) {
