@@ -32,6 +32,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/password_form.h"
 #include "core/widgets/wait_form.h"
+#include "exchange/sucursal_unit_form.h"
 #include "fiscal/windows/printer_fiscal_form.h"
 #include "inquiry/history/consulta_historico_form.h"
 #include "inquiry/history/estad_ventas_form.h"
@@ -186,6 +187,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterCargoAutomatico(*data_);
     RegisterVentasLoteForm(*data_);
     RegisterAnularForm(*data_);
+    RegisterSucursalUnitForm();
     RegisterConsultarAnulacionForm(*data_);
     RegisterGenerarControlesForm(*data_);
     RegisterInfoOperacionesVentas(*data_);

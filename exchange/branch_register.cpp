@@ -1,7 +1,10 @@
 #include "exchange/branch_register.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/atomic_file.h"
@@ -12,6 +15,7 @@
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "exchange/branch_creation_journal.h"
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
@@ -70,7 +74,10 @@ void PostRegister(const TBranchData& branch, bool nuevo, const std::string& codi
                   nuxtor::TNUXTORTable& table) {
   TTableStateGuard guard(table);
   table.SetIndexName("");
-  if (nuevo) {
+  // Run again after a kill, the row may already be the new one.
+  if (table.FindKey({nuxtor::Variant(branch.Codigo)})) {
+    table.Edit();
+  } else if (nuevo) {
     table.Append();
   } else {
     if (!table.FindKey({nuxtor::Variant(codigo_original)})) return;  // gone meanwhile
@@ -95,7 +102,83 @@ void PostRegister(const TBranchData& branch, bool nuevo, const std::string& codi
   }
 }
 
+TCreacionStepHook creacion_hook = nullptr;
+
+void Paso(int step) {
+  if (creacion_hook != nullptr) creacion_hook(step);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Finishes the creation the journal of branch `code` describes; each step
+// may run again after a kill. The register row first (the journal holds
+// it), then the verified package over the older one, then the "REGISTRO"
+// copies while the work folder still has them; the journal goes last.
+void TerminarCreacion(int code, nuxtor::TNUXTORTable& register_table) {
+  const std::optional<TCreacionPendiente> pending = LeerCreacionPendiente(code);
+  if (!pending) return;
+  const TKelvoSettings& s = Settings();
+  const std::string work = OficinaFolder(code, kProcesos);
+  const std::string registro = OficinaFolder(code, s.SUCURSALCONFIGPATH);
+  const std::string package_name = TPackageName{TPackageKind::Initsuc, "", code}.File();
+  PostRegister(pending->Branch, pending->Nuevo, pending->CodigoOriginal, register_table);
+  Paso(3);
+  if (fs::exists(work + package_name)) {
+    std::error_code error;
+    fs::rename(work + package_name, registro + package_name, error);
+    if (error) throw EExchangeError("No es posible mover " + work + package_name + ": " + error.message() + ".");
+  }
+  Paso(4);
+  // "REGISTRO\" keeps the package, the user and account choices (read
+  // back when the branch is edited) and the configuration. The work folder
+  // holds the configuration until the copies are made.
+  if (fs::exists(work + ConfigName())) {
+    for (const std::string& name : ListFiles(registro)) {
+      if (Upper(name).ends_with(".ZIP")) continue;
+      std::error_code ignored;
+      fs::remove(registro + name, ignored);
+    }
+    for (const std::string& name : ListFiles(work)) {
+      const std::string base = Upper(name.substr(0, name.find('.')));
+      if (base == "SUSUARIOS" || base == "SBANCOS" || name == ConfigName()) {
+        CopiarArchivo(work + name, registro + name);
+      }
+    }
+  }
+  Paso(5);
+  DeleteAllFiles(true, false, work);
+  std::error_code ignored;
+  fs::remove(CreacionPendientePath(code), ignored);
+}
+
 }  // namespace
+
+std::optional<std::string> DescripcionDeposito(const std::string& code) {
+  char* end = nullptr;
+  const long number = std::strtol(code.c_str(), &end, 10);
+  if (code.empty() || *end != '\0' || number < 0 || number > INT32_MAX) return std::nullopt;
+  const TKelvoSettings& s = Settings();
+  const std::string data = ResolvePath(s.DATABASEPATH + s.DATAPATH);
+  nuxtor::TNUXTORTable warehouses;
+  warehouses.SetSessionName("");
+  warehouses.SetDatabaseName(data.ends_with('/') ? data : data + "/");
+  warehouses.SetTableName("Sdepositos" + s.EXTDATOS);
+  try {
+    warehouses.Open();
+  } catch (const std::exception&) {
+    return std::nullopt;  // no warehouses: no code is one
+  }
+  std::optional<std::string> name;
+  warehouses.SetIndexName("");
+  if (warehouses.FindKey({nuxtor::Variant(static_cast<int32_t>(number))})) {
+    name = warehouses.FieldByName("FDP_DESCRIPCION")->AsString();
+  }
+  warehouses.Close();
+  return name;
+}
 
 std::string ConfiguracionMatrizPath() { return SucursalesFolder() + ConfigName(); }
 
@@ -225,6 +308,8 @@ TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatri
   try {
     const int code = std::stoi(branch.Codigo);
     FormatearCodeSucursal(code);  // refuses a code outside 1-9999
+    // A creation a kill interrupted after its journal is finished first.
+    CompletarCreacionesPendientes(register_table);
     if (nuevo || regenerar) {
       const TKelvoSettings& s = Settings();
       const std::string data = ResolvePath(s.DATABASEPATH + s.DATAPATH);
@@ -274,38 +359,41 @@ TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatri
       manifest.Matriz = matriz.IdentidadMatriz;
       manifest.Sucursal = code;
       manifest.Fecha = ToStoredDate(Settings().FechaSistema);
-      const std::string package = registro + TPackageName{TPackageKind::Initsuc, "", code}.File();
-      const TPackResult packed = MakePackage(work, tables.ListaUpdate, package, manifest, passphrase);
+      // Packed in the work folder: the older package stays until the
+      // journal below says the new one is to replace it.
+      const std::string package_name = TPackageName{TPackageKind::Initsuc, "", code}.File();
+      const TPackResult packed = MakePackage(work, tables.ListaUpdate, work + package_name, manifest, passphrase);
       if (!packed.Ok()) {
         DeleteAllFiles(true, false, work);
         return fail("No es posible elaborar la compresión de los archivos.\n" + packed.Message);
       }
-      result.Paquete = package;
-      // "REGISTRO\" keeps the package, the user and account choices (read
-      // back when the branch is edited) and the configuration.
-      for (const std::string& name : ListFiles(registro)) {
-        std::string upper = name;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper.ends_with(".ZIP")) continue;
-        std::error_code ignored;
-        fs::remove(registro + name, ignored);
-      }
-      for (const std::string& name : ListFiles(work)) {
-        const std::string base = name.substr(0, name.find('.'));
-        std::string upper = base;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == "SUSUARIOS" || upper == "SBANCOS" || name == ConfigName()) {
-          CopiarArchivo(work + name, registro + name);
-        }
-      }
-      DeleteAllFiles(true, false, work);
+      Paso(1);
+      EscribirCreacionPendiente(code, TCreacionPendiente{branch, nuevo, codigo_original});
+      Paso(2);
+      TerminarCreacion(code, register_table);
+      result.Paquete = registro + package_name;
+    } else {
+      PostRegister(branch, nuevo, codigo_original, register_table);
     }
-    PostRegister(branch, nuevo, codigo_original, register_table);
   } catch (const std::exception& error) {
     return fail(error.what());
   }
   result.Ok = true;
   return result;
+}
+
+void SetCreacionStepHook(TCreacionStepHook hook) { creacion_hook = hook; }
+
+void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(SucursalesFolder(), error)) {
+    const std::string name = Upper(entry.path().filename().string());
+    if (!entry.is_directory() || !name.starts_with("OFICINA")) continue;
+    const std::string digits = name.substr(7);
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int code = std::stoi(digits);
+    if (code >= 1 && code <= 9999) TerminarCreacion(code, register_table);
+  }
 }
 
 void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table) {

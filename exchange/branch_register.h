@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ TRegCasaMatriz LeerConfiguracion(std::string& error);
 // stored one, or made now when there is none (so it never changes once
 // set). Creates "RECIBOS\". An empty text on success, else the reason.
 std::string GrabarConfiguracion(TRegCasaMatriz record);
+
+// The description of the company's warehouse `code` (Sdepositos), or
+// nothing when no warehouse has that code.
+std::optional<std::string> DescripcionDeposito(const std::string& code);
 
 // "1"/"0" per tick, in order.
 std::string Marcas(const std::vector<bool>& ticks);
@@ -93,11 +98,24 @@ struct TCreacionSucursal {
 // Creates or updates the branch. With `regenerar` (always for a new one)
 // the folders are made, the tables copied into its "REGISTRO\", its
 // configuration written and the package "INITSUC" + code packed under
-// `passphrase`; a packing failure leaves the older package and the register
-// as they were. Then the register row is written (`register_table`, open).
+// `passphrase` in its work folder; a packing failure leaves the older
+// package and the register as they were. Then a journal is written, and the
+// row, the package and the copies put in place (CompletarCreacionesPendientes
+// finishes them after a kill).
 TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatriz& matriz, bool nuevo,
                                   const std::string& codigo_original, bool regenerar, const std::string& passphrase,
                                   nuxtor::TNUXTORTable& register_table);
+
+// Finishes every branch creation a kill interrupted after its new package
+// was whole (the journal in the branch's folder): its row, its package and
+// its "REGISTRO\" copies. One interrupted before that left nothing.
+void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table);
+
+// Called after each step of a creation (1 packed, 2 journal written,
+// 3 row posted, 4 package moved, 5 copies made); tests end the process
+// there. Null: none.
+using TCreacionStepHook = void (*)(int step);
+void SetCreacionStepHook(TCreacionStepHook hook);
 
 // Removes the branch's register row and its folder "OFICINA" + code.
 void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table);

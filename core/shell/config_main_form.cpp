@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QFrame>
@@ -152,6 +153,10 @@ void TConfigMainForm::BuildBasicPage(QWidget* page) {
   FaxEdit = NewEdit(page, "FaxEdit", 40);
   EMailEdit = NewEdit(page, "EMailEdit", 40);
   WebsiteEdit = NewEdit(page, "WebsiteEdit", 40);
+  // The branch role, as stored: 0 none, 1 head office, 2 branch.
+  ComboSucursales = new QComboBox(page);
+  ComboSucursales->setObjectName("ComboSucursales");
+  ComboSucursales->addItems({"Ninguna", "Casa Matriz", "Sucursal"});
   EditRepresentante = NewEdit(page, "EditRepresentante", 80);
   EditRifRepresentante = NewEdit(page, "EditRifRepresentante", 20);
   LabelRepresentante = new QLabel(Q(Settings().IdentFiscal2) + " Representante:", page);
@@ -179,6 +184,7 @@ void TConfigMainForm::BuildBasicPage(QWidget* page) {
   form->addRow("Fax :", FaxEdit);
   form->addRow("E-Mail :", EMailEdit);
   form->addRow("Web Site :", WebsiteEdit);
+  form->addRow("Sucursales:", ComboSucursales);
   form->addRow(LabelRepresentante, EditRepresentante);
   form->addRow("", EditRifRepresentante);
   form->addRow(Check_TipoConexion);
@@ -337,6 +343,12 @@ void TConfigMainForm::GetDatosEmpresa() {
   FaxEdit->setText(text("FE_TELEFAX"));
   EMailEdit->setText(text("FE_EMAIL"));
   WebsiteEdit->setText(text("FE_WEBSITE"));
+  {
+    // A companies table made before the branch role reads as "Ninguna".
+    const nuxtor::TField* role = t.FindField("FE_TIPOSUCURSAL");
+    const int tipo = role != nullptr && !role->IsNull() ? role->AsInteger() : 0;
+    ComboSucursales->setCurrentIndex(tipo == 1 || tipo == 2 ? tipo : 0);
+  }
   if (t.FindField("FE_REPRESENTANTE") != nullptr) EditRepresentante->setText(text("FE_REPRESENTANTE"));
   if (t.FindField("FE_RIFREPRESENTANTE") != nullptr) EditRifRepresentante->setText(text("FE_RIFREPRESENTANTE"));
   E_DirectorioDatos->setText(text("FE_DIRDATOS"));
@@ -413,6 +425,7 @@ bool TConfigMainForm::FillDatos() {
   set("FE_TELEFAX", FaxEdit->text());
   set("FE_EMAIL", EMailEdit->text());
   set("FE_WEBSITE", WebsiteEdit->text());
+  if (t.FindField("FE_TIPOSUCURSAL") != nullptr) set_integer("FE_TIPOSUCURSAL", ComboSucursales->currentIndex());
   if (t.FindField("FE_REPRESENTANTE") != nullptr) set("FE_REPRESENTANTE", EditRepresentante->text());
   if (t.FindField("FE_RIFREPRESENTANTE") != nullptr) set("FE_RIFREPRESENTANTE", EditRifRepresentante->text());
   set("FE_DIRDATOS", E_DirectorioDatos->text());

@@ -21,6 +21,7 @@
 #include "core/widgets/eform.h"
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -91,6 +92,7 @@ class TConfigMainForm : public TEForm {
   QLabel *LabelNit = nullptr, *LabelRif = nullptr, *LabelRepresentante = nullptr;
   QPlainTextEdit *Direccion1 = nullptr, *Direccion2 = nullptr;
   QLineEdit *TelefonoEdit = nullptr, *FaxEdit = nullptr, *EMailEdit = nullptr, *WebsiteEdit = nullptr;
+  QComboBox* ComboSucursales = nullptr;  // "Sucursales:" Ninguna, Casa Matriz, Sucursal
   QLineEdit *EditRepresentante = nullptr, *EditRifRepresentante = nullptr;
   QLineEdit *E_DirectorioDatos = nullptr, *E_DirectorioHistoria = nullptr, *E_DirectorioConfig = nullptr,
             *E_DirectorioUsuarios = nullptr, *E_DirectorioFormatos = nullptr, *E_DirectorioReportes = nullptr,

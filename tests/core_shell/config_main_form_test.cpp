@@ -161,6 +161,8 @@ TEST_F(ConfigWindowTest, GrabarStoresTheFieldsAndThePasswordsAsShiftedWindows125
   window.Direccion1->setPlainText("Av. Principal");
   window.EditPasswordADM->setText("Peña€1");
   window.EditPConexion->setValue(16000);
+  EXPECT_EQ(window.ComboSucursales->currentText(), "Ninguna");
+  window.ComboSucursales->setCurrentIndex(1);
   window.AceptarBtn012->click();
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(window.result(), mrOk);
@@ -172,6 +174,7 @@ TEST_F(ConfigWindowTest, GrabarStoresTheFieldsAndThePasswordsAsShiftedWindows125
   EXPECT_EQ(Stored("FE_DIRECCION1"), "Av. Principal");
   EXPECT_EQ(Stored("FE_MAINPORT"), "16000");
   EXPECT_EQ(Stored("FE_STATUS"), "False");
+  EXPECT_EQ(Stored("FE_TIPOSUCURSAL"), "1");
   // "Peña€1" in Windows-1252 plus the key's digits 5, 8, 1, 3, 4, 7.
   const std::string expected = {'P' + 5, 'e' + 8, static_cast<char>(0xF1 + 1), 'a' + 3, static_cast<char>(0x80 + 4),
                                 '1' + 7};
@@ -180,6 +183,7 @@ TEST_F(ConfigWindowTest, GrabarStoresTheFieldsAndThePasswordsAsShiftedWindows125
   // Shown again through the reverse transform.
   TConfigMainForm& again = Open();
   EXPECT_EQ(again.EditPasswordADM->text(), "Peña€1");
+  EXPECT_EQ(again.ComboSucursales->currentText(), "Casa Matriz");
 }
 
 // The company's files, byte for byte.

@@ -2,13 +2,18 @@
 // with its initialization package, and the window's small texts.
 #include "exchange/branch_register.h"
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "core/cost_record.h"
 #include "core/pascal_format.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "exchange/branch_creation_journal.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
 #include "exchange/package_file.h"
@@ -298,6 +303,70 @@ TEST_F(BranchRegisterTest, TheWindowsSmallTexts) {
   EXPECT_EQ(CodificarFecha(1, "20230229"), "05/03/2024");  // no date: the working date
   EXPECT_EQ(CodificarFecha(0, "29/02/2024"), "29022024");
   EXPECT_EQ(FormateaFechaProceso(), "20240305");
+}
+
+
+int kill_at = 0;
+void KillAt(int step) {
+  if (step == kill_at) ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(BranchRegisterTest, ACreationKilledAtEachStepLeavesTheOldBranchOrTheWholeNewOne) {
+  const auto FileBytes = [](const std::string& path) {
+    const std::vector<uint8_t> bytes = Bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const TRegCasaMatriz matriz = Matriz();
+  ASSERT_TRUE(GenerarSucursal(Branch(), matriz, true, "", true, "primera-frase", register_table).Ok);
+  const std::string package = OficinaFolder(7, "REGISTRO\\") + "INITSUC7.ZIP";
+  const std::string old_package = FileBytes(package);
+  TBranchData changed = Branch();
+  changed.Serie = "C";
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    register_table.Close();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      kill_at = step;
+      SetCreacionStepHook(KillAt);
+      Open(register_table, SucursalesFolder(), "qzSucursales.DAT");
+      const bool ok = GenerarSucursal(changed, matriz, false, "7", true, "segunda-frase", register_table).Ok;
+      register_table.Close();
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WIFSIGNALED(status), step <= 5);
+    Open(register_table, SucursalesFolder(), "qzSucursales.DAT");
+    // What the next run of the window finds, once it finished what it could.
+    CompletarCreacionesPendientes(register_table);
+    register_table.SetIndexName("");
+    ASSERT_TRUE(register_table.FindKey({nuxtor::Variant(std::string("7"))}));
+    const std::string serie = register_table.FieldByName("FS_SERIE")->AsString();
+    EXPECT_FALSE(fs::exists(CreacionPendientePath(7)));
+    TPackageExpectation expected;
+    expected.Matriz = matriz.IdentidadMatriz;
+    if (step == 1) {
+      EXPECT_EQ(serie, "B");
+      EXPECT_EQ(FileBytes(package), old_package);
+    } else {
+      EXPECT_EQ(serie, "C");
+      expected.Passphrase = "segunda-frase";
+      const TPackageManifest m = UnpackPackage(package, expected, dir.File("staging/"));
+      std::string error;
+      EXPECT_EQ(LeerRegCasaMatriz(dir.File("staging/") + "qzMatConfig.CFG", error).SerieSucursal, "C");
+      EXPECT_TRUE(fs::exists(OficinaFolder(7, "REGISTRO\\") + "qzMatConfig.CFG"));
+    }
+    // Back to the first branch for the next step.
+    register_table.Close();
+    Store(package, std::vector<uint8_t>(old_package.begin(), old_package.end()));
+    Open(register_table, SucursalesFolder(), "qzSucursales.DAT");
+    register_table.SetIndexName("");
+    ASSERT_TRUE(register_table.FindKey({nuxtor::Variant(std::string("7"))}));
+    register_table.Edit();
+    register_table.FieldByName("FS_SERIE")->SetAsString("B");
+    register_table.Post();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,321 @@
+#include "exchange/sucursal_unit_form.h"
+
+#include <filesystem>
+#include <vector>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/prompt_service.h"
+#include "core/settings.h"
+#include "core/shell/window_factory.h"
+#include "core/under_construction.h"
+#include "exchange/branch_register.h"
+#include "exchange/exchange_folders.h"
+
+namespace {
+
+constexpr int kSubsystem = 21;
+constexpr int kTabConfig = 0;
+constexpr int kTabOperaciones = 1;
+constexpr int kPaginas = 14;
+
+// The twelve master files the policies govern, in their stored order.
+const char* const kMaestros[12] = {"Departamentos", "Depósitos",    "Inventario", "Zonas",
+                                   "Clientes",      "Vendedores",   "Tarjetas",   "Monedas",
+                                   "Proveedores",   "Bancos",       "Conceptos",  "Beneficiarios"};
+
+struct TOperacion {
+  const char* Name;
+  const char* Caption;
+};
+// The document kinds a branch may send, in the order of the stored flags.
+const TOperacion kOperaciones[19] = {
+    {"CheckInventario1", "Transferencias"}, {"CheckInventario2", "Cargos"},
+    {"CheckInventario3", "Descargos"},      {"CheckInventario4", "Ajustes"},
+    {"CheckCompras1", "Ordenes Compra"},    {"CheckCompras2", "Ordenes Servicio"},
+    {"CheckCompras3", "Compra de Mercancia"}, {"CheckCompras4", "Notas de Entrega"},
+    {"CheckCompras5", "Devolución Compras"}, {"CheckVentas1", "Presupuestos"},
+    {"CheckVentas2", "Pedidos"},            {"CheckVentas3", "Facturas"},
+    {"CheckVentas4", "Devoluciones"},       {"CheckVentas5", "Notas de Entrega"},
+    {"CheckVentas6", "Apartados"},          {"Check_Bancos1", "Cheques"},
+    {"Check_Bancos2", "Notas de Débito"},   {"Check_Bancos3", "Depósitos"},
+    {"Check_Bancos4", "Notas de Crédito"}};
+
+QListWidget* CheckList(const char* name, const QString& title, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setToolTip(title);
+  for (const char* maestro : kMaestros) {
+    auto* item = new QListWidgetItem(QString::fromUtf8(maestro), list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  }
+  return list;
+}
+
+std::vector<bool> Ticks(const QListWidget* list) {
+  std::vector<bool> ticks;
+  for (int i = 0; i < list->count(); ++i) ticks.push_back(list->item(i)->checkState() == Qt::Checked);
+  return ticks;
+}
+
+void Tick(QListWidget* list, const std::string& flags, std::size_t first) {
+  for (int i = 0; i < list->count(); ++i) {
+    list->item(i)->setCheckState(Marcada(flags, first + static_cast<std::size_t>(i)) ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+// Whether the register "qzSucursales" lies in the branch folder (the engine
+// writes the extension in either case).
+bool ExisteRegistro(std::string& path) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string folder = SucursalesFolder();
+  path = folder + "qzSucursales" + Settings().EXTDATOS;
+  const std::string wanted = lower("qzSucursales" + Settings().EXTDATOS);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (lower(entry.path().filename().string()) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RegisterSucursalUnitForm() {
+  TWindowClass window_class;
+  window_class.Subsystem = kSubsystem;
+  window_class.Create = [](const TWindowRequest& request) -> QDialog* {
+    return new TqzSucursalUnitForm(request.Owner);
+  };
+  RegisterWindowClass("TqzSucursalUnitForm", std::move(window_class));
+}
+
+TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
+  setObjectName("qzSucursalUnitForm");
+  setWindowTitle("Sucursales");
+  auto* layout = new QVBoxLayout(this);
+  MainPage = new QStackedWidget(this);
+  MainPage->setObjectName("MainPage");
+  layout->addWidget(MainPage);
+  MainPage->addWidget(BuildConfig());
+  MainPage->addWidget(BuildOperaciones());
+  // The pages of the options still to come hold nothing yet.
+  for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
+}
+
+QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setProperty("Tag", tag);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this, tag] { B_Salir016Click(tag); });
+  return button;
+}
+
+QWidget* TqzSucursalUnitForm::BuildConfig() {
+  auto* page = new QWidget(MainPage);
+  page->setObjectName("TabConfig");
+  auto* layout = new QVBoxLayout(page);
+  auto* top = new QHBoxLayout;
+  auto* label = new QLabel(QStringLiteral("&Depósito de la casa matriz:"), page);
+  KeyDepositoActivo = new QLineEdit(page);
+  KeyDepositoActivo->setObjectName("KeyDepositoActivo");
+  KeyDepositoActivo->setMaxLength(10);
+  label->setBuddy(KeyDepositoActivo);
+  DescripcionDeposito = new QLabel(page);
+  DescripcionDeposito->setObjectName("DescripcionDeposito");
+  connect(KeyDepositoActivo, &QLineEdit::editingFinished, this, [this] { MostrarDeposito(); });
+  top->addWidget(label);
+  top->addWidget(KeyDepositoActivo);
+  top->addWidget(DescripcionDeposito);
+  top->addStretch();
+  layout->addLayout(top);
+
+  auto* maestros = new QGroupBox(QStringLiteral("Las sucursales pueden, en los archivos maestros:"), page);
+  auto* grid = new QGridLayout(maestros);
+  CheckIncluir = CheckList("CheckIncluir", "Incluir", maestros);
+  CheckModificar = CheckList("CheckModificar", "Modificar", maestros);
+  CheckBorrar = CheckList("CheckBorrar", "Eliminar", maestros);
+  int column = 0;
+  for (auto [list, title] : {std::pair{CheckIncluir, "&Incluir"}, std::pair{CheckModificar, "&Modificar"},
+                             std::pair{CheckBorrar, "&Eliminar"}}) {
+    auto* heading = new QLabel(QString::fromUtf8(title), maestros);
+    heading->setBuddy(list);
+    grid->addWidget(heading, 0, column);
+    grid->addWidget(list, 1, column);
+    ++column;
+  }
+  layout->addWidget(maestros);
+
+  auto* opciones = new QGroupBox(QStringLiteral("Opciones"), page);
+  auto* options = new QVBoxLayout(opciones);
+  const auto box = [&](const char* name, const char* caption) {
+    auto* check = new QCheckBox(QString::fromUtf8(caption), opciones);
+    check->setObjectName(name);
+    options->addWidget(check);
+    return check;
+  };
+  CheckSistemas = box("CheckSistemas", "Permitir modificar la configuración del sistema");
+  CheckUsuarios = box("CheckUsuarios", "Permitir modificar los usuarios");
+  CheckConsolidar = box("CheckConsolidar", "Consolidar la exportación de transacciones");
+  CheckConsulta = box("CheckConsulta", "Enviar datos de consulta");
+  CheckCuentasPendientes = box("CheckCuentasPendientes", "Crear las cuentas pendientes de los documentos recibidos");
+  layout->addWidget(opciones);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  B_Operaciones = Button(QStringLiteral("&Operaciones"), 1, page);
+  B_Operaciones->setObjectName("B_Operaciones");
+  B_Grabar = Button(QStringLiteral("&Grabar"), 2, page);
+  B_Grabar->setObjectName("B_Grabar");
+  buttons->addWidget(B_Operaciones);
+  buttons->addWidget(B_Grabar);
+  layout->addLayout(buttons);
+  return page;
+}
+
+QWidget* TqzSucursalUnitForm::BuildOperaciones() {
+  auto* page = new QWidget(MainPage);
+  page->setObjectName("TabOperaciones");
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new QLabel(QStringLiteral("Operaciones que las sucursales pueden enviar a la casa matriz"), page));
+  auto* grid = new QHBoxLayout;
+  const struct {
+    const char* Title;
+    int First;
+    int Count;
+  } groups[] = {{"Inventario", 0, 4}, {"Compras", 4, 5}, {"Ventas", 9, 6}, {"Bancos", 15, 4}};
+  for (const auto& g : groups) {
+    auto* group = new QGroupBox(QString::fromUtf8(g.Title), page);
+    auto* column = new QVBoxLayout(group);
+    for (int i = g.First; i < g.First + g.Count; ++i) {
+      auto* check = new QCheckBox(QString::fromUtf8(kOperaciones[i].Caption), group);
+      check->setObjectName(kOperaciones[i].Name);
+      column->addWidget(check);
+      CheckOperaciones[static_cast<std::size_t>(i)] = check;
+    }
+    column->addStretch();
+    grid->addWidget(group);
+  }
+  layout->addLayout(grid);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  B_Atras = Button(QStringLiteral("&Atrás"), 0, page);
+  B_Atras->setObjectName("B_Atras");
+  buttons->addWidget(B_Atras);
+  layout->addLayout(buttons);
+  return page;
+}
+
+int TqzSucursalUnitForm::OkLoadPagina(int page) {
+  AvisarPagina = true;
+  ActivePagina = page;
+  std::string path;
+  if (!ExisteRegistro(path)) {
+    // Without its register the window has nothing to work on.
+    AvisarPagina = false;
+    MessageDlg("No existe el archivo " + path + ".", mtError, mbOK);
+    return -1;
+  }
+  if (page != kTabConfig) {
+    AvisarPagina = false;
+    OpcionEnConstruccion(kSubsystem);
+    return -1;
+  }
+  LeerConfiguracion();
+  MainPage->setCurrentIndex(kTabConfig);
+  KeyDepositoActivo->setFocus();
+  return page;
+}
+
+void TqzSucursalUnitForm::LeerConfiguracion() {
+  std::string error;
+  const TRegCasaMatriz r = ::LeerConfiguracion(error);
+  if (!error.empty()) MessageDlg(error, mtError, mbOK);
+  // A head office never configured yet offers every master-file change.
+  const bool nuevo = r.PoliticasMaestras.empty();
+  if (!nuevo) {
+    Tick(CheckIncluir, r.PoliticasMaestras, 1);
+    Tick(CheckModificar, r.PoliticasMaestras, 13);
+    Tick(CheckBorrar, r.PoliticasMaestras, 25);
+  }
+  for (std::size_t i = 0; i < CheckOperaciones.size(); ++i) {
+    CheckOperaciones[i]->setChecked(Marcada(r.TransaccionesAllow, i + 1));
+  }
+  KeyDepositoActivo->setText(QString::fromStdString(r.DepositoMatriz));
+  MostrarDeposito();
+  CheckSistemas->setChecked(r.AllowModSistemas);
+  CheckUsuarios->setChecked(r.AllowModUsuarios);
+  CheckConsolidar->setChecked(r.ConsolidarExportacion);
+  CheckConsulta->setChecked(r.DatosDeConsulta);
+  CheckCuentasPendientes->setChecked(r.CrearCuentasPendientes);
+}
+
+bool TqzSucursalUnitForm::MostrarDeposito() {
+  const std::optional<std::string> name = ::DescripcionDeposito(KeyDepositoActivo->text().trimmed().toStdString());
+  DescripcionDeposito->setText(QString::fromStdString(name.value_or("")));
+  return name.has_value();
+}
+
+bool TqzSucursalUnitForm::GrabarConfiguracion() {
+  // Branch codes and transfers name the head office by this warehouse.
+  const std::string deposito = KeyDepositoActivo->text().trimmed().toStdString();
+  if (!deposito.empty() && !MostrarDeposito()) {
+    MessageDlg("El depósito " + deposito + " no existe.", mtError, mbOK);
+    KeyDepositoActivo->setFocus();
+    return false;
+  }
+  TRegCasaMatriz r;
+  std::vector<bool> politicas = Ticks(CheckIncluir);
+  for (const QListWidget* list : {CheckModificar, CheckBorrar}) {
+    const std::vector<bool> ticks = Ticks(list);
+    politicas.insert(politicas.end(), ticks.begin(), ticks.end());
+  }
+  r.PoliticasMaestras = Marcas(politicas);
+  std::vector<bool> operaciones;
+  for (const QCheckBox* check : CheckOperaciones) operaciones.push_back(check->isChecked());
+  r.TransaccionesAllow = Marcas(operaciones);
+  r.DepositoMatriz = KeyDepositoActivo->text().trimmed().toStdString();
+  r.AllowModSistemas = CheckSistemas->isChecked();
+  r.AllowModUsuarios = CheckUsuarios->isChecked();
+  r.ConsolidarExportacion = CheckConsolidar->isChecked();
+  r.DatosDeConsulta = CheckConsulta->isChecked();
+  r.CrearCuentasPendientes = CheckCuentasPendientes->isChecked();
+  const std::string error = ::GrabarConfiguracion(r);
+  if (!error.empty()) {
+    MessageDlg(error, mtError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TqzSucursalUnitForm::B_Salir016Click(int tag) {
+  switch (tag) {
+    case 0:
+      MainPage->setCurrentIndex(kTabConfig);
+      B_Operaciones->setFocus();
+      return;
+    case 1:
+      MainPage->setCurrentIndex(kTabOperaciones);
+      CheckOperaciones[0]->setFocus();
+      return;
+    case 2:
+      if (GrabarConfiguracion()) done(mrOk);
+      return;
+    default:
+      // The branch register, the exports and the receptions come later.
+      if (tag != 19 && tag <= 34) OpcionEnConstruccion(kSubsystem);
+      return;
+  }
+}
