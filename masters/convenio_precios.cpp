@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kHelpContextConvenioPrecios = 21750;
 constexpr int kLineHeight = 18;
-constexpr int kHeaderHeight = 22;
 constexpr int kPanelHeight = 142;
 constexpr int kButtonsTop = 108;
 // The list's vertical rules; the line editor starts just right of the
@@ -149,12 +148,7 @@ void TKelvoConvenioPrecios::resizeEvent(QResizeEvent* event) {
 }
 
 void TKelvoConvenioPrecios::PlaceControls() {
-  const int w = width();
-  const int h = height();
-  const int top = contentsRect().top();
-  HeaderControl1->setGeometry(0, top, w, kHeaderHeight);
-  ListSustitutos->setGeometry(0, top + kHeaderHeight, w, h - top - kHeaderHeight - kPanelHeight);
-  Panel1->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
+  PlaceListFrame(kPanelHeight);
   RadioGroup1->setGeometry(8, 2, 170, 98);
   LabelPrecio->setGeometry(190, 4, 160, 18);
   ComboPrecio->setGeometry(190, 22, 160, 24);

@@ -41,7 +41,6 @@ namespace {
 
 constexpr int kHelpContextCargos = 21700;
 constexpr int kLineHeight = 18;
-constexpr int kHeaderHeight = 22;
 constexpr int kPanelHeight = 150;
 // The list's vertical rules; the inline editor starts right of the
 // description.
@@ -256,12 +255,9 @@ void TKelvoCargoAutomatico::resizeEvent(QResizeEvent* event) {
 }
 
 void TKelvoCargoAutomatico::PlaceControls() {
+  PlaceListFrame(kPanelHeight);
   const int w = width();
   const int h = height();
-  const int top = contentsRect().top();
-  HeaderControl1->setGeometry(0, top, w, kHeaderHeight);
-  ListSustitutos->setGeometry(0, top + kHeaderHeight, w, h - top - kHeaderHeight - kPanelHeight);
-  Panel1->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
   LabelUltimoCorte->setGeometry(8, 4, 110, 18);
   UltimoCorte->setGeometry(8, 22, 110, 24);
   LabelFrecuencia->setGeometry(126, 4, 130, 18);

@@ -190,14 +190,19 @@ void TSustitutosForm::resizeEvent(QResizeEvent* event) {
   LayoutControls();
 }
 
-void TSustitutosForm::LayoutControls() {
+void TSustitutosForm::PlaceListFrame(int panel_height) {
   const int w = width();
   const int h = height();
   // Below the command button's strip at the top.
   const int top = contentsRect().top();
   HeaderControl1->setGeometry(0, top, w, kHeaderHeight);
-  ListSustitutos->setGeometry(0, top + kHeaderHeight, w, h - top - kHeaderHeight - kPanelHeight);
-  Panel1->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
+  ListSustitutos->setGeometry(0, top + kHeaderHeight, w, h - top - kHeaderHeight - panel_height);
+  Panel1->setGeometry(0, h - panel_height, w, panel_height);
+}
+
+void TSustitutosForm::LayoutControls() {
+  PlaceListFrame(kPanelHeight);
+  const int w = width();
   Label1->setGeometry(8, 4, 300, 18);
   EditDesde->setGeometry(8, 22, 200, 24);
   InventarioLookUp->setGeometry(8, 22, 200, 24);

@@ -159,6 +159,9 @@ class TSustitutosForm : public TEForm {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool FormEventFilter(QObject* watched, QEvent* event) override;
+  // The column header, the list and the bottom panel of `panel_height`
+  // over the window's whole width, below the command strip.
+  void PlaceListFrame(int panel_height);
 
   uint8_t FTipoOperacion = 0;
   RegCostos _RegCostos{};
