@@ -411,6 +411,10 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
     if (LineOne) LineOne("Progreso de la reconversión");
     if (AntesDeConvertir) AntesDeConvertir();
     converting = true;
+    // A journal planned without the balances before the run cannot take
+    // them now: the fixed-balances table may be converted already.
+    banks_before_ = resumed == nullptr || std::find(resumed->Units.begin(), resumed->Units.end(),
+                                                    StepUnitName(2)) != resumed->Units.end();
     units_ = std::make_unique<TReconversionUnits>(context_, steps_, journal.get(), resumed);
     Steps(*units_, journal.get());
     if (journal) journal->Remove();
@@ -443,7 +447,7 @@ void TReconversionRun::Steps(TReconversionUnits& units, TReconversionJournal*) {
   LoadNationalBanks();
   // The balances before the conversion are a unit, so a resumed run keeps
   // them although the fixed-balances table is converted by then.
-  if (Options.Reporte)
+  if (Options.Reporte && banks_before_)
     units.Step(StepUnitName(2), [&] { return steps_.Run(TReconversionStep::BancosAntes, c, units); });
   if (Options.Puntos || Options.Manager) {
     steps_.Run(TReconversionStep::PuntosDeVenta, c, units);

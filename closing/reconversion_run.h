@@ -145,4 +145,5 @@ class TReconversionRun {
   std::unique_ptr<TReconversionUnits> units_;
   std::string backup_folder_;
   bool completed_ = false;
+  bool banks_before_ = true;  // the run takes the bank balances before converting
 };

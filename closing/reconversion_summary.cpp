@@ -83,7 +83,5 @@ TUnitFigures TReconversionSummary::BancosAntes(TReconversionContext& context) {
     if (!context.Conditions.NationalBanks.contains(account) || !seen.insert(account).second) continue;
     figures[kResumenBancos].first += fixed.FieldByName("FX_SALDOMONEDAEXT")->AsCurrency();
   }
-  // Every national account is in the row once, with or without its balance.
-  figures[kResumenBancos];
   return figures;
 }
