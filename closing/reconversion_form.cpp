@@ -20,6 +20,7 @@
 
 #include "closing/exclusive_access.h"
 #include "closing/reconversion_login_journal.h"
+#include "closing/reconversion_report.h"
 #include "core/data/data_modules.h"
 #include "core/data/table_paths.h"
 #include "core/kelvo_library.h"
@@ -28,6 +29,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
+#include "printing/report/text_measurer.h"
 #include "core/shell/window_factory.h"
 #include "core/widgets/interrupt_probe.h"
 
@@ -69,6 +71,7 @@ TqzReconversionForm::TqzReconversionForm(TKelvoDataModules& modules, QWidget* pa
   steps_ = StepsFactory() ? StepsFactory()(modules) : std::make_unique<TUnavailableSteps>();
   run_ = std::make_unique<TReconversionRun>(*steps_);
   BuildControls();
+  simbolo_anterior_ = Settings().SimboloMonedaLocal;
   probe_ = std::make_unique<TInterruptProbe>(this);
 
   TReconversionRun& run = *run_;
@@ -207,6 +210,8 @@ void TqzReconversionForm::BuildControls() {
   ListaResumen = new QTreeWidget;
   ListaResumen->setObjectName("ListaResumen");
   ListaResumen->setRootIsDecorated(false);
+  ListaResumen->setColumnCount(4);
+  ListaResumen->setStyleSheet("QTreeView::item { border-right: 1px solid #808080; }");
   resumen_layout->addWidget(ListaResumen, 1);
   Pages->addWidget(resumen);
 
@@ -405,7 +410,10 @@ void TqzReconversionForm::ShowPage() {
     case TReconversionPage::Principal: Pages->setCurrentIndex(0); break;
     case TReconversionPage::Puntos: Pages->setCurrentIndex(1); break;
     case TReconversionPage::Monedas: Pages->setCurrentIndex(2); break;
-    case TReconversionPage::Resumen: Pages->setCurrentIndex(3); break;
+    case TReconversionPage::Resumen:
+      FillResumen();
+      Pages->setCurrentIndex(3);
+      break;
   }
   ApplyMask();
 }
@@ -456,7 +464,7 @@ void TqzReconversionForm::ButtonClick(int tag) {
       StartRun(false);
       return;
     case 6:
-      MessageDlg(StepUnavailableText("impresión del resumen"), mtInformation, mbOK);
+      ImprimirResumen();
       return;
     case 7:
       StartRun(true);
@@ -466,6 +474,34 @@ void TqzReconversionForm::ButtonClick(int tag) {
       return;
     default:
       return;
+  }
+}
+
+void TqzReconversionForm::FillResumen() {
+  const std::string simbolo = S(EditSimboloMoneda->text());
+  ListaResumen->setHeaderLabels({"Descripción", Q("Monto " + simbolo_anterior_), Q("Monto " + simbolo),
+                                 Q("Diferencia " + simbolo)});
+  ListaResumen->clear();
+  const TReconversionSummary summary = run_->Resumen();
+  for (const TResumenFila& row : summary.Rows()) {
+    const std::vector<std::string> figures = TReconversionSummary::Figuras(row, run_->Factor());
+    auto* item = new QTreeWidgetItem(ListaResumen, {Q(row.Descripcion), Q(figures[0]), Q(figures[1]), Q(figures[2])});
+    for (int column = 1; column < 4; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  for (int column = 0; column < 4; ++column) ListaResumen->resizeColumnToContents(column);
+}
+
+void TqzReconversionForm::ImprimirResumen() {
+  FontTextMeasurer measurer;
+  TqzReconversionReporteForm report(measurer);
+  report.Factor = run_->Factor();
+  report.Simbolo = S(EditSimboloMoneda->text());
+  const TReconversionSummary summary = run_->Resumen();
+  for (const TResumenFila& row : summary.Rows()) report.AddLine(row);
+  try {
+    report.Print();
+  } catch (const std::exception& error) {
+    MessageDlg(error.what(), mtError, mbOK);
   }
 }
 

@@ -92,6 +92,8 @@ class TqzReconversionForm : public TEForm {
   void OpenFactorEditor(QTreeWidgetItem* item);
   void CloseFactorEditor();
   void StartRun(bool resume);
+  void FillResumen();
+  void ImprimirResumen();
   void CloseTables();
   void ReopenTables();
 
@@ -102,5 +104,6 @@ class TqzReconversionForm : public TEForm {
   std::unique_ptr<TInterruptProbe> probe_;
   QTreeWidgetItem* editing_ = nullptr;
   bool resume_mode_ = false;
+  std::string simbolo_anterior_;  // the local symbol when the window was shown
   bool resumed_ = false;
 };

@@ -262,6 +262,12 @@ std::pair<Currency, Currency> TReconversionRun::Total(int row) const {
   return units_ ? units_->Total(row) : std::pair<Currency, Currency>{};
 }
 
+TReconversionSummary TReconversionRun::Resumen() const {
+  TReconversionSummary summary;
+  summary.Load([this](int row) { return Total(row); });
+  return summary;
+}
+
 void TReconversionRun::PrepareContext() {
   const TKelvoSettings& s = Settings();
   if (Options.DataFolder.empty()) Options.DataFolder = DataFolderNow();
@@ -353,6 +359,7 @@ void TReconversionRun::Backup(const std::vector<std::string>& folders, const std
 std::vector<std::string> TReconversionRun::PlanUnits() const {
   std::vector<std::string> units;
   const std::string& prefix = Settings().PREFIJOINV;
+  if (Options.Reporte) units.push_back(StepUnitName(2));
   if (Options.Historico) {
     for (const std::string& folder : ArchivedFolders())
       for (const TKindTable& entry : ArchivedPeriodTables())
@@ -404,6 +411,10 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
     if (LineOne) LineOne("Progreso de la reconversión");
     if (AntesDeConvertir) AntesDeConvertir();
     converting = true;
+    // A journal planned without the balances before the run cannot take
+    // them now: the fixed-balances table may be converted already.
+    banks_before_ = resumed == nullptr || std::find(resumed->Units.begin(), resumed->Units.end(),
+                                                    StepUnitName(2)) != resumed->Units.end();
     units_ = std::make_unique<TReconversionUnits>(context_, steps_, journal.get(), resumed);
     Steps(*units_, journal.get());
     if (journal) journal->Remove();
@@ -434,7 +445,10 @@ void TReconversionRun::Steps(TReconversionUnits& units, TReconversionJournal*) {
   meter(0);
   if (!Options.Conversion) steps_.Run(TReconversionStep::Simulacion, c, units);
   LoadNationalBanks();
-  steps_.Run(TReconversionStep::BancosAntes, c, units);
+  // The balances before the conversion are a unit, so a resumed run keeps
+  // them although the fixed-balances table is converted by then.
+  if (Options.Reporte && banks_before_)
+    units.Step(StepUnitName(2), [&] { return steps_.Run(TReconversionStep::BancosAntes, c, units); });
   if (Options.Puntos || Options.Manager) {
     steps_.Run(TReconversionStep::PuntosDeVenta, c, units);
     meter(60);

@@ -19,6 +19,7 @@
 #include "closing/reconversion_journal.h"
 #include "closing/reconversion_options.h"
 #include "closing/reconversion_steps.h"
+#include "closing/reconversion_summary.h"
 
 class TReconversionUnits;
 
@@ -119,6 +120,8 @@ class TReconversionRun {
   const std::string& BackupFolder() const { return backup_folder_; }
   // The totals of summary row `row` over every unit (the journal's too).
   std::pair<Currency, Currency> Total(int row) const;
+  // The summary rows with those totals.
+  TReconversionSummary Resumen() const;
   // The folder the run converted (stored).
   const std::string& ConvertedFolder() const { return context_.Folder; }
 
@@ -142,4 +145,5 @@ class TReconversionRun {
   std::unique_ptr<TReconversionUnits> units_;
   std::string backup_folder_;
   bool completed_ = false;
+  bool banks_before_ = true;  // the run takes the bank balances before converting
 };

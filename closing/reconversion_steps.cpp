@@ -3,6 +3,7 @@
 #include "closing/reconversion_fixed.h"
 #include "closing/reconversion_recalc.h"
 #include "closing/reconversion_special.h"
+#include "closing/reconversion_summary.h"
 #include "core/settings.h"
 
 std::string StepUnavailableText(const std::string& step) { return "Paso de reconversión no disponible: " + step; }
@@ -30,8 +31,12 @@ std::string TUnavailableSteps::Missing(const TReconversionOptions& options) cons
   if (Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
   if (!options.DirectorioRMA.empty() || !options.DirectorioImportacion.empty())
     return ReconversionStepName(TReconversionStep::Complementos);
-  if (options.Reporte) return "resumen de la reconversión";
   return {};
+}
+
+void TUnavailableSteps::AddFigures(TReconversionContext&, const TReconversionKind&, nuxtor::TNUXTORTable& record,
+                                   bool after, TUnitFigures& figures) {
+  TReconversionSummary::AddRecordFigures(record, after, figures);
 }
 
 void TUnavailableSteps::ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
@@ -59,10 +64,10 @@ TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext
     case TReconversionStep::Comprobantes:
       recalc.RecalcularComprobantesContables();
       return {};
-    // The balances before the run feed only the summary; a branch office
-    // or a company without branches has no branch folders.
+    // The balances before the run feed only the summary.
     case TReconversionStep::BancosAntes:
-      return {};
+      return context.Options.Reporte ? TReconversionSummary::BancosAntes(context) : TUnitFigures{};
+    // A branch office or a company without branches has no branch folders.
     case TReconversionStep::Sucursales:
       if (Settings().TipoSucursal != 1) return {};
       break;

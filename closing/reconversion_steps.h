@@ -83,8 +83,8 @@ class TUnavailableSteps : public TReconversionSteps {
   std::string Missing(const TReconversionOptions& options) const override;
   void ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind, nuxtor::TNUXTORTable& record,
                        nuxtor::TNUXTORTable* lookup) override;
-  void AddFigures(TReconversionContext&, const TReconversionKind&, nuxtor::TNUXTORTable&, bool,
-                  TUnitFigures&) override {}
+  void AddFigures(TReconversionContext& context, const TReconversionKind& kind, nuxtor::TNUXTORTable& record,
+                  bool after, TUnitFigures& figures) override;
   TUnitFigures Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) override;
 };
 

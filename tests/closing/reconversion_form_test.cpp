@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -17,6 +18,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/terminator.h"
+#include "printing/report/printer_catalogue.h"
 #include "tests/closing/reconversion_fixture.h"
 
 namespace {
@@ -120,6 +122,43 @@ TEST_F(ReconversionFormTest, AConversionOnTheLastDayOf2007AsksThe2008QuestionAnd
   ASSERT_EQ(prompts.size(), 3u);
   EXPECT_TRUE(prompts[2].starts_with("La reconversión monetaria entra en vigencia el 01/01/2008")) << prompts[2];
   EXPECT_FALSE(std::filesystem::exists(DataDir() / kJournalName)) << "No stops before anything";
+}
+
+TEST_F(ReconversionFormTest, AConversionWithItsSummaryShowsTheFiveRowsAndPrintsThem) {
+  Show();
+  form->RadioConversion->setChecked(true);
+  ASSERT_TRUE(form->CheckReporte->isChecked()) << "the summary is asked for by default";
+  Alt(Qt::Key_I);
+  TypeFactor("0.0365");
+  form->EditSimboloMoneda->setText("Bs.D");
+  typed = {"SI"};
+  answers = {mrYes, mrYes, mrYes};  // both confirmations, then "visualizar resumen"
+  Alt(Qt::Key_I);
+  ASSERT_EQ(form->Pages->currentIndex(), 3) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_EQ(Visible(), "000110");
+  QTreeWidgetItem* header = form->ListaResumen->headerItem();
+  EXPECT_EQ(header->text(0).toStdString(), "Descripción");
+  EXPECT_EQ(header->text(1).toStdString(), "Monto " + Settings().SimboloMonedaLocal);
+  EXPECT_EQ(header->text(2).toStdString(), "Monto Bs.D");
+  EXPECT_EQ(header->text(3).toStdString(), "Diferencia Bs.D");
+  ASSERT_EQ(form->ListaResumen->topLevelItemCount(), 5);
+  EXPECT_EQ(form->ListaResumen->topLevelItem(1)->text(0).toStdString(), "Inventario");
+  EXPECT_EQ(form->ListaResumen->topLevelItem(1)->textAlignment(2) & Qt::AlignRight, Qt::AlignRight);
+  for (int row = 0; row < 5; ++row)
+    EXPECT_TRUE(QRegularExpression(R"(^-?[\d,]+\.\d\d$)").match(form->ListaResumen->topLevelItem(row)->text(3)).hasMatch())
+        << row;
+
+  // No printer at all: system message 93, and the window stays.
+  struct TNone : TPrinterSource {
+    QStringList Printers() const override { return {}; }
+    QString DefaultPrinter() const override { return {}; }
+  };
+  TPrinterCatalogue::SetShared(std::make_unique<TPrinterCatalogue>(std::make_unique<TNone>()));
+  const size_t before = prompts.size();
+  Alt(Qt::Key_M);
+  ASSERT_EQ(prompts.size(), before + 1);
+  EXPECT_EQ(form->Pages->currentIndex(), 3);
+  TPrinterCatalogue::SetShared(nullptr);
 }
 
 TEST_F(ReconversionFormTest, AnRmaFolderWithoutItsConfigurationIsRefused) {

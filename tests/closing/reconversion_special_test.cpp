@@ -208,3 +208,57 @@ TEST_F(ReconversionSpecialTest, TheTaxOfAPriceNeedsAnActiveNonExemptPercentage) 
 }
 
 }  // namespace
+
+namespace {
+
+// A converted BLOB equals the image of its lines with only the converted
+// amounts changed: every other field of every line comes back as it was.
+TEST_F(ReconversionSpecialTest, ConvertedPaymentLinesAndTemplatePricesKeepEveryOtherField) {
+  RegFormadePago full = Line("5000", "2", "1200");
+  full.TipoPago = 3;
+  full.BancoTarjeta = "BANCO DE PRUEBA";
+  full.OrigenPago = 1;
+  full.CodeAutoRetencion = "R75";
+  full.RetencionIVA = true;
+  full.MontoBsViejos = Curr("137");
+  full.NoEsEfectivo = true;
+  RegFormadePago local = Line("3000", "", "700");
+  local.Detalle = "Cheque 0001";
+  Header("FULL", 1, 2, 1, "1", Lines({full, local}));
+  TPriceSet prices{};
+  for (size_t level = 0; level < prices.size(); ++level) {
+    prices[level].SinImpuesto = Curr("1000") * static_cast<int>(level + 1);
+    prices[level].MtoImpuesto1 = Curr("160") * static_cast<int>(level + 1);
+    prices[level].PorcUtil = level % 2 == 0;
+    prices[level].Utilidad = Curr("25");
+    prices[level].TotalPrecioEx = Curr("7");
+    prices[level].Code36 = "NIVEL";
+  }
+  Add("SPlantillaVentas", [&](TNUXTORTable& t) {
+    t.FieldByName("FPV_CODIGO")->SetAsString("T2");
+    t.FieldByName("FPV_COSTOS")->SetAsBytes(PriceSetImage(prices));
+  });
+  Settings().PREFIJOINV = "";
+  Convert(31);
+  Convert(39);
+
+  RegFormadePago full_after = full;
+  full_after.MontoPago = Curr("5");
+  full_after.BaseRetencion = Curr("1.2");
+  RegFormadePago local_after = local;
+  local_after.MontoPago = Curr("3");
+  EXPECT_EQ(Row("SOperacionInv", "FTI_DOCUMENTO", "FULL").FieldByName("FTI_FORMADEPAGO")->AsBytes(),
+            Lines({full_after, local_after}));
+
+  TPriceSet expected = prices;
+  for (size_t level = 0; level < expected.size(); ++level) {
+    expected[level].SinImpuesto = Curr("1") * static_cast<int>(level + 1);
+    expected[level].MtoImpuesto1 = Curr("0.16") * static_cast<int>(level + 1);
+    expected[level].TipoRound = 0;
+  }
+  const std::vector<uint8_t> converted = Row("SPlantillaVentas", "FPV_CODIGO", "T2").FieldByName("FPV_COSTOS")->AsBytes();
+  EXPECT_EQ(PriceSetFromImage(converted), PriceSetFromImage(PriceSetImage(expected)));
+  EXPECT_EQ(converted, PriceSetImage(expected));
+}
+
+}  // namespace
