@@ -318,7 +318,8 @@ TEST_F(ServedCompanyTest, AServerRestartedMeanwhileIsToldAfterReintentar) {
     HandleApplicationException(std::current_exception());
   }
   EXPECT_EQ(told, (std::vector<std::string>{kConexionPerdidaText, kReconexionFallidaText}));
-  EXPECT_GE(served->Server().CountLog("Re-connection rejected, session not found"), 1);
+  // The server's log is read by a thread of its own: the line may come a moment later.
+  EXPECT_TRUE(served->Server().WaitForLogCount("Re-connection rejected, session not found", 1, std::chrono::seconds(30)));
   SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrCancel; });
 }
 
