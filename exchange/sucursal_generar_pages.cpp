@@ -23,12 +23,13 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/package_passphrase_dialog.h"
+#include "exchange/package_transport.h"
+#include "printing/document_mailer.h"
+#include "printing/print_job.h"
 #include "exchange/sucursal_unit_form.h"
 
 namespace {
 
-constexpr int kTabGenerar = 2;
-constexpr int kTabUsuarios = 3;
 const char* const kLocalNameDep = "Depósito";
 const char* const kNoDisponible = "<NO DISPONIBLE>";
 
@@ -311,7 +312,32 @@ bool TqzSucursalUnitForm::CrearSucursal() {
     MessageDlg(made.Mensaje, mtError, mbOK);
     return false;
   }
+  EnviarPaquete(branch, made.Paquete);
   MessageDlg("Proceso concluído con éxito.", mtInformation, mbOK);
   CancelarOperacion();
   return true;
+}
+
+void TqzSucursalUnitForm::EnviarPaquete(const TBranchData& branch, const std::string& paquete) {
+  const std::size_t slash = paquete.find_last_of("/\\");
+  const std::string folder = paquete.substr(0, slash + 1);
+  const std::string file = paquete.substr(slash + 1);
+  if (branch.MetodoEnvio == 0) {
+    if (branch.Email.find('@') == std::string::npos) return;
+    auto* mailer = dynamic_cast<TAccountMailer*>(TDocumentMailer::Installed());
+    TAccountMailer fallback;
+    const TEnvioPaquete sent =
+        EnviarXEmail(mailer != nullptr ? *mailer : fallback, branch.Email, folder, file, "Activación de Sucursal.");
+    // The package stays in the branch's folder to be carried another way.
+    if (!sent.Ok) MessageDlg(sent.Mensaje, mtError, mbOK);
+  } else if (branch.MetodoEnvio == 1) {
+    const std::string question =
+        "Se ha generado un archivo de inicialización que debe ser ejecutado en la sucursal.\n"
+        "El mismo se encuentra ubicado en la siguiente carpeta : <" + folder + ">.\n"
+        "Si desea hacer la copia del mismo hacia un medio magnético para su transportación, \n"
+        "indiquelo a continuación ?";
+    if (MessageDlg(question, mtInformation, mbYes | mbNo) == mrYes) {
+      CopiarFileADisco(this, folder, file, "Generando sucursal " + branch.Descripcion);
+    }
+  }
 }

@@ -24,10 +24,6 @@
 namespace {
 
 constexpr int kSubsystem = 21;
-constexpr int kTabConfig = 0;
-constexpr int kTabOperaciones = 1;
-constexpr int kTabGenerar = 2;
-constexpr int kTabUsuarios = 3;
 constexpr int kPaginas = 14;
 
 // The twelve master files the policies govern, in their stored order.

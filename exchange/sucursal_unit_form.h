@@ -88,6 +88,8 @@ class TqzSucursalUnitForm : public TEForm {
   int TipoOperacion = 0;
 
  private:
+  // The pages' places in MainPage.
+  enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
   QWidget* BuildConfig();
   QWidget* BuildOperaciones();
   QPushButton* Button(const QString& caption, int tag, QWidget* parent);
@@ -103,4 +105,6 @@ class TqzSucursalUnitForm : public TEForm {
   bool LoadBancosUsuarios();
   // The checks, the passphrase and the creation; whether it was made.
   bool CrearSucursal();
+  // Sends the new package by the branch's method.
+  void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
 };

@@ -492,6 +492,29 @@ TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
   EXPECT_EQ(register_table.FieldByName("FS_ABREVIATURA")->AsString(), "VAL");
   EXPECT_EQ(register_table.FieldByName("FS_SERIE")->AsString(), "B");
   EXPECT_EQ(register_table.FieldByName("FS_METODOENVIO")->AsInteger(), 2);
+
+  // "Respaldo de Datos" offers the copy to a medium; "No" leaves the
+  // package in the branch's folder.
+  messages.clear();
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    messages.push_back(text);
+    return (buttons & mbNo) != 0 ? mrNo : mrOk;
+  });
+  QTest::keyClick(form.B_Incluir, Qt::Key_Space);
+  QTest::keyClicks(form.KeyDepositoSucursal, "8");
+  QTest::keyClicks(form.EditDescripcion, "Sucursal Maracay");
+  QTest::keyClicks(form.EditAbreviatura, "MCY");
+  QTest::keyClick(form.GroupEnvios[1], Qt::Key_Space);
+  QTest::keyClick(form.B_SiguienteGenerar, Qt::Key_Space);
+  EXPECT_EQ(form.EditSerie->currentText(), "A");
+  WhenAsked("otra-frase", "otra-frase", true);
+  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("<" + OficinaFolder(8, "REGISTRO\\") + ">"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], "Proceso concluído con éxito.");
+  EXPECT_TRUE(fs::exists(OficinaFolder(8, "REGISTRO\\") + "INITSUC8.ZIP"));
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("8")}));
+  EXPECT_EQ(register_table.FieldByName("FS_METODOENVIO")->AsInteger(), 1);
 }
 
 }  // namespace
