@@ -88,7 +88,9 @@ QWidget* TqzSucursalUnitForm::BuildGenerar() {
   });
   deposito->addWidget(KeyDepositoSucursal);
   deposito->addWidget(DescripcionSucursal);
-  form->addRow(QStringLiteral("&Depósito:"), deposito);
+  auto* label = new QLabel(QStringLiteral("&Depósito:"), PanelDatos);
+  label->setBuddy(KeyDepositoSucursal);
+  form->addRow(label, deposito);
   EditDescripcion = edit("EditDescripcion", "D&escripción:", 60);
   EditAbreviatura = edit("EditAbreviatura", "A&breviatura:", 10);
   EditResponsable = edit("EditResponsable", "&Responsable:", 60);
