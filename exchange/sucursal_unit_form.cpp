@@ -24,8 +24,6 @@
 namespace {
 
 constexpr int kSubsystem = 21;
-constexpr int kTabConfig = 0;
-constexpr int kTabOperaciones = 1;
 constexpr int kPaginas = 14;
 
 // The twelve master files the policies govern, in their stored order.
@@ -111,6 +109,8 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   layout->addWidget(MainPage);
   MainPage->addWidget(BuildConfig());
   MainPage->addWidget(BuildOperaciones());
+  MainPage->addWidget(BuildGenerar());
+  MainPage->addWidget(BuildUsuarios());
   // The pages of the options still to come hold nothing yet.
   for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
 }
@@ -228,6 +228,10 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     MessageDlg("No existe el archivo " + path + ".", mtError, mbOK);
     return -1;
   }
+  if (page == kTabGenerar) {
+    CancelarOperacion();
+    return page;
+  }
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -313,8 +317,32 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
     case 2:
       if (GrabarConfiguracion()) done(mrOk);
       return;
+    case 3: {
+      const std::string missing = OkPaginaGenerar(DatosSucursal(), "Depósito");
+      if (!missing.empty()) {
+        MessageDlg(missing, mtInformation, mbOK);
+        return;
+      }
+      if (!LoadBancosUsuarios()) return;
+      MainPage->setCurrentIndex(kTabUsuarios);
+      EditSerie->setFocus();
+      return;
+    }
+    case 4:
+      MainPage->setCurrentIndex(kTabGenerar);
+      EditDescripcion->setFocus();
+      return;
+    case 5:
+      CrearSucursal();
+      return;
+    case 6:
+      ActivePanel(1);
+      return;
+    case 9:
+      CancelarOperacion();
+      return;
     default:
-      // The branch register, the exports and the receptions come later.
+      // Modifying or deleting a branch, the exports and the receptions come later.
       if (tag != 19 && tag <= 34) OpcionEnConstruccion(kSubsystem);
       return;
   }

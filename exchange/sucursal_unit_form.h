@@ -1,16 +1,21 @@
 // TqzSucursalUnitForm: the branch exchange window. One window, its pages in
 // a stack; the menu option chooses the first page (OkLoadPagina) and every
 // button goes through one dispatcher on its tag (B_Salir016Click). The
-// head-office configuration (pages 0 and 1) is here; the other options tell
-// the user they are not available yet.
+// head-office configuration (pages 0 and 1) and including a branch (pages 2
+// and 3) are here; the other options tell the user they are not available
+// yet.
 #pragma once
 
 #include <array>
 #include <string>
 
 #include "core/widgets/eform.h"
+#include "exchange/branch_register.h"
 
 class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -54,8 +59,37 @@ class TqzSucursalUnitForm : public TEForm {
   // TabOperaciones, in the order of the stored flags.
   std::array<QCheckBox*, 19> CheckOperaciones{};
   QPushButton* B_Atras = nullptr;
+  // TabGenerar
+  QWidget* PanelDatos = nullptr;
+  QLineEdit* KeyDepositoSucursal = nullptr;
+  QLabel* DescripcionSucursal = nullptr;  // the branch warehouse's description
+  QLineEdit* EditDescripcion = nullptr;
+  QLineEdit* EditAbreviatura = nullptr;
+  QLineEdit* EditResponsable = nullptr;
+  QPlainTextEdit* MemoDireccion = nullptr;
+  QLineEdit* EditTelefonos = nullptr;
+  QLineEdit* EditEmail = nullptr;
+  QPlainTextEdit* MemoDetalle = nullptr;
+  std::array<QRadioButton*, 3> GroupEnvios{};  // "Email", "Respaldo de Datos", "Manual"
+  QPushButton* B_Incluir = nullptr;
+  QPushButton* B_Modificar = nullptr;
+  QPushButton* B_Eliminar = nullptr;
+  QPushButton* B_Cancelar = nullptr;
+  QPushButton* B_SiguienteGenerar = nullptr;
+  // TabUsuarios
+  QComboBox* EditSerie = nullptr;
+  QLineEdit* EditPrefijo = nullptr;
+  std::array<QCheckBox*, 5> CheckEnviar{};  // departments, inventory, offers, customers, suppliers
+  QListWidget* ListaUsuarios = nullptr;
+  QListWidget* ListaBancos = nullptr;
+  QPushButton* B_AtrasUsuarios = nullptr;
+  QPushButton* B_SiguienteUsuarios = nullptr;
+  // 0 browsing, 1 including a branch.
+  int TipoOperacion = 0;
 
  private:
+  // The pages' places in MainPage.
+  enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
   QWidget* BuildConfig();
   QWidget* BuildOperaciones();
   QPushButton* Button(const QString& caption, int tag, QWidget* parent);
@@ -63,4 +97,14 @@ class TqzSucursalUnitForm : public TEForm {
   // Shows the typed warehouse's description; whether it exists.
   bool MostrarDeposito();
   bool GrabarConfiguracion();
+  QWidget* BuildGenerar();
+  QWidget* BuildUsuarios();
+  void ActivePanel(int kind);
+  void CancelarOperacion();
+  TBranchData DatosSucursal() const;
+  bool LoadBancosUsuarios();
+  // The checks, the passphrase and the creation; whether it was made.
+  bool CrearSucursal();
+  // Sends the new package by the branch's method.
+  void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
 };

@@ -1,5 +1,6 @@
 // The head office's configuration, the checks of a new branch, creating one
-// with its initialization package, and the window's small texts.
+// with its initialization package, the window's small texts, and the
+// window's "Generar Sucursal" pages driven by keys.
 #include "exchange/branch_register.h"
 
 #include <csignal>
@@ -8,15 +9,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "core/cost_record.h"
 #include "core/pascal_format.h"
+#include "core/prompt_service.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_creation_journal.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
 #include "exchange/package_file.h"
+#include "exchange/package_passphrase_dialog.h"
+#include "exchange/sucursal_unit_form.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace fs = std::filesystem;
@@ -367,6 +381,140 @@ TEST_F(BranchRegisterTest, ACreationKilledAtEachStepLeavesTheOldBranchOrTheWhole
     register_table.FieldByName("FS_SERIE")->SetAsString("B");
     register_table.Post();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Types into the passphrase dialog once it is shown modally, then presses
+// "&Aceptar" or "&Cancelar".
+void WhenAsked(const QString& first, const QString& second, bool accept) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<TPackagePassphraseDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->Clave, first);
+    QTest::keyClicks(dialog->Confirmacion, second);
+    QTest::keyClick(accept ? dialog->Aceptar : dialog->Cancelar, Qt::Key_Space);
+    // A refused passphrase keeps the dialog open: close it the clerk's way.
+    if (dialog->isVisible()) QTest::keyClick(dialog->Cancelar, Qt::Key_Space);
+  });
+}
+
+TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
+  const TRegCasaMatriz matriz = Matriz();
+  Create(DataFolder(), "SSistema.DAT", {{"DUMMYKEY", nuxtor::ftString, 30}}, "DUMMYKEY");
+  for (const char* key : {"0", "A", "B"}) Rows(DataFolder(), "SSistema.DAT", {{"DUMMYKEY", key}});
+  std::vector<std::string> messages;
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    messages.push_back(text);
+    return mrOk;
+  });
+
+  TqzSucursalUnitForm form;
+  ASSERT_EQ(form.OkLoadPagina(2), 2);
+  form.show();
+  EXPECT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
+  EXPECT_FALSE(form.PanelDatos->isEnabled());
+  QTest::keyClick(form.B_Incluir, Qt::Key_Space);
+  ASSERT_TRUE(form.PanelDatos->isEnabled());
+  QTest::keyClicks(form.KeyDepositoSucursal, "7");
+  QTest::keyClicks(form.EditDescripcion, "Sucursal Valencia");
+  QTest::keyClick(form.B_SiguienteGenerar, Qt::Key_Space);
+  EXPECT_EQ(messages, std::vector<std::string>{"Indique una abreviatura para la sucursal"});
+  EXPECT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
+  QTest::keyClicks(form.EditAbreviatura, "VAL");
+  QTest::keyClick(form.B_SiguienteGenerar, Qt::Key_Space);
+  ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabUsuarios");
+
+  // The first settings record is no series; "B" is the second one.
+  ASSERT_EQ(form.EditSerie->count(), 2);
+  QTest::keyClick(form.EditSerie, Qt::Key_Down);
+  EXPECT_EQ(form.EditSerie->currentText(), "B");
+  QTest::keyClick(form.CheckEnviar[1], Qt::Key_Space);
+  for (QListWidget* list : {form.ListaUsuarios, form.ListaBancos}) {
+    ASSERT_EQ(list->count(), 2);
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+  }
+  EXPECT_EQ(form.ListaUsuarios->item(1)->text(), "LUIS");
+  EXPECT_EQ(form.ListaBancos->item(1)->checkState(), Qt::Checked);
+
+  // A short passphrase, then "&Cancelar": nothing is made.
+  messages.clear();
+  WhenAsked("1234567", "1234567", true);
+  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  WhenAsked("frase-de-paso", "frase-de-paso", false);
+  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  EXPECT_EQ(messages, std::vector<std::string>{"La contraseña debe tener al menos 8 caracteres."});
+  EXPECT_FALSE(fs::exists(OficinaFolder(7)));
+  register_table.Refresh();
+  EXPECT_EQ(register_table.RecordCount(), 0);
+
+  messages.clear();
+  WhenAsked("frase-de-paso", "frase-de-paso", true);
+  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  EXPECT_EQ(messages, std::vector<std::string>{"Proceso concluído con éxito."});
+  EXPECT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
+  EXPECT_FALSE(form.PanelDatos->isEnabled());
+
+  for (std::string_view sub : {"REGISTRO\\", "ENVIOS\\", "RECIBOS\\", "PROCESOS\\", "DATALOCAL\\"}) {
+    EXPECT_TRUE(fs::is_directory(OficinaFolder(7, sub))) << sub;
+  }
+  TPackageExpectation expected;
+  expected.Passphrase = "frase-de-paso";
+  expected.Matriz = matriz.IdentidadMatriz;
+  const std::string staging = dir.File("staging/");
+  UnpackPackage(OficinaFolder(7, "REGISTRO\\") + "INITSUC7.ZIP", expected, staging);
+  nuxtor::TNUXTORTable users;
+  Open(users, staging, "Susuarios.DAT");
+  ASSERT_EQ(users.RecordCount(), 1);
+  users.First();
+  EXPECT_EQ(users.FieldByName("Nombre")->AsString(), "LUIS");
+  users.Close();
+  nuxtor::TNUXTORTable banks;
+  Open(banks, staging, "Sbancos.DAT");
+  ASSERT_EQ(banks.RecordCount(), 1);
+  banks.First();
+  EXPECT_EQ(banks.FieldByName("FB_NOCUENTA")->AsString(), "0134-9");
+  banks.Close();
+  EXPECT_EQ(fs::file_size(staging + "ExpCostos.Dat"), 2 * kRegCostosSize);
+  std::string error;
+  const TRegCasaMatriz record = LeerRegCasaMatriz(staging + "qzMatConfig.CFG", error);
+  EXPECT_EQ(record.DepositoSucursal, "7");
+  EXPECT_EQ(record.SerieSucursal, "B");
+  EXPECT_TRUE(record.EnviarInventario);
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_NOMBRE")->AsString(), "Sucursal Valencia");
+  EXPECT_EQ(register_table.FieldByName("FS_ABREVIATURA")->AsString(), "VAL");
+  EXPECT_EQ(register_table.FieldByName("FS_SERIE")->AsString(), "B");
+  EXPECT_EQ(register_table.FieldByName("FS_METODOENVIO")->AsInteger(), 2);
+
+  // "Respaldo de Datos" offers the copy to a medium; "No" leaves the
+  // package in the branch's folder.
+  messages.clear();
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    messages.push_back(text);
+    return (buttons & mbNo) != 0 ? mrNo : mrOk;
+  });
+  QTest::keyClick(form.B_Incluir, Qt::Key_Space);
+  QTest::keyClicks(form.KeyDepositoSucursal, "8");
+  QTest::keyClicks(form.EditDescripcion, "Sucursal Maracay");
+  QTest::keyClicks(form.EditAbreviatura, "MCY");
+  QTest::keyClick(form.GroupEnvios[1], Qt::Key_Space);
+  QTest::keyClick(form.B_SiguienteGenerar, Qt::Key_Space);
+  EXPECT_EQ(form.EditSerie->currentText(), "A");
+  WhenAsked("otra-frase", "otra-frase", true);
+  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("<" + OficinaFolder(8, "REGISTRO\\") + ">"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], "Proceso concluído con éxito.");
+  EXPECT_TRUE(fs::exists(OficinaFolder(8, "REGISTRO\\") + "INITSUC8.ZIP"));
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("8")}));
+  EXPECT_EQ(register_table.FieldByName("FS_METODOENVIO")->AsInteger(), 1);
 }
 
 }  // namespace
