@@ -312,6 +312,24 @@ TEST_F(ReconversionRunTest, ASimulationConvertsTheCopyAndLeavesTheLiveFolderByte
   EXPECT_EQ(prompts.back(), "Existe un proceso de simulación generado el día 15/03/2026, desea activar la "
                             "simulación generada anteriormente, presione si para confirmar ?");
 
+  // A second simulation copies over the first one and converts the live amounts once.
+  auto again = NewRun(steps);
+  again->SetConversion(false);
+  again->Options.Reporte = false;
+  typed = {""};
+  answers = {mrYes, mrOk};
+  ASSERT_TRUE(again->ProcesarReconversion()) << (prompts.empty() ? "" : prompts.back());
+  TNUXTORTable copied;
+  ASSERT_TRUE(OpenFolderTable(copied, copy, "Scuentasxcobrar", true));
+  int recopied = 0;
+  for (copied.First(); !copied.Eof(); copied.Next()) {
+    if (copied.FieldByName("FCC_NUMERO")->AsString() != "RECON") continue;
+    ++recopied;
+    EXPECT_EQ(copied.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency(), Curr("1234.57"));
+  }
+  EXPECT_EQ(recopied, 1);
+  copied.Close();
+
   // A conversion afterwards, in the same program run, converts the live folder.
   auto conversion = NewRun(steps);
   conversion->Options.Reporte = false;
