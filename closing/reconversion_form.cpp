@@ -21,6 +21,7 @@
 #include "closing/exclusive_access.h"
 #include "closing/reconversion_login_journal.h"
 #include "closing/reconversion_report.h"
+#include "closing/reconversion_simulation.h"
 #include "core/data/data_modules.h"
 #include "core/data/table_paths.h"
 #include "core/kelvo_library.h"
@@ -253,10 +254,12 @@ bool TqzReconversionForm::MarcarConversion(bool tied, bool warning, int mode, co
   return run_->MarcarConversion(tied, warning, mode, S(folder));
 }
 
-// A simulation to activate needs its copy, which this window cannot make yet.
-bool TqzReconversionForm::ActivarSimulacion() { return false; }
+bool TqzReconversionForm::ActivarSimulacion() {
+  const TKelvoSettings& s = Settings();
+  return TReconversionSimulation::ActivarSimulacion(s.DATABASEPATH + s.DATAPATH);
+}
 
-void TqzReconversionForm::LoadValoresNuevaMoneda() {}
+void TqzReconversionForm::LoadValoresNuevaMoneda() { TReconversionSimulation::LoadValoresNuevaMoneda(); }
 
 bool TqzReconversionForm::ReanudacionPendiente() {
   if (!run_->ReanudacionPendiente()) return false;

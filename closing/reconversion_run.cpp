@@ -9,6 +9,7 @@
 #include <map>
 
 #include "closing/reconversion_files.h"
+#include "closing/reconversion_simulation.h"
 #include "closing/reconversion_units.h"
 #include "closing/reconversion_walk.h"
 #include "core/backup/backup_copier.h"
@@ -242,6 +243,8 @@ bool TReconversionRun::ProcesarReconversion() {
   if (Options.Conversion) {
     if (!ConfirmarReconversion()) return false;
     if (MarcarConversion(false, true, 0, DataFolderNow())) return false;
+  } else if (TReconversionSimulation::CancelarSimulacion()) {
+    return false;
   }
   return Execute(nullptr);
 }
@@ -411,6 +414,10 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
     if (LineOne) LineOne("Progreso de la reconversión");
     if (AntesDeConvertir) AntesDeConvertir();
     converting = true;
+    // A simulation converts its copy; the live folder is only read.
+    if (!Options.Conversion)
+      context_.Folder = TReconversionSimulation::InitDirectorioDeSimulacion(Options.DataFolder, LineOne, LineTwo,
+                                                                            OverallMeter, TableMeter, Yield);
     // A journal planned without the balances before the run cannot take
     // them now: the fixed-balances table may be converted already.
     banks_before_ = resumed == nullptr || std::find(resumed->Units.begin(), resumed->Units.end(),
@@ -430,7 +437,12 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
   }
   completed_ = true;
   if (Options.Reporte) {
-    if (MessageDlg(kVerResumen, mtConfirmation, mbYes | mbNo) == mrYes) page_ = TReconversionPage::Resumen;
+    if (MessageDlg(kVerResumen, mtConfirmation, mbYes | mbNo) == mrYes) {
+      page_ = TReconversionPage::Resumen;
+      // Viewing a simulation's summary activates it: the menu then moves
+      // the program onto the copy.
+      if (!Options.Conversion) Settings().SimulandoBsF = true;
+    }
   } else {
     MessageDlg(kConcluido, mtInformation, mbOK);
   }
@@ -443,7 +455,6 @@ void TReconversionRun::Steps(TReconversionUnits& units, TReconversionJournal*) {
     if (c.OverallMeter) c.OverallMeter(value);
   };
   meter(0);
-  if (!Options.Conversion) steps_.Run(TReconversionStep::Simulacion, c, units);
   LoadNationalBanks();
   // The balances before the conversion are a unit, so a resumed run keeps
   // them although the fixed-balances table is converted by then.
@@ -499,6 +510,8 @@ void TReconversionRun::Steps(TReconversionUnits& units, TReconversionJournal*) {
     return TUnitFigures{};
   });
   if (Options.Conversion) DeleteArchivosTemporales();
+  // Only a simulation whose every step ended is offered for activation.
+  else TReconversionSimulation::CrearFechaSimulacion(0, c.Folder, Options.FechaTrabajo);
 }
 
 void TReconversionRun::ModificarMonedas() {

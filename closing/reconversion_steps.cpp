@@ -26,9 +26,8 @@ std::string ReconversionStepName(TReconversionStep step) {
 }
 
 std::string TUnavailableSteps::Missing(const TReconversionOptions& options) const {
-  if (!options.Conversion) return ReconversionStepName(TReconversionStep::Simulacion);
   if (options.Puntos || options.Manager) return ReconversionStepName(TReconversionStep::PuntosDeVenta);
-  if (Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
+  if (options.Conversion && Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
   if (!options.DirectorioRMA.empty() || !options.DirectorioImportacion.empty())
     return ReconversionStepName(TReconversionStep::Complementos);
   return {};

@@ -1,10 +1,10 @@
 // The steps of a reconversion run beyond the walk of the catalogue: the
 // special conversion of a record, the fixed-balances table, the
-// recalculations, the simulation copy and the point-of-sale, branch and
-// add-on folders. The run reaches them through this one interface.
-// TUnavailableSteps holds the ones built (special conversions, the
-// fixed-balances table) and names the first one that is not, so that both
-// kinds of run refuse before anything is copied.
+// recalculations and the point-of-sale, branch and add-on folders (the
+// simulation copy is made by the run itself). The run reaches them through
+// this one interface. TUnavailableSteps holds the ones built (special
+// conversions, the fixed-balances table) and names the first one that is
+// not, so that a run refuses before anything is copied.
 #pragma once
 
 #include <functional>

@@ -628,7 +628,20 @@ void TMenuPrincipal::ReconversionClick(QAction* sender) {
   TWindowRequest request;
   request.ClassName = "TqzReconversionForm";
   request.Subsystem = 20;
-  RunWindow(std::move(request), {}, [this](QDialog& window) {
+  // An active simulation moves the program onto its copy, after an
+  // activation or after a simulation run whose summary was viewed.
+  auto switch_paths = [this](QDialog& window) {
+    TKelvoSettings& s = Settings();
+    LabelSimulacion->setVisible(s.SimulandoBsF);
+    if (!s.SimulandoBsF) return;
+    s.DATAPATH += "SIMULACION\\";
+    s.DATAPATHB = s.DATAPATH;
+    s.HISTORIADATAPATH = s.DATAPATH;
+    s.SimboloMonedaLocal = "Bs.F";
+    if (!s.DB_TIPOSERVIDOR && Extensions.ReconnectDataPath) Extensions.ReconnectDataPath();
+    Invoke(&window, "LoadValoresNuevaMoneda");
+  };
+  RunWindow(std::move(request), {}, [](QDialog& window) {
     TKelvoSettings& s = Settings();
     // A run left unfinished is finished first: no marker check, no offer.
     bool resumable = false;
@@ -641,18 +654,8 @@ void TMenuPrincipal::ReconversionClick(QAction* sender) {
     if (done) return false;
     bool answered = false;
     s.SimulandoBsF = InvokeBool(&window, "ActivarSimulacion", answered);
-    const bool show = !s.SimulandoBsF;
-    LabelSimulacion->setVisible(s.SimulandoBsF);
-    if (s.SimulandoBsF) {
-      s.DATAPATH += "SIMULACION\\";
-      s.DATAPATHB = s.DATAPATH;
-      s.HISTORIADATAPATH = s.DATAPATH;
-      s.SimboloMonedaLocal = "Bs.F";
-      if (!s.DB_TIPOSERVIDOR && Extensions.ReconnectDataPath) Extensions.ReconnectDataPath();
-      Invoke(&window, "LoadValoresNuevaMoneda");
-    }
-    return show;
-  });
+    return !s.SimulandoBsF;
+  }, switch_paths);
 }
 
 void TMenuPrincipal::ActivePeriodosAnteriores(QAction* sender) {

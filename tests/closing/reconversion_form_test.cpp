@@ -97,8 +97,10 @@ TEST_F(ReconversionFormTest, TwoZerosNeedExactlySiAndTheFactorEditorStoresTheTyp
   EXPECT_EQ(inputs[0], "Eliminar <00         (DOS) >. Para Confirmar escriba la palabra SI");
   typed = {"SI"};
   Alt(Qt::Key_I);
-  EXPECT_EQ(prompts.back(), "Paso de reconversión no disponible: copia de simulación")
-      << "a simulation refuses while its step is not built";
+  EXPECT_TRUE(prompts.back().starts_with("El proceso de simulación hará una copia de los datos"))
+      << "a simulation asks its own question";
+  EXPECT_EQ(inputs.back(), "Escriba SI para confirmar la reconversión.") << "its box closed: cancelled";
+  EXPECT_FALSE(std::filesystem::exists(DataDir() / "SIMULACION")) << "nothing copied";
   EXPECT_FALSE(form->PanelProgreso->isVisible());
 }
 

@@ -12,6 +12,7 @@
 #include "closing/reconversion_files.h"
 #include "core/cost_record.h"
 #include "closing/reconversion_login_journal.h"
+#include "closing/reconversion_simulation.h"
 #include "core/backup/backup_volumes.h"
 #include "engine/storage/table_replacement.h"
 #include "tests/closing/reconversion_fixture.h"
@@ -225,10 +226,118 @@ TEST_F(ReconversionRunTest, RefusalsComeBeforeAnythingIsCopiedOrWritten) {
     EXPECT_EQ(Snapshot(*this), before) << c.Name;
     EXPECT_EQ(exclusive_given, exclusive_released) << c.Name << ": access given back";
   }
-  auto simulation = NewRun(unavailable);
-  simulation->SetConversion(false);
-  EXPECT_FALSE(simulation->ProcesarReconversion());
-  EXPECT_EQ(prompts.back(), "Paso de reconversión no disponible: copia de simulación");
+}
+
+// Every regular file of a folder with its bytes.
+std::map<std::string, std::string> FilesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(ReconversionRunTest, ASimulationStoppedHalfWayIsNotOffered) {
+  fs::create_directories(DataDir() / "SIMULACION");
+  for (const fs::directory_entry& entry : fs::directory_iterator(DataDir()))
+    if (AnsiUpperCase(entry.path().filename().string()) == "SFIXED.DAT")
+      fs::copy_file(entry.path(), DataDir() / "SIMULACION" / entry.path().filename());
+  prompts.clear();
+  EXPECT_FALSE(TReconversionSimulation::ActivarSimulacion(Data())) << "no date file: not whole";
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(ReconversionRunTest, OnlyNoAtTheSimulationBoxCancels) {
+  const struct {
+    const char* Typed;
+    bool Cancels;
+  } cases[] = {{"no", true}, {"NO", true}, {"si", false}, {"ok", false}, {"", false}};
+  for (const auto& c : cases) {
+    typed = {c.Typed};
+    EXPECT_EQ(TReconversionSimulation::CancelarSimulacion(), c.Cancels) << c.Typed;
+  }
+  answers = {mrNo};
+  EXPECT_TRUE(TReconversionSimulation::CancelarSimulacion()) << "No at the question";
+}
+
+TEST_F(ReconversionRunTest, ASimulationConvertsTheCopyAndLeavesTheLiveFolderByteIdentical) {
+  std::ofstream(DataDir() / "SOLO.DAT") << "a table without its index";
+  const std::map<std::string, std::string> live_before = FilesOf(DataDir());
+  const std::vector<std::string> factor_before = Column("SSistema", "ULTIMA_RECONVERSION");
+  auto run = NewRun(steps);
+  run->SetConversion(false);
+  run->Options.Reporte = true;
+  typed = {"si"};
+  answers = {mrYes, mrYes};  // the simulation's question, then the summary
+  ASSERT_TRUE(run->ProcesarReconversion()) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_EQ(exclusive_taken, 0) << "a simulation takes no exclusive access";
+  EXPECT_TRUE(FilesOf(DataDir()) == live_before) << "every live file as it was";
+  EXPECT_EQ(Column("SSistema", "ULTIMA_RECONVERSION"), factor_before);
+  EXPECT_TRUE(BackupFolders().empty()) << "no backup";
+
+  const std::string copy = Data() + kSimulacionFolder;
+  EXPECT_EQ(run->ConvertedFolder(), copy);
+  const fs::path copy_dir = ResolvePath(copy);
+  EXPECT_FALSE(fs::exists(copy_dir / "SOLO.DAT")) << "a table without its index is not copied";
+  EXPECT_FALSE(fs::exists(copy_dir / kJournalName)) << "no journal";
+  EXPECT_FALSE(fs::exists(copy_dir / kMarkerName)) << "no marker";
+  TNUXTORTable receivables;
+  ASSERT_TRUE(OpenFolderTable(receivables, copy, "Scuentasxcobrar", true));
+  bool found = false;
+  for (receivables.First(); !receivables.Eof(); receivables.Next()) {
+    if (receivables.FieldByName("FCC_NUMERO")->AsString() != "RECON") continue;
+    found = true;
+    EXPECT_EQ(receivables.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency(), Curr("1234.57"));
+    EXPECT_EQ(receivables.FieldByName("FCC_FACTORREFERENCIA")->AsCurrency(), Curr("4.5679"));
+  }
+  EXPECT_TRUE(found);
+  receivables.Close();
+  EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234567.89")) << "the live amount kept";
+  TNUXTORTable sistema;
+  ASSERT_TRUE(OpenFolderTable(sistema, copy, "SSistema", true));
+  EXPECT_EQ(sistema.FieldByName("ULTIMA_RECONVERSION")->AsString(), "1000");
+  sistema.Close();
+  TNUXTORTable usuarios;
+  ASSERT_TRUE(OpenFolderTable(usuarios, copy, "Susuarios", true));
+  for (usuarios.First(); !usuarios.Eof(); usuarios.Next())
+    EXPECT_EQ(usuarios.FieldByName("DIRECTORIO_DATOS")->AsString(), copy);
+  usuarios.Close();
+  EXPECT_EQ(TReconversionSimulation::CrearFechaSimulacion(1, Data()), "15/03/2026");
+  EXPECT_TRUE(Settings().SimulandoBsF) << "viewing the summary activates the simulation";
+  Settings().SimulandoBsF = false;
+  answers = {mrYes};
+  EXPECT_TRUE(TReconversionSimulation::ActivarSimulacion(Data()));
+  EXPECT_EQ(prompts.back(), "Existe un proceso de simulación generado el día 15/03/2026, desea activar la "
+                            "simulación generada anteriormente, presione si para confirmar ?");
+
+  // A second simulation copies over the first one and converts the live amounts once.
+  auto again = NewRun(steps);
+  again->SetConversion(false);
+  again->Options.Reporte = false;
+  typed = {""};
+  answers = {mrYes, mrOk};
+  ASSERT_TRUE(again->ProcesarReconversion()) << (prompts.empty() ? "" : prompts.back());
+  TNUXTORTable copied;
+  ASSERT_TRUE(OpenFolderTable(copied, copy, "Scuentasxcobrar", true));
+  int recopied = 0;
+  for (copied.First(); !copied.Eof(); copied.Next()) {
+    if (copied.FieldByName("FCC_NUMERO")->AsString() != "RECON") continue;
+    ++recopied;
+    EXPECT_EQ(copied.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency(), Curr("1234.57"));
+  }
+  EXPECT_EQ(recopied, 1);
+  copied.Close();
+
+  // A conversion afterwards, in the same program run, converts the live folder.
+  auto conversion = NewRun(steps);
+  conversion->Options.Reporte = false;
+  typed = {"SI"};
+  answers = {mrYes, mrYes, mrNo};
+  ASSERT_TRUE(conversion->ProcesarReconversion()) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_EQ(conversion->ConvertedFolder(), Data());
+  EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234.57"));
 }
 
 TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
