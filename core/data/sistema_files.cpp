@@ -180,6 +180,16 @@ bool TSistemaFiles::OpenCentrosDeCosto(nuxtor::TNUXTORTable& table) {
   return table.Active();
 }
 
+bool TSistemaFiles::OpenClasificaciones(nuxtor::TNUXTORTable& table) {
+  const TKelvoSettings& s = Settings();
+  try {
+    Openfiles(table, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH, &qzDataBaseI, true);
+  } catch (const std::exception&) {
+    table.Close();
+  }
+  return table.Active();
+}
+
 void TSistemaFiles::HaltFileNotExists(const std::string& file) {
   AperturaFail = true;
   if (OmitirHalt || SystemNoInstalado) return;

@@ -140,6 +140,9 @@ class TSistemaFiles {
   // CONTABILIDADPATH + CONTABILIDADEMPRESAPATH + "DATA\\"). A company
   // without accounting has no such table: false, never the missing-file stop.
   bool OpenCentrosDeCosto(nuxtor::TNUXTORTable& table);
+  // Opens `table` on the company's document classifications (Sclasificacion
+  // in DATAPATH), a copy of the window's own. Unreadable: false.
+  bool OpenClasificaciones(nuxtor::TNUXTORTable& table);
   // Reports a missing table file (invariant 1).
   void HaltFileNotExists(const std::string& file);
   // Adds owner write permission to the data file `file` (stored form) and to

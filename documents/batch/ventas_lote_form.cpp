@@ -534,13 +534,7 @@ void TKelvoVentasLoteForm::FillChoices() {
   ComboOperacion->clear();
   if (!clasificaciones_) {
     clasificaciones_ = std::make_unique<nuxtor::TNUXTORTable>();
-    const TKelvoSettings& s = Settings();
-    try {
-      modules_.SistemaFiles.Openfiles(*clasificaciones_, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                      &modules_.SistemaFiles.qzDataBaseI, true);
-    } catch (const std::exception&) {
-      clasificaciones_->Close();
-    }
+    modules_.SistemaFiles.OpenClasificaciones(*clasificaciones_);
   }
   nuxtor::TNUXTORTable& clasificaciones = *clasificaciones_;
   if (clasificaciones.Active()) {

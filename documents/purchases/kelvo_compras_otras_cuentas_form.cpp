@@ -315,13 +315,7 @@ void TKelvoComprasOtrasCuentasForm::FillClasificaciones() {
   ComboOperacion->clear();
   if (!clasificaciones_) {
     clasificaciones_ = std::make_unique<nuxtor::TNUXTORTable>();
-    const TKelvoSettings& s = Settings();
-    try {
-      modules_.SistemaFiles.Openfiles(*clasificaciones_, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
-                                      &modules_.SistemaFiles.qzDataBaseI, true);
-    } catch (const std::exception&) {
-      clasificaciones_->Close();
-    }
+    modules_.SistemaFiles.OpenClasificaciones(*clasificaciones_);
   }
   nuxtor::TNUXTORTable& t = *clasificaciones_;
   if (t.Active()) {
