@@ -104,6 +104,7 @@
 #include "reports/select_reportes_clientes_form.h"
 #include "reports/select_reportes_inv_form.h"
 #include "reports/ensamble_form.h"
+#include "reports/sucursales_reportes_form.h"
 #include "reports/vendedores_form.h"
 #include "reports/estadistica_form.h"
 #include "reports/operaciones_inventario_form.h"
@@ -245,6 +246,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterSelectReportesInvForm(*data_);
     RegisterSelectReportesOpInventarioForm(*data_);
     RegisterSelectReportesEnsambleForm(*data_);
+    RegisterSucursalesReportesForm(*data_);
     RegisterSelectReportesVendedoresForm(*data_);
     RegisterEstadisticaForm(*data_);
     RegisterFilterInventario(*data_);

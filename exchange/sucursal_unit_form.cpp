@@ -113,6 +113,11 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->addWidget(BuildUsuarios());
   // The pages of the options still to come hold nothing yet.
   for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
+  // The stock consultation's page.
+  QWidget* placeholder = MainPage->widget(kTabProductos);
+  MainPage->insertWidget(kTabProductos, BuildConsultaExistencias());
+  MainPage->removeWidget(placeholder);
+  delete placeholder;
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -232,6 +237,7 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     CancelarOperacion();
     return page;
   }
+  if (page == kTabProductos) return InitConsultaExistencia();
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -340,6 +346,16 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 9:
       CancelarOperacion();
+      return;
+    case 13:
+      if (ConsultaExistencia) {
+        done(mrCancel);
+        return;
+      }
+      OpcionEnConstruccion(kSubsystem);
+      return;
+    case 34:
+      PreliminarDocumento();
       return;
     default:
       // Modifying or deleting a branch, the exports and the receptions come later.

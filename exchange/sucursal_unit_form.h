@@ -8,9 +8,11 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/widgets/eform.h"
 #include "exchange/branch_register.h"
+#include "exchange/preliminar_sucursal_form.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +23,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class QTreeWidget;
 
 // Makes the window known to the window factory (subsystem 21).
 void RegisterSucursalUnitForm();
@@ -87,6 +90,24 @@ class TqzSucursalUnitForm : public TEForm {
   // 0 browsing, 1 including a branch.
   int TipoOperacion = 0;
 
+  // TabProductos in the stock consultation (mode 7, sucursal_existencias_pages.cpp).
+  bool ConsultaExistencia = false;
+  QLineEdit* EditProductos = nullptr;
+  QPushButton* B_Productos = nullptr;  // the product picker (Tag 2)
+  QLabel* Label9 = nullptr;            // the product's description
+  QTreeWidget* ListaProductos = nullptr;
+  QLabel* Label5 = nullptr;   // local total
+  QLabel* Label10 = nullptr;  // reported total
+  QLabel* Label11 = nullptr;  // difference
+  QPushButton* B_SalirProductos = nullptr;
+  // Fills the list for the code in EditProductos.
+  void GetExistenciasSucursales();
+  void ElegirProducto();
+  // The items of the received document the preview (tag 34) shows, and its
+  // title; filled by the document page.
+  std::vector<TPreliminarItem> ItemsDocumento;
+  std::string TituloDocumento;
+
  private:
   // The pages' places in MainPage.
   enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
@@ -107,4 +128,10 @@ class TqzSucursalUnitForm : public TEForm {
   bool CrearSucursal();
   // Sends the new package by the branch's method.
   void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
+
+  // The stock consultation and the received document's preview.
+  enum : int { kTabProductos = 7 };
+  QWidget* BuildConsultaExistencias();
+  int InitConsultaExistencia();
+  void PreliminarDocumento();
 };

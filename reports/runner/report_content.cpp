@@ -8,6 +8,7 @@
 #include "reports/runner/resumen_reports.h"
 #include "reports/runner/customer_reports.h"
 #include "reports/runner/bank_report.h"
+#include "reports/runner/branch_stock_source.h"
 #include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/sales_reports.h"
@@ -50,6 +51,7 @@ void RegisterReportLibraries() {
   RegisterDepartmentReports();
   RegisterCustomerReports();
   RegisterInventoryReports();
+  RegisterBranchStockReports();
   RegisterBankReports();
   RegisterSalesReports();
   RegisterPurchaseReports();
