@@ -10,9 +10,10 @@ namespace {
 
 char Digit(bool on) { return on ? '1' : '0'; }
 
-std::string Plain(std::string caption) {
-  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
-  return SinAmpersand(caption, false);
+std::string Plain(const std::string& caption) {
+  std::string plain = SinAmpersand(caption, false);
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return plain;
 }
 
 }  // namespace

@@ -74,16 +74,18 @@ class SalesReportFixture : public ReportFixture {
     TDateTime When = 0;
     const char* Customer = "", *Seller = "", *Station = "", *Machine = "", *Zone = "", *Serie = "", *Centre = "";
     int Warehouse = 1, User = 1, Authorised = 0, Class = 0, Moneda = 1;
+    int Sucursal = 0;  // FTI_SUCURSALORIGEN
     const char* Origin = "", *Batch = "", *Collection = "0";
     const char* Factor = "1";
     const char* Base = "0", *Tax = "0", *Total = "0", *Balance = "0", *Cost = "0";
     const char* Cash = nullptr, *Card = nullptr, *Change = "0";
     std::vector<TLineSpec> Lines;
   };
-  int32_t Add(const TDocSpec& d) {
+  // Into the period's tables, or those of the stored folder `folder`.
+  int32_t Add(const TDocSpec& d, const std::string& folder = {}) {
     nuxtor::TNUXTORTable headers, lines;
-    Open(headers, History(), "SOperacionInv");
-    Open(lines, History(), "SDetalleVenta");
+    Open(headers, folder.empty() ? History() : folder, "SOperacionInv");
+    Open(lines, folder.empty() ? History() : folder, "SDetalleVenta");
     headers.Insert();
     const auto f = [&headers](const char* name) { return headers.FieldByName(name); };
     f("FTI_TIPO")->SetAsInteger(d.Kind);
@@ -107,6 +109,7 @@ class SalesReportFixture : public ReportFixture {
     f("FTI_AUTORIZADOS")->SetAsInteger(d.Authorised);
     f("FTI_CLASIFICACION")->SetAsInteger(d.Class);
     f("FTI_MONEDA")->SetAsInteger(d.Moneda);
+    f("FTI_SUCURSALORIGEN")->SetAsInteger(d.Sucursal);
     f("FTI_FACTORCAMBIO")->SetAsCurrency(Curr(d.Factor));
     f("FTI_TOTALBRUTO")->SetAsCurrency(Curr(d.Base));
     f("FTI_BASEIMPONIBLE")->SetAsCurrency(Curr(d.Base));
