@@ -1,5 +1,6 @@
 #include "reports/inventory_filter_context.h"
 
+#include <QLineEdit>
 #include <cstdlib>
 
 #include "core/data/data_modules.h"
@@ -77,4 +78,16 @@ void RegisterFilterInventario(TKelvoDataModules& modules) {
     return form;
   };
   RegisterWindowClass("TKelvoFilterInventario", std::move(window_class));
+}
+
+void ChooseProductBound(TReportLookups& lookups, QWidget* owner, int order, const TInventoryFilterContext& context,
+                        bool desde, QLineEdit& from, QLineEdit& to) {
+  const TLookupChoice chosen = lookups.Choose(TLookupKind::Productos, owner);
+  if (!chosen.Chosen() || order == 4) return;
+  std::string text = chosen.Code;
+  if (order == 1) text = chosen.Description;
+  if (order == 3 && context.ProductField) text = context.ProductField(chosen.Code, "FI_REFERENCIA");
+  QLineEdit& edit = desde ? from : to;
+  edit.setText(QString::fromStdString(text));
+  if (desde && to.text().isEmpty()) to.setText(QString::fromStdString(text));
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 struct TInventoryFilterContext;
+class QLineEdit;
+class QWidget;
 class TKelvoDataModules;
 class TReportLookups;
 namespace nuxtor {
@@ -19,6 +21,13 @@ bool TableHasRows(nuxtor::TNUXTORTable& table);
 // A product field's dictionary title; empty when it has none or only the
 // field's own name.
 std::string ProductTitle(TReportLookups& lookups, const std::string& field);
+
+// The lookup beside a launcher's product range (`desde` true: "Desde"):
+// the chosen product fills the bound with its description when ordered by
+// it (order 1), its reference (order 3), else its code; choosing "Desde"
+// also fills an empty "Hasta". Order 4 (location) takes nothing.
+void ChooseProductBound(TReportLookups& lookups, QWidget* owner, int order, const TInventoryFilterContext& context,
+                        bool desde, QLineEdit& from, QLineEdit& to);
 
 TInventoryFilterContext MakeInventoryFilterContext(TKelvoDataModules& modules, TReportLookups& lookups);
 void RegisterFilterInventario(TKelvoDataModules& modules);

@@ -806,15 +806,7 @@ void TKelvoSelectReportesInvForm::showEvent(QShowEvent* event) {
 void TKelvoSelectReportesInvForm::FiltrarClick() { filter_->exec(); }
 
 void TKelvoSelectReportesInvForm::RangeLookup(int tag) {
-  const int order = Order();
-  const TLookupChoice chosen = lookups_->Choose(TLookupKind::Productos, this);
-  if (!chosen.Chosen() || order == 4) return;
-  std::string text = chosen.Code;
-  if (order == 1) text = chosen.Description;
-  if (order == 3 && filter_->Context().ProductField) text = filter_->Context().ProductField(chosen.Code, "FI_REFERENCIA");
-  QLineEdit* edit = tag == 0 ? EditDesde : EditHasta;
-  edit->setText(Q(text));
-  if (tag == 0 && EditHasta->text().isEmpty()) EditHasta->setText(Q(text));
+  ChooseProductBound(*lookups_, this, Order(), filter_->Context(), tag == 0, *EditDesde, *EditHasta);
 }
 
 void TKelvoSelectReportesInvForm::PeriodosClick() {

@@ -24,6 +24,7 @@
 #include "core/system_messages.h"
 #include "printing/report/printer_catalogue.h"
 #include "reports/inventory_filter_context.h"
+#include "reports/launcher_groups.h"
 #include "reports/report_lookups.h"
 #include "reports/reportes_filter_inventario_form.h"
 
@@ -45,6 +46,16 @@ QCheckBox* Box(const char* name, const QString& caption, bool ticked, QWidget* p
   return box;
 }
 
+// "Tipo de Categoria": products (always ticked), services, composites.
+QGroupBox* KindsGroup(QWidget* page, const char* prefix, bool all, std::array<QCheckBox*, 3>& boxes) {
+  auto* tipo = new QGroupBox(QStringLiteral("Tipo de Categoria"), page);
+  auto* tipos = new QVBoxLayout(tipo);
+  const char* kinds[] = {"P&roductos", "S&ervicios", "&Compuestos"};
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    boxes[i] = Box((prefix + std::to_string(i + 1)).c_str(), QString::fromUtf8(kinds[i]), all || i == 0, tipo, tipos);
+  return tipo;
+}
+
 }  // namespace
 
 TqzSucursalesReportesForm::TqzSucursalesReportesForm(TKelvoDataModules& modules, int option, QWidget* parent)
@@ -56,20 +67,19 @@ TqzSucursalesReportesForm::TqzSucursalesReportesForm(TKelvoDataModules& modules,
   Pages = new QStackedWidget(Body);
   layout->addWidget(Pages);
 
-  GroupBoxOrder = new QGroupBox(QStringLiteral("Orden del Reporte"));
-  auto* order = new QVBoxLayout(GroupBoxOrder);
-  const auto order_button = [&](const char* name, const char* caption, int tag) {
-    auto* b = new QRadioButton(QString::fromUtf8(caption), GroupBoxOrder);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setProperty("Tag", tag);
-    order->addWidget(b);
-    return b;
-  };
-  Orden_Codigo = order_button("Orden_Codigo", "Código", 0);
-  Orden_Nombre = order_button("Orden_Nombre", "Descripción", 1);
-  Orden_Categoria = order_button("Orden_Categoria", "Categoría", 2);
-  Orden_Referencia = order_button("Orden_Referencia", "Referencia", 3);
-  Orden_Codigo->setChecked(true);
+  const TOrderGroup order = MakeOrderGroup(Body);
+  GroupBoxOrder = order.Box;
+  Orden_Codigo = order.Codigo;
+  Orden_Nombre = order.Nombre;
+  Orden_Categoria = new QRadioButton(QStringLiteral("Categoría"), GroupBoxOrder);
+  Orden_Categoria->setObjectName(QStringLiteral("Orden_Categoria"));
+  Orden_Referencia = new QRadioButton(QStringLiteral("Referencia"), GroupBoxOrder);
+  Orden_Referencia->setObjectName(QStringLiteral("Orden_Referencia"));
+  for (auto [button, tag] : {std::pair{Orden_Codigo, 0}, std::pair{Orden_Nombre, 1}, std::pair{Orden_Categoria, 2},
+                             std::pair{Orden_Referencia, 3}}) {
+    button->setProperty("Tag", tag);
+    GroupBoxOrder->layout()->addWidget(button);
+  }
 
   Pages->addWidget(BuildInventario());
   Pages->addWidget(BuildProductos());
@@ -155,23 +165,12 @@ QWidget* TqzSucursalesReportesForm::BuildInventario() {
   auto* page = new QWidget(Pages);
   page->setObjectName(QStringLiteral("TabInventario"));
   auto* grid = new QGridLayout(page);
-  GroupBoxActivos = new QGroupBox(QStringLiteral("Activos"), page);
-  auto* activos = new QVBoxLayout(GroupBoxActivos);
-  const char* status[] = {"Si", "No", "Todos"};
-  for (std::size_t i = 0; i < R.size(); ++i) {
-    R[i] = new QRadioButton(QString::fromUtf8(status[i]), GroupBoxActivos);
-    R[i]->setObjectName(QStringLiteral("R%1").arg(i + 1));
-    activos->addWidget(R[i]);
-  }
-  R[2]->setChecked(true);
+  const TStatusGroup status = MakeStatusGroup(page, QStringLiteral("Activos"));
+  GroupBoxActivos = status.Box;
+  R = status.R;
   grid->addWidget(GroupBoxActivos, 0, 0);
 
-  auto* tipo = new QGroupBox(QStringLiteral("Tipo de Categoria"), page);
-  auto* tipos = new QVBoxLayout(tipo);
-  const char* kinds[] = {"P&roductos", "S&ervicios", "&Compuestos"};
-  for (std::size_t i = 0; i < T.size(); ++i)
-    T[i] = Box(("T" + std::to_string(i + 1)).c_str(), QString::fromUtf8(kinds[i]), i == 0, tipo, tipos);
-  grid->addWidget(tipo, 0, 2);
+  grid->addWidget(KindsGroup(page, "T", false, T), 0, 2);
 
   auto* range = new QGroupBox(page);
   auto* rows = new QGridLayout(range);
@@ -223,12 +222,7 @@ QWidget* TqzSucursalesReportesForm::BuildProductos() {
   dates->addWidget(EditFechaHasta, 1, 1);
   grid->addWidget(fechas, 0, 0);
 
-  auto* tipo = new QGroupBox(QStringLiteral("Tipo de Categoria"), page);
-  auto* tipos = new QVBoxLayout(tipo);
-  const char* kinds[] = {"P&roductos", "S&ervicios", "&Compuestos"};
-  for (std::size_t i = 0; i < P.size(); ++i)
-    P[i] = Box(("P" + std::to_string(i + 1)).c_str(), QString::fromUtf8(kinds[i]), true, tipo, tipos);
-  grid->addWidget(tipo, 1, 0);
+  grid->addWidget(KindsGroup(page, "P", true, P), 1, 0);
 
   auto* expresado = new QGroupBox(QStringLiteral("Expresado en :"), page);
   auto* ways = new QVBoxLayout(expresado);
@@ -278,16 +272,7 @@ void TqzSucursalesReportesForm::FiltrarClick() {
 }
 
 void TqzSucursalesReportesForm::RangeLookup(int tag) {
-  if (!lookups_) return;
-  const TLookupChoice chosen = lookups_->Choose(TLookupKind::Productos, this);
-  if (!chosen.Chosen()) return;
-  const int order = Order();
-  std::string text = chosen.Code;
-  if (order == 1) text = chosen.Description;
-  if (order == 3 && filter_->Context().ProductField) text = filter_->Context().ProductField(chosen.Code, "FI_REFERENCIA");
-  QLineEdit* edit = tag == 0 ? EditDesde : EditHasta;
-  edit->setText(Q(text));
-  if (tag == 0 && EditHasta->text().isEmpty()) EditHasta->setText(Q(text));
+  if (lookups_) ChooseProductBound(*lookups_, this, Order(), filter_->Context(), tag == 0, *EditDesde, *EditHasta);
 }
 
 bool TqzSucursalesReportesForm::PreChecks() {

@@ -158,6 +158,27 @@ std::vector<std::string> StockSheet(const TReportBlock& b, int32_t code) {
   return lines;
 }
 
+// What codes 50 and 51 read: the products, the branches' reports, the
+// register and, with CO[1], the head office's own stock.
+struct TStockInputs {
+  TProducts Products;
+  std::map<std::string, std::vector<TReported>> Reported;
+  std::map<int, std::string> Branches;
+  std::map<std::string, std::pair<Currency, Currency>> HeadOffice;
+  bool Stopped = false;
+};
+
+TStockInputs ReadStockInputs(const TReportBlock& b, TReportProgress& progress) {
+  TStockInputs in;
+  in.Products = FilteredProducts(b, progress, false, CoDigit(b, 3, 2));
+  in.Stopped = in.Products.Stopped;
+  if (!in.Stopped) in.Reported = Reported(b, progress, in.Stopped);
+  if (in.Stopped) return in;
+  in.Branches = Branches(b);
+  if (Co(b, 1)) in.HeadOffice = HeadOfficeStock(b, in.Branches);
+  return in;
+}
+
 // --- 50 Existencias ---
 
 class TBranchStockReport : public TReportContent {
@@ -172,14 +193,10 @@ class TBranchStockReport : public TReportContent {
                      {"Detallada", TReportColumnKind::UnitQuantity, 10}, {"Mínima", TReportColumnKind::UnitQuantity, 10},
                      {"Máxima", TReportColumnKind::UnitQuantity, 10}, {"Fecha", TReportColumnKind::Text, 10}};
     table.GroupLevels = {"Producto"};
-    const TProducts products = FilteredProducts(b, progress, false, CoDigit(b, 3, 2));
-    if (products.Stopped) return table;
-    bool stopped = false;
-    const auto reported = Reported(b, progress, stopped);
-    if (stopped) return table;
-    const std::map<int, std::string> branches = Branches(b);
+    const TStockInputs in = ReadStockInputs(b, progress);
+    if (in.Stopped) return table;
+    const auto& [products, reported, branches, head_office, stopped] = in;
     const bool matriz = Co(b, 1), empty = Co(b, 2);
-    const auto head_office = matriz ? HeadOfficeStock(b, branches) : decltype(HeadOfficeStock(b, branches)){};
     for (const TProductRow& p : products.Rows) {
       const std::vector<TReportGroupKey> group = {{p.Codigo, CodeOf(b, p) + " " + p.Descripcion}};
       std::vector<std::vector<TReportCell>> lines;
@@ -223,13 +240,9 @@ class TBranchReplenishmentReport : public TReportContent {
                      {"Máxima", TReportColumnKind::UnitQuantity, 10},  {"Reponer", TReportColumnKind::Quantity, 12}};
     if (matriz) table.Columns.push_back({"Casa Matriz", TReportColumnKind::UnitQuantity, 12});
     table.GroupLevels = {"Sucursal"};
-    const TProducts products = FilteredProducts(b, progress, false, CoDigit(b, 3, 2));
-    if (products.Stopped) return table;
-    bool stopped = false;
-    const auto reported = Reported(b, progress, stopped);
-    if (stopped) return table;
-    const std::map<int, std::string> branches = Branches(b);
-    const auto head_office = matriz ? HeadOfficeStock(b, branches) : decltype(HeadOfficeStock(b, branches)){};
+    const TStockInputs in = ReadStockInputs(b, progress);
+    if (in.Stopped) return table;
+    const auto& [products, reported, branches, head_office, stopped] = in;
     // Per branch, the rows in the products' order.
     std::map<int, std::vector<std::vector<TReportCell>>> by_branch;
     for (const TProductRow& p : products.Rows) {
