@@ -24,6 +24,7 @@
 #include "exchange/exchange_folders.h"
 #include "exchange/sucursal_unit_form.h"
 #include "tests/core/installed_company.h"
+#include "tests/support/fake_leaf.h"
 
 namespace {
 
@@ -200,6 +201,15 @@ TEST_F(StockConsultationTest, ThePageByKeys) {
   EXPECT_EQ(form.Label5->text(), "14");
   EXPECT_EQ(form.Label10->text(), "7");
   EXPECT_EQ(form.Label11->text(), "3");
+  // The picker (Tag 2) asks the product browser; its choice is consulted.
+  EXPECT_EQ(form.B_Productos->property("Tag").toInt(), 2);
+  RegisterFakeLeaf("TKelvoInfoInventarioForm", [](const QDialog&) { return std::string("P0002"); });
+  QTest::mouseClick(form.B_Productos, Qt::LeftButton);
+  UnregisterWindowClass("TKelvoInfoInventarioForm");
+  EXPECT_EQ(form.EditProductos->text(), "P0002");
+  EXPECT_EQ(form.Label9->text(), "Arroz blanco 1 kg");
+  ASSERT_EQ(form.ListaProductos->topLevelItemCount(), 1);
+  EXPECT_EQ(form.ListaProductos->topLevelItem(0)->text(1), "80");
   // "&Salir" closes the window in the consultation.
   QTest::mouseClick(form.B_SalirProductos, Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
