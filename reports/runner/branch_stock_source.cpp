@@ -198,7 +198,7 @@ class TBranchStockReport : public TReportContent {
     const auto& [products, reported, branches, head_office, stopped] = in;
     const bool matriz = Co(b, 1), empty = Co(b, 2);
     for (const TProductRow& p : products.Rows) {
-      const std::vector<TReportGroupKey> group = {{p.Codigo, CodeOf(b, p) + " " + p.Descripcion}};
+      const std::vector<TReportGroupKey> group = {{p.Codigo, p.Descripcion}};
       std::vector<std::vector<TReportCell>> lines;
       bool any = false;
       const auto line = [&](const std::string& branch, Currency units, Currency detailed, Currency minimum,
@@ -520,9 +520,9 @@ class TBranchProductsReport : public TReportContent {
       std::vector<TReportGroupKey> groups;
       if (by_department) {
         const auto name = departments.find(p->Categoria);
-        groups.push_back({p->Categoria, p->Categoria + (name != departments.end() ? " " + name->second : "")});
+        groups.push_back({p->Categoria, name != departments.end() ? name->second : std::string()});
       }
-      groups.push_back({p->Codigo, CodeOf(b, *p) + " " + p->Descripcion});
+      groups.push_back({p->Codigo, p->Descripcion});
       for (const auto& [branch, value] : sold[p->Codigo])
         table.AddRow(groups, {{CodeOf(b, *p), {}}, {p->Descripcion, {}},
                               {branch == 0 ? std::string(kCasaMatriz) : BranchName(branches, branch), {}}, {{}, value}});
