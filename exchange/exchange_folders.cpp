@@ -135,3 +135,17 @@ void CheckNameFile(const std::string& folder, const std::string& name) {
   }
   throw EExchangeError("No es posible conservar el paquete anterior " + current + ".");
 }
+
+bool ExisteEnSucursales(const std::string& name, std::string& path) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string folder = SucursalesFolder();
+  const std::string file = name + Settings().EXTDATOS;
+  path = folder + file;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (lower(entry.path().filename().string()) == lower(file)) return true;
+  return false;
+}

@@ -17,6 +17,10 @@ inline constexpr std::string_view kEnvios = "ENVIOS\\";
 // DATAPATH + SUCURSALPATH, and a folder under it ("RECIBOS\", "REGISTRO\").
 std::string SucursalesFolder();
 std::string SucursalesFolder(std::string_view sub);
+// Whether the table `name` + EXTDATOS lies in DATAPATH + SUCURSALPATH (its
+// name in any case, as the engine writes the extension); `path` names it
+// either way.
+bool ExisteEnSucursales(const std::string& name, std::string& path);
 // The head office's folder of one branch, "OFICINA" + code, and a folder
 // under it.
 std::string OficinaFolder(int code);

@@ -1,7 +1,6 @@
 #include "exchange/stock_consultation.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include "core/data/module_support.h"
@@ -61,20 +60,6 @@ TTotalesExistencia PutTotales(const std::vector<TExistenciaNodo>& rows) {
     t.DiferenciaD += row.ExistLocalD - row.ExistDetalle;
   }
   return t;
-}
-
-bool ExisteTablaExistencias(std::string& path) {
-  const std::string folder = SucursalesFolder();
-  const std::string file = std::string(FSUC_EXISTFILE) + Settings().EXTDATOS;
-  path = folder + file;
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (lower(entry.path().filename().string()) == lower(file)) return true;
-  return false;
 }
 
 TConsultaExistencia GetExistenciasSucursales(const std::string& typed) {

@@ -50,7 +50,3 @@ TTotalesExistencia PutTotales(const std::vector<TExistenciaNodo>& rows);
 // The consultation of product `codigo` over the company's tables (opened
 // read-only here and closed again). An unknown code gives an empty result.
 TConsultaExistencia GetExistenciasSucursales(const std::string& codigo);
-
-// Whether the stock table "qzExistencias" is in DATAPATH + SUCURSALPATH;
-// `path` names it either way.
-bool ExisteTablaExistencias(std::string& path);

@@ -15,6 +15,8 @@
 #include "core/qt_text.h"
 #include "core/shell/leaf_chooser.h"
 #include "core/system_messages.h"
+#include "core/settings.h"
+#include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
 #include "exchange/preliminar_sucursal_form.h"
 #include "exchange/stock_consultation.h"
@@ -103,7 +105,7 @@ QWidget* TqzSucursalUnitForm::BuildConsultaExistencias() {
 
 int TqzSucursalUnitForm::InitConsultaExistencia() {
   std::string path;
-  if (!ExisteTablaExistencias(path)) {
+  if (!ExisteEnSucursales(std::string(FSUC_EXISTFILE), path)) {
     AvisarPagina = false;
     MessageDlg("No existe el archivo " + path + ".", mtError, mbOK);
     return -1;

@@ -72,23 +72,6 @@ void Tick(QListWidget* list, const std::string& flags, std::size_t first) {
   }
 }
 
-// Whether the register "qzSucursales" lies in the branch folder (the engine
-// writes the extension in either case).
-bool ExisteRegistro(std::string& path) {
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  const std::string folder = SucursalesFolder();
-  path = folder + "qzSucursales" + Settings().EXTDATOS;
-  const std::string wanted = lower("qzSucursales" + Settings().EXTDATOS);
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (lower(entry.path().filename().string()) == wanted) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void RegisterSucursalUnitForm() {
@@ -227,7 +210,7 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
   AvisarPagina = true;
   ActivePagina = page;
   std::string path;
-  if (!ExisteRegistro(path)) {
+  if (!ExisteEnSucursales(std::string(FSUC_MAINFILE), path)) {
     // Without its register the window has nothing to work on.
     AvisarPagina = false;
     MessageDlg("No existe el archivo " + path + ".", mtError, mbOK);

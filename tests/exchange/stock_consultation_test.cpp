@@ -3,6 +3,7 @@
 // by its report, a service, and the page by keys.
 #include "exchange/stock_consultation.h"
 
+#include <filesystem>
 #include <functional>
 
 #include <QApplication>
@@ -213,6 +214,19 @@ TEST_F(StockConsultationTest, ThePageByKeys) {
   // "&Salir" closes the window in the consultation.
   QTest::mouseClick(form.B_SalirProductos, Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StockConsultationTest, WithoutTheStockTableTheWindowStaysClosed) {
+  for (const char* extension : {".dat", ".idx", ".blb"}) std::filesystem::remove(SucursalesFolder() + "qzExistencias" + extension);
+  TqzSucursalUnitForm form;
+  EXPECT_EQ(form.OkLoadPagina(7), -1);
+  EXPECT_FALSE(form.AvisarPagina);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "No existe el archivo " + SucursalesFolder() + "qzExistencias.DAT.");
 }
 
 }  // namespace
