@@ -57,8 +57,10 @@ QWidget* TqzSucursalUnitForm::BuildConsultaExistencias() {
   top->addWidget(B_Productos);
   top->addWidget(Label9, 1);
   layout->addLayout(top);
+  // Enter and then leaving the field finish the same edit: one consultation.
   connect(EditProductos, &QLineEdit::editingFinished, this, [this] {
-    if (ConsultaExistencia) GetExistenciasSucursales();
+    if (ConsultaExistencia && EditProductos->text() != EditProductos->property("Consultado").toString())
+      GetExistenciasSucursales();
   });
   connect(B_Productos, &QPushButton::clicked, this, [this] { ElegirProducto(); });
 
@@ -118,6 +120,7 @@ int TqzSucursalUnitForm::InitConsultaExistencia() {
 }
 
 void TqzSucursalUnitForm::GetExistenciasSucursales() {
+  EditProductos->setProperty("Consultado", EditProductos->text());
   ListaProductos->clear();
   ListaProductos->setEnabled(false);
   for (QLabel* total : {Label5, Label10, Label11}) total->clear();

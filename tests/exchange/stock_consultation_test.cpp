@@ -169,6 +169,20 @@ TEST_F(StockConsultationTest, AServiceKeepsNoStockAndAnUnknownCodeShowsNothing) 
   const TConsultaExistencia service = GetExistenciasSucursales("P0003");
   EXPECT_EQ(service.Mensaje, "Este item no maneja existencia.");
   EXPECT_TRUE(service.Filas.empty());
+  // By keys: Enter, then leaving the field, tell it once.
+  {
+    TqzSucursalUnitForm form;
+    ASSERT_EQ(form.OkLoadPagina(7), 7);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.EditProductos->setFocus();
+    QTest::keyClicks(form.EditProductos, "P0003");
+    QTest::keyClick(form.EditProductos, Qt::Key_Return);
+    form.EditProductos->clearFocus();
+    EXPECT_EQ(messages, std::vector<std::string>{"Este item no maneja existencia."});
+    EXPECT_EQ(form.ListaProductos->topLevelItemCount(), 0);
+    EXPECT_FALSE(form.Label5->isVisible());
+  }
   const TConsultaExistencia unknown = GetExistenciasSucursales("NOEXISTE");
   EXPECT_TRUE(unknown.Mensaje.empty());
   EXPECT_TRUE(unknown.Filas.empty());
