@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kBytes = uint64_t{50} << 20;
+
+// The size of `name` in `folder`, its case ignored (the engine may write the
+// extension in either case).
+uint64_t SizeOf(const fs::path& folder, const std::string& name) {
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (upper(entry.path().filename().string()) == upper(name)) return fs::file_size(entry.path());
+  return 0;
+}
+
 
 struct TPackageFolder {
   fs::path root = fs::temp_directory_path() / ("kelvo_exchange_bench_" + std::to_string(::getpid()));
@@ -45,7 +59,7 @@ struct TPackageFolder {
       table.Open();
       int key = 0;
       // Each table about a third of the whole.
-      while (fs::file_size(folder + tables[t]) < kBytes / tables.size()) {
+      while (SizeOf(root / "datos", tables[t]) < kBytes / tables.size()) {
         for (int i = 0; i < 1000; ++i, ++key) {
           table.Append();
           table.FieldByName("CLAVE")->SetAsInteger(key);
