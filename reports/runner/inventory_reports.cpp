@@ -153,6 +153,12 @@ class TInventoryReport : public TReportContent {
       if (b.Flag(Dll_IncludeSeriales)) options.push_back("Incluir seriales");
       if (b.Flag(Dll_IncludePartes)) options.push_back("Incluir partes de los compuestos");
     }
+    if (code_ == 2) {
+      if (On(p, 9)) options.push_back("Incluir Bs.F.");
+      if (On(c, 17)) options.push_back("Incluir Ofertas");
+      if (On(c, 18)) options.push_back("Incluir Presentaciones");
+      if (b.Flag(Dll_IncludeLotes)) options.push_back("Detallar Lotes");
+    }
     if ((code_ == 0 || code_ == 1) && b.Flag(Dll_IncludeLotes)) {
       options.push_back("Detallar Lotes");
       if (b.Flag(Dll_IncludeVencimiento)) lines.push_back("Vencimiento hasta: " + b.Text(Dll_FechaVencimiento));
@@ -405,9 +411,14 @@ class TInventoryReport : public TReportContent {
     }
   }
 
+  // Code 2: each ticked level's price (with tax 1 and 2 when ticked), its
+  // "Bs.F." figure × 1000 with pos 9, cost and margins with the costs; the
+  // lots' prices (lot products) and the offers (c17) and presentations
+  // (c18) under the product, in the first price column.
   static void Precios(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
     const std::string levels = b.Text(Dll_PreciosIncluidos);
-    const bool tax1 = On(levels, 7), tax2 = On(levels, 8);
+    const std::string c = b.Text(Dll_ConfigOferta);
+    const bool tax1 = On(levels, 7), tax2 = On(levels, 8), old_currency = On(levels, 9);
     const bool costs = b.Flag(Dll_IncludeCosto);
     const int margin_type = std::atoi(b.Text(Dll_Field0).c_str());
     const std::size_t titles[] = {Dll_Precios1, Dll_Precios2, Dll_Precios3, Dll_Precios4, Dll_Precios5, Dll_Precios6};
@@ -415,14 +426,23 @@ class TInventoryReport : public TReportContent {
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8}};
     if (costs) table.Columns.push_back({"Costo", TReportColumnKind::UnitAmount, 12});
+    const std::size_t first_price = table.Columns.size();
     std::vector<std::size_t> ticked;
     for (std::size_t i = 0; i < 6; ++i) {
       if (!On(levels, i + 1)) continue;
       ticked.push_back(i);
       const std::string name = BlockCaption(b, titles[i], ("Precio " + std::to_string(i + 1)).c_str());
       table.Columns.push_back({name, TReportColumnKind::UnitAmount, 12});
+      if (old_currency) table.Columns.push_back({name + " Bs.F.", TReportColumnKind::UnitAmount, 14});
       if (costs) table.Columns.push_back({"% " + name, TReportColumnKind::Percent, 8});
     }
+    const auto with_taxes = [&](Currency price, Currency t1, Currency t2) {
+      return price + (tax1 ? t1 : Currency()) + (tax2 ? t2 : Currency());
+    };
+    TProductDetails::TWhat what;
+    what.Lots = b.Flag(Dll_IncludeLotes) && !ticked.empty();
+    what.Offers = (On(c, 17) || On(c, 18)) && !ticked.empty();
+    const TProductDetails details(b, what);
     const int kind = b.Byte(Dll_ActualCostoActivo);
     for (const TProductRow& p : rows) {
       std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}};
@@ -430,13 +450,22 @@ class TInventoryReport : public TReportContent {
       if (costs) cells.push_back({{}, cost});
       for (const std::size_t i : ticked) {
         const RegUnPrecio& level = p.Costos.Precios[i];
-        Currency price = level.SinImpuesto;
-        if (tax1) price += level.MtoImpuesto1;
-        if (tax2) price += level.MtoImpuesto2;
+        const Currency price = with_taxes(level.SinImpuesto, level.MtoImpuesto1, level.MtoImpuesto2);
         cells.push_back({{}, price});
+        if (old_currency) cells.push_back({{}, price * Currency::FromInteger(1000)});
         if (costs) cells.push_back({{}, Margin(cost, level.SinImpuesto, margin_type).RoundTo(2)});
       }
       table.AddRow({}, std::move(cells));
+      std::vector<TSubLine> lines;
+      if (what.Lots && p.Manejo == 1)
+        for (const TLotDetail& lot : details.Lots(p.Codigo))
+          lines.push_back({"Lote " + lot.Lote, with_taxes(lot.Precio, lot.Impuesto1, lot.Impuesto2)});
+      for (const TOfferDetail& offer : details.Offers(p.Codigo)) {
+        if ((offer.Tipo == 0 && !On(c, 17)) || (offer.Tipo == 1 && !On(c, 18)) || offer.Tipo < 0 || offer.Tipo > 1) continue;
+        lines.push_back({(offer.Tipo == 0 ? "Oferta " : "Presentación ") + offer.Descripcion,
+                         with_taxes(offer.Precio, offer.Impuesto1, offer.Impuesto2)});
+      }
+      AddSubLines(table, {}, lines, first_price);
     }
   }
 

@@ -72,8 +72,31 @@ TProductDetails::TProductDetails(const TReportBlock& b, TWhat what) {
       for (lots.First(); !lots.Eof(); lots.Next()) {
         if (!RowVisible(lots, "FL_VISIBLE")) continue;
         nuxtor::TField* expiry = lots.FieldByName("FL_VENCIMIENTO");
-        expiry_[LotKey(RowText(lots, "FL_CODIGO"), RowText(lots, "FL_LOTE"), lots.FieldByName("FL_RANDOM")->AsInteger())] =
-            expiry->IsNull() ? 0 : expiry->AsDateTime();
+        TLotDetail lot;
+        lot.Lote = RowText(lots, "FL_LOTE");
+        lot.Numero = lots.FieldByName("FL_RANDOM")->AsInteger();
+        lot.Vencimiento = expiry->IsNull() ? 0 : expiry->AsDateTime();
+        lot.Precio = RowAmount(lots, "FL_PRECIOSINIMPUESTO");
+        lot.Impuesto1 = RowAmount(lots, "FL_MONTOIMPUESTO1");
+        lot.Impuesto2 = RowAmount(lots, "FL_MONTOIMPUESTO2");
+        const std::string code = RowText(lots, "FL_CODIGO");
+        expiry_[LotKey(code, lot.Lote, lot.Numero)] = lot.Vencimiento;
+        lots_[code].push_back(std::move(lot));
+      }
+    }
+  }
+  if (what.Offers) {
+    nuxtor::TNUXTORTable offers;
+    if (OpenMasterTable(offers, b, "SInvOferta")) {
+      for (offers.First(); !offers.Eof(); offers.Next()) {
+        if (!RowVisible(offers, "FO_VISIBLE")) continue;
+        TOfferDetail offer;
+        offer.Tipo = offers.FieldByName("FO_TIPOOFERTA")->AsInteger();
+        offer.Descripcion = RowText(offers, "FO_DESCRIPCION");
+        offer.Precio = RowAmount(offers, "FO_PRECIODESC");
+        offer.Impuesto1 = RowAmount(offers, "FO_MTOIMPUESTO1");
+        offer.Impuesto2 = RowAmount(offers, "FO_MTOIMPUESTO2");
+        offers_[RowText(offers, "FO_PRODUCTO")].push_back(std::move(offer));
       }
     }
   }
@@ -131,6 +154,12 @@ std::vector<std::string> TProductDetails::Suppliers(const std::string& code) con
     list.push_back(name.empty() ? supplier : supplier + " " + name);
   }
   return list;
+}
+
+const std::vector<TLotDetail>& TProductDetails::Lots(const std::string& code) const { return Found(lots_, code); }
+
+const std::vector<TOfferDetail>& TProductDetails::Offers(const std::string& code) const {
+  return Found(offers_, code);
 }
 
 const std::vector<TCompositePart>& TProductDetails::Parts(const std::string& code) const { return Found(parts_, code); }

@@ -1,7 +1,7 @@
 // TProductDetails: what the inventory reports list under a product besides
 // its own row, read once per run from the company's tables: its stock rows
 // (SinvDep kind 4: per warehouse, lot or size/colour cell), its lots'
-// expiry (Sinvlote), its serials in stock (Sseriales kind 2), its
+// expiry and prices (Sinvlote), its offers and presentations (SInvOferta), its serials in stock (Sseriales kind 2), its
 // suppliers (Sprovinvent) and a composite's parts (Scompuesto). A table
 // that is not there has nothing to list.
 #pragma once
@@ -23,6 +23,21 @@ struct TStockDetail {
   Currency Existencia, Detallada;
 };
 
+// One lot of a product (Sinvlote), with its price without tax and its taxes.
+struct TLotDetail {
+  std::string Lote;
+  int32_t Numero = 0;
+  TDateTime Vencimiento = 0;
+  Currency Precio, Impuesto1, Impuesto2;
+};
+
+// One offer (kind 0) or presentation (kind 1) of a product (SInvOferta).
+struct TOfferDetail {
+  int32_t Tipo = 0;
+  std::string Descripcion;
+  Currency Precio, Impuesto1, Impuesto2;
+};
+
 // One part of a composite: the part's code and its quantity.
 struct TCompositePart {
   std::string Codigo;
@@ -36,7 +51,7 @@ std::map<std::string, std::vector<TCompositePart>> CompositeParts(const TReportB
 class TProductDetails {
  public:
   struct TWhat {
-    bool Stock = false, Lots = false, Serials = false, Suppliers = false, Parts = false;
+    bool Stock = false, Lots = false, Serials = false, Suppliers = false, Parts = false, Offers = false;
   };
   TProductDetails(const TReportBlock& block, TWhat what);
 
@@ -44,6 +59,10 @@ class TProductDetails {
   const std::vector<TStockDetail>& Stock(const std::string& code) const;
   // The lot's expiry; 0 when the lot or its date is not there.
   TDateTime Expiry(const std::string& code, const std::string& lot, int32_t number) const;
+  // The product's visible lots, in the table's order.
+  const std::vector<TLotDetail>& Lots(const std::string& code) const;
+  // The product's visible offers and presentations, in the table's order.
+  const std::vector<TOfferDetail>& Offers(const std::string& code) const;
   // The serials of the product in stock, of warehouse `warehouse` (0: any),
   // sorted.
   std::vector<std::string> Serials(const std::string& code, int32_t warehouse) const;
@@ -57,6 +76,8 @@ class TProductDetails {
  private:
   std::map<std::string, std::vector<TStockDetail>> stock_;
   std::map<std::string, TDateTime> expiry_;  // code \x01 lot \x01 number
+  std::map<std::string, std::vector<TLotDetail>> lots_;
+  std::map<std::string, std::vector<TOfferDetail>> offers_;
   std::map<std::string, std::vector<std::pair<int32_t, std::string>>> serials_;
   std::map<std::string, std::vector<std::string>> suppliers_;
   std::map<std::string, std::string> supplier_names_, product_names_;

@@ -160,6 +160,15 @@ TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
   table = Select(2, l);
   EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.20"));
   EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("20"));
+  // "Incluir Bs.F.": each price beside it × 1000.
+  l.CheckCostos = false;
+  l.Precios[6] = false;
+  l.Precios[8] = true;
+  table = Select(2, l);
+  ASSERT_EQ(table.Columns.size(), 5u);
+  EXPECT_THAT(table.Columns[4].Title, ::testing::EndsWith(" Bs.F."));
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("1500"));
+  EXPECT_EQ(table.Rows[3].Cells[4].Value, Curr("5600"));
 }
 
 TEST_F(InventoryReportsTest, ReplenishmentOrdersUpToTheMaximum) {
@@ -859,6 +868,36 @@ TEST_F(InventoryDetailsTest, LotsWithTheirExpiryAndCellsUnderTheirProduct) {
               ElementsAre("P0007|Franela de algodón|3", "|   Talla/Color M Azul|0", "|   Talla/Color S Rojo|3"));
   table = General("P0007", "P0007", [](auto& f) { f.DetallarMatrices = true, f.CheckExistencias = false; });
   EXPECT_THAT(Lines(table), ElementsAre("P0007|Franela de algodón|3", "|   Talla/Color S Rojo|3"));
+}
+
+// The price list: the lots' prices (A100 10.00 + 1.60, B200 11.50 + 1.84)
+// and a presentation (110.00 + 17.60) under P0006.
+TEST_F(InventoryDetailsTest, PriceListWithLotsAndPresentations) {
+  WithTables([](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& offers = m.InventarioFiles.FII_OFERTAS;
+    offers.Append();
+    offers.FieldByName("FO_PRODUCTO")->SetAsString("P0006");
+    offers.FieldByName("FO_DESCRIPCION")->SetAsString("Caja de 12");
+    offers.FieldByName("FO_TIPOOFERTA")->SetAsInteger(1);
+    offers.FieldByName("FO_STATUS")->SetAsBoolean(true);
+    offers.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+    offers.FieldByName("FO_PRECIODESC")->SetAsCurrency(Curr("110"));
+    offers.FieldByName("FO_MTOIMPUESTO1")->SetAsCurrency(Curr("17.60"));
+    offers.Post();
+  });
+  const auto run = [this](bool tax, bool presentations) {
+    TInventoryLauncherState l = Launcher(2);
+    l.Desde = l.Hasta = "P0006";
+    l.Precios[6] = tax;
+    TInventoryFilterState f;
+    f.DetallarLotes = true;
+    f.IncluirPresentaciones = presentations;
+    return Lines(Select(2, l, f));
+  };
+  EXPECT_THAT(run(false, false),
+              ElementsAre("P0006|Jarabe para la tos 120 ml|10", "|   Lote A100|10", "|   Lote B200|11.5"));
+  EXPECT_THAT(run(true, true), ElementsAre("P0006|Jarabe para la tos 120 ml|11.6", "|   Lote A100|11.6",
+                                           "|   Lote B200|13.34", "|   Presentación Caja de 12|127.6"));
 }
 
 TEST_F(InventoryDetailsTest, SerialsSuppliersWarehousesAndParts) {
