@@ -940,11 +940,7 @@ class TInventoryReport : public TReportContent {
     };
     std::vector<TOffer> found;
     nuxtor::TNUXTORTable table_offers;
-    try {
-      OpenReportMaster(table_offers, b, "SInvOferta");
-    } catch (const std::exception&) {
-      return true;  // no offers table: nothing to list
-    }
+    if (!TryOpenReportMaster(table_offers, b, "SInvOferta")) return true;  // no offers table: nothing to list
     int64_t done = 0;
     for (table_offers.First(); !table_offers.Eof(); table_offers.Next()) {
       if (!progress.Step(++done, -1)) return false;

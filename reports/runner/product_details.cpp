@@ -1,7 +1,6 @@
 #include "reports/runner/product_details.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "engine/dataset/nuxtor_table.h"
 #include "reports/runner/product_source.h"
@@ -11,15 +10,6 @@
 namespace {
 
 using namespace dll_block;
-
-bool OpenMasterTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
-  try {
-    OpenReportMaster(table, b, name);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 std::string LotKey(const std::string& code, const std::string& lot, int32_t number) {
   return code + '\x01' + lot + '\x01' + std::to_string(number);
@@ -37,7 +27,7 @@ const typename Map::mapped_type& Found(const Map& map, const typename Map::key_t
 std::map<std::string, std::vector<TCompositePart>> CompositeParts(const TReportBlock& b) {
   std::map<std::string, std::vector<TCompositePart>> parts;
   nuxtor::TNUXTORTable table;
-  if (!OpenMasterTable(table, b, "Scompuesto")) return parts;
+  if (!TryOpenReportMaster(table, b, "Scompuesto")) return parts;
   for (table.First(); !table.Eof(); table.Next()) {
     if (!RowVisible(table, "FC_VISIBLE")) continue;
     parts[RowText(table, "FC_CODIGOC")].push_back({RowText(table, "FC_CODIGOP"), RowAmount(table, "FC_CANTIDAD")});
@@ -62,13 +52,13 @@ TProductDetails::TProductDetails(const TReportBlock& b, TWhat what) {
       }
     }
     nuxtor::TNUXTORTable warehouses;
-    if (OpenMasterTable(warehouses, b, "Sdepositos"))
+    if (TryOpenReportMaster(warehouses, b, "Sdepositos"))
       for (warehouses.First(); !warehouses.Eof(); warehouses.Next())
         warehouse_names_[warehouses.FieldByName("FDP_CODIGO")->AsInteger()] = RowText(warehouses, "FDP_DESCRIPCION");
   }
   if (what.Lots) {
     nuxtor::TNUXTORTable lots;
-    if (OpenMasterTable(lots, b, "Sinvlote" + prefix)) {
+    if (TryOpenReportMaster(lots, b, "Sinvlote" + prefix)) {
       for (lots.First(); !lots.Eof(); lots.Next()) {
         if (!RowVisible(lots, "FL_VISIBLE")) continue;
         nuxtor::TField* expiry = lots.FieldByName("FL_VENCIMIENTO");
@@ -87,7 +77,7 @@ TProductDetails::TProductDetails(const TReportBlock& b, TWhat what) {
   }
   if (what.Offers) {
     nuxtor::TNUXTORTable offers;
-    if (OpenMasterTable(offers, b, "SInvOferta")) {
+    if (TryOpenReportMaster(offers, b, "SInvOferta")) {
       for (offers.First(); !offers.Eof(); offers.Next()) {
         if (!RowVisible(offers, "FO_VISIBLE")) continue;
         TOfferDetail offer;
@@ -102,7 +92,7 @@ TProductDetails::TProductDetails(const TReportBlock& b, TWhat what) {
   }
   if (what.Serials) {
     nuxtor::TNUXTORTable serials;
-    if (OpenMasterTable(serials, b, "Sseriales" + prefix)) {
+    if (TryOpenReportMaster(serials, b, "Sseriales" + prefix)) {
       for (serials.First(); !serials.Eof(); serials.Next()) {
         if (serials.FieldByName("FS_TIPO")->AsInteger() != 2 || !RowVisible(serials, "FS_VISIBLE")) continue;
         serials_[RowText(serials, "FS_CODIGOP")].emplace_back(serials.FieldByName("FS_DEPOSITO")->AsInteger(),
@@ -112,21 +102,21 @@ TProductDetails::TProductDetails(const TReportBlock& b, TWhat what) {
   }
   if (what.Suppliers) {
     nuxtor::TNUXTORTable links, suppliers;
-    if (OpenMasterTable(links, b, "Sprovinvent"))
+    if (TryOpenReportMaster(links, b, "Sprovinvent"))
       for (links.First(); !links.Eof(); links.Next())
         suppliers_[RowText(links, "FTP_CODEPRODUCTO")].push_back(RowText(links, "FTP_CODPROVEEDOR"));
     for (auto& [code, list] : suppliers_) {
       std::sort(list.begin(), list.end());
       list.erase(std::unique(list.begin(), list.end()), list.end());
     }
-    if (OpenMasterTable(suppliers, b, "Sproveedor"))
+    if (TryOpenReportMaster(suppliers, b, "Sproveedor"))
       for (suppliers.First(); !suppliers.Eof(); suppliers.Next())
         supplier_names_[RowText(suppliers, "FP_CODIGO")] = RowText(suppliers, "FP_DESCRIPCION");
   }
   if (what.Parts) {
     parts_ = CompositeParts(b);
     nuxtor::TNUXTORTable products;
-    if (OpenMasterTable(products, b, "Sinventario" + prefix))
+    if (TryOpenReportMaster(products, b, "Sinventario" + prefix))
       for (products.First(); !products.Eof(); products.Next())
         product_names_[RowText(products, "FI_CODIGO")] = RowText(products, "FI_DESCRIPCION");
   }

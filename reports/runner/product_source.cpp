@@ -39,15 +39,6 @@ bool OpenFolderTable(nuxtor::TNUXTORTable& table, const std::string& folder, con
 
 namespace {
 
-bool OpenMaster(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
-  try {
-    OpenReportMaster(table, b, name);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 // The block's codes were converted by the launcher: they compare as given.
 // Without a warehouse chosen, a product's location is that of its first
 // stock row in any warehouse.
@@ -134,7 +125,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   const int32_t warehouse = by_warehouse ? static_cast<int32_t>(std::atol(warehouse_text.c_str())) : 0;
 
   nuxtor::TNUXTORTable suppliers, stock_rows, fixed, products;
-  const bool has_suppliers = OpenMaster(suppliers, b, "Sprovinvent");
+  const bool has_suppliers = TryOpenReportMaster(suppliers, b, "Sprovinvent");
   const bool has_stock = OpenPeriodTable(stock_rows, b, "SinvDep" + prefix);
   // The stock rows: per product its warehouse stock and first location.
   std::map<std::string, std::pair<Currency, Currency>> warehouse_stock;  // stock, detailed
@@ -163,7 +154,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     }
   }
   std::map<std::string, std::pair<RegCostos, std::array<Currency, 7>>> costs;
-  if (OpenMaster(fixed, b, "SFixed" + prefix)) {
+  if (TryOpenReportMaster(fixed, b, "SFixed" + prefix)) {
     for (fixed.First(); !fixed.Eof(); fixed.Next()) {
       if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
       nuxtor::TField* image = fixed.FieldByName("FX_COSTOS");

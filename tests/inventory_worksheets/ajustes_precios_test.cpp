@@ -87,14 +87,18 @@ class AjustesPreciosTest : public WorksheetTest {
     t.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
     t.Post();
   }
-  void SetMoneda(const char* code, const char* moneda) {
+  // Currencies managed, "1" local, P0004 priced in dollars ("2").
+  void UseDollarProduct() {
     nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
     TTableStateGuard guard(products);
     products.SetIndexName("");
-    ASSERT_TRUE(products.FindKey({nuxtor::Variant(code)}));
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0004")}));
     products.Edit();
-    products.FieldByName("FI_MONEDA")->SetAsString(moneda);
+    products.FieldByName("FI_MONEDA")->SetAsString("2");
     products.Post();
+    Settings().ManageMonedas = true;
+    Settings().CodigoMonedaLocal = "1";
+    TKelvoAjustesForm::InitTipoOperacion('C');
   }
   RegCostos Costs(const char* code) {
     nuxtor::TNUXTORTable& t = modules->SistemaFiles.FX_FIXED;
@@ -195,10 +199,7 @@ TEST_F(AjustesPreciosTest, TrainingWritesNothingYetReportsSuccessAndEmptiesTheSh
 }
 
 TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
-  SetMoneda("P0004", "2");
-  Settings().ManageMonedas = true;
-  Settings().CodigoMonedaLocal = "1";
-  TKelvoAjustesForm::InitTipoOperacion('C');
+  UseDollarProduct();
   TKelvoAjustesPreciosForm w(*modules);
   w.show();
   ASSERT_GE(w.IndexAjusteCambio, 0);
@@ -226,10 +227,7 @@ TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
 // question, with the dollar product only, on its foreign prices; back to
 // the local currency, every product again.
 TEST_F(AjustesPreciosTest, ChoosingACurrencyFillsTheSheetAgainForIt) {
-  SetMoneda("P0004", "2");
-  Settings().ManageMonedas = true;
-  Settings().CodigoMonedaLocal = "1";
-  TKelvoAjustesForm::InitTipoOperacion('C');
+  UseDollarProduct();
   TKelvoAjustesPreciosForm w(*modules);
   w.show();
   FixTenPercent(w);
@@ -370,18 +368,7 @@ TEST_F(AjustesPreciosTest, TheForeignCompositeKindTakesThePartsForeignPricesByTh
   modules->SistemaFiles.SistemaOpenFiles();
   inv().InventarioOpenFiles();
   EditCosts("P0004", [](RegCostos& r) { r.Precios[0].TotalPrecioEx = C("0.20"); });
-  {
-    nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
-    TTableStateGuard guard(products);
-    products.SetIndexName("");
-    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0004")}));
-    products.Edit();
-    products.FieldByName("FI_MONEDA")->SetAsString("2");
-    products.Post();
-  }
-  Settings().ManageMonedas = true;
-  Settings().CodigoMonedaLocal = "1";
-  TKelvoAjustesForm::InitTipoOperacion('C');
+  UseDollarProduct();
   TKelvoAjustesPreciosForm w(*modules);
   w.show();
   ASSERT_GE(w.IndexAjusteCompuestoDlr, 0);

@@ -288,6 +288,12 @@ TEST_F(InventoryReportsTest, GeneralToPdfAndDataText) {
   const QByteArray data = ReadFile(Disk(Settings().REPORTPATH, "General.TXT"));
   EXPECT_EQ(data.count("\r\n"), 6);
   EXPECT_TRUE(data.startsWith("C"));
+  // The text grid, RTF, spreadsheet, HTML and the pages JSON carry the total too.
+  for (const int output : {2, 3, 4, 5, 7}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, output, true), 0);
+    EXPECT_TRUE(ReadFile(ReportOutputPath(block, output).toStdString()).contains("541,90"));
+  }
 }
 
 }  // namespace
