@@ -780,7 +780,8 @@ class TInventoryReport : public TReportContent {
                      {"Costo de ventas", TReportColumnKind::Amount, 14},
                      {"Utilidad", TReportColumnKind::Amount, 14},
                      {"%", TReportColumnKind::Percent, 8}};
-    for (const TSum& x : ordered)
+    TSum total;
+    for (const TSum& x : ordered) {
       table.AddRow({}, {{x.Key, {}},
                         {x.Description, {}},
                         {{}, x.Units},
@@ -788,6 +789,12 @@ class TInventoryReport : public TReportContent {
                         {{}, x.Cost},
                         {{}, x.Amount - x.Cost},
                         {{}, percent(x)}});
+      total.Amount += x.Amount, total.Cost += x.Cost;
+    }
+    // The percentage of the grand sums, which the summary cannot add up.
+    if (!ordered.empty())
+      table.AddRow({}, {{"", {}}, {"% del total", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {{}, percent(total)}})
+          .Summed = false;
     return true;
   }
 

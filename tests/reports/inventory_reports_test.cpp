@@ -642,12 +642,16 @@ TEST_F(InventoryProfitTest, ByProfitAndByPercentage) {
     return MakeInventoryReport(6)->Select({block, 6, true, dates}, progress);
   };
   TReportTable table = run(2);
-  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0003", "P0004"));
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0003", "P0004", ""));
   EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("2.40"));
   EXPECT_EQ(table.Rows[1].Cells[5].Value, Curr("1.60"));
   EXPECT_EQ(table.Rows[2].Cells[5].Value, Curr("1.10"));
+  // The grand sums' percentage: (1 − 20.10 ÷ 25.20) × 100, outside the sums.
+  EXPECT_EQ(table.Rows[3].Cells[1].Text, "% del total");
+  EXPECT_EQ(table.Rows[3].Cells[6].Value, Curr("20.24"));
+  EXPECT_EQ(ReportLines(table).back().Sums[3], Curr("25.20"));
   table = run(3);
-  EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004"));
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004", ""));
   EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("21.05"));
   EXPECT_EQ(table.Rows[1].Cells[6].Value, Curr("20"));
   EXPECT_EQ(table.Rows[2].Cells[6].Value, Curr("19.64"));
