@@ -931,12 +931,20 @@ TEST_F(InventoryDetailsTest, SerialsSuppliersWarehousesAndParts) {
   table = General("K0001", "K0001", [](auto& f) { f.Compuestos = true; });
   EXPECT_THAT(Lines(table), ElementsAre("K0001|Combo desayuno|—", "|   Parte P0001 Harina de maíz 1 kg|2",
                                         "|   Parte P0004 Café molido 500 g|1"));
-  std::vector<uint8_t> bytes = Block(Launcher(0), [] {
+  TInventoryLauncherState l = Launcher(0);
+  l.Desde = l.Hasta = "K0001";
+  std::vector<uint8_t> bytes = Block(l, [] {
     TInventoryFilterState f;
     f.Compuestos = f.DetallarLotes = true;
     return f;
   }());
   TReportBlock block(bytes);
+  // The pages: the parts print under the composite, which alone is counted.
+  block.SetText(Dll_FileNameExport, "Partes");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 7, true), 0);
+  const QString pages = QString::fromUtf8(ReadFile(ReportOutputPath(block, 7).toStdString()));
+  EXPECT_TRUE(pages.contains(QStringLiteral("   Parte P0004 Café molido 500 g")));
+  EXPECT_TRUE(pages.contains(QStringLiteral("Registros: 1"))) << pages.toStdString().substr(0, 300);
   EXPECT_THAT(MakeInventoryReport(0)->SheetLines({block, 0, true, std::nullopt}),
               ::testing::Contains("Opciones: Incluir items sin existencia, Incluir partes de los compuestos, Detallar Lotes"));
 }
