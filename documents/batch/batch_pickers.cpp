@@ -8,6 +8,7 @@
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "core/shell/leaf_chooser.h"
+#include "documents/batch/charge_lines.h"
 #include "masters/master_screen_parts.h"
 #include "documents/framework/product_info.h"
 #include "engine/dataset/fields.h"

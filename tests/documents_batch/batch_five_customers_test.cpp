@@ -123,13 +123,14 @@ TEST_F(BatchFiveCustomersTest, DueCustomersAreBilledOnceWithTheirAdvanceTaxAndNe
   std::vector<std::string> customers;
   for (size_t i = 0; i < invoices.size(); ++i) {
     const RegEncOperacion& h = invoices[i];
-    customers.push_back(h.Responsable.str());
-    EXPECT_EQ(h.Total_OrdenCompra.str(), "Facturas en lote : 00000001") << h.Responsable.str();
-    EXPECT_EQ(DateOf(h.TotalF_Vencimiento), Day(14, 4)) << h.Responsable.str();
-    EXPECT_EQ(h.Total_Bruto, Currency::FromInteger(100)) << h.Responsable.str();
-    if (i > 0)
+    customers.push_back(h.Responsable);
+    EXPECT_EQ(h.Total_OrdenCompra.str(), "Facturas en lote : 00000001") << h.Responsable;
+    EXPECT_EQ(DateOf(h.TotalF_Vencimiento), Day(14, 4)) << h.Responsable;
+    EXPECT_EQ(h.Total_Bruto, Currency::FromInteger(100)) << h.Responsable;
+    if (i > 0) {
       EXPECT_EQ(std::stoll(h.NumeroDocumento.str()), std::stoll(invoices[i - 1].NumeroDocumento.str()) + 1)
           << "consecutive numbers";
+    }
   }
   EXPECT_EQ(customers, (std::vector<std::string>{"C1", "C2", "C3", "C5"})) << "C4 is not due before 20/03";
 
