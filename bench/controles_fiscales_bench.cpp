@@ -117,7 +117,7 @@ void BM_ControlesListing(benchmark::State& state) {
   if (bare_seconds > 0) state.counters["ratio"] = per_run / bare_seconds;
 }
 
-BENCHMARK(BM_BareControlesQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ControlesListing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareControlesQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ControlesListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
