@@ -89,14 +89,15 @@ class PreliminarySearchTest : public EditorsTest {
     ASSERT_EQ(QApplication::focusWidget(), button);
     Key(Qt::Key_Space);
   }
-  // C0002's rows of the preliminary: code, authorised person.
+  // C0002's rows of the preliminary (its tables are taken: read through
+  // them): code, authorised person.
   std::vector<std::string> Rows() {
     std::vector<std::string> out;
-    nuxtor::TNUXTORTable& d = Open("SDetalleLote");
+    nuxtor::TNUXTORTable& d = preliminary->Lines();
+    d.SetIndexName("");
     for (d.First(); !d.Eof(); d.Next())
       if (d.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString() == "C0002")
         out.push_back(d.FieldByName("FDI_CODIGO")->AsString() + " " + d.FieldByName("FDI_AUTORIZADO")->AsString());
-    d.Close();
     return out;
   }
 
