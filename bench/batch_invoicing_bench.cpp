@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_charges.h"
 #include "bench/bench_company.h"
 #include "bench/bench_database.h"
 #include "core/cost_record.h"
@@ -141,24 +142,8 @@ void BM_BareChargeReads(benchmark::State& state) {
       fixed.SetIndexName("");
       if (!fixed.FindKey({Variant(std::string("9")), Variant(customer.Codigo)})) continue;
       sum += fixed.FieldByName("FX_COMPRASANO")->AsCurrency();
-      charges.SetIndexName("FCF_KEYLOAD");
-      const nuxtor::TKeyValues key{Variant(int32_t{0}), Variant(customer.Codigo)};
-      charges.SetRange(key, key);
-      std::vector<std::string> codes;
-      for (charges.First(); !charges.Eof(); charges.Next()) {
-        codes.push_back(charges.FieldByName("FCF_CODIGOPRODUCTO")->AsString());
-        sum += charges.FieldByName("FCF_CANTIDAD")->AsCurrency();
-      }
-      charges.CancelRange();
-      for (const std::string& code : codes) {
-        products.SetIndexName("");
-        if (!products.FindKey({Variant(code)})) continue;
-        sum += products.FieldByName("FI_CAPACIDAD")->AsCurrency();
-        if (!fixed.FindKey({Variant(std::string("B")), Variant(code)})) continue;
-        RegCostos costs = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
-        ReadFixedCostos(costs);
-        sum += costs.Precios[0].SinImpuesto;
-      }
+      kelvo_bench::BareProductReads(products, fixed, kelvo_bench::BareChargeProducts(charges, customer.Codigo, sum),
+                                    sum);
     }
     seconds += kelvo_bench::ProcessSeconds() - start;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_charges.h"
 #include "bench/bench_company.h"
 #include "bench/bench_database.h"
 #include "core/cost_record.h"
@@ -88,24 +89,10 @@ void BM_BareDueChargeReads(benchmark::State& state) {
     fixed.SetIndexName("");
     if (fixed.FindKey({Variant(std::string("9")), Variant(std::string(kCustomer))}))
       sum += Currency::FromDouble(fixed.FieldByName("FX_ULTIMOCORTE")->AsDateTime());
-    charges.SetIndexName("FCF_KEYLOAD");
-    const nuxtor::TKeyValues key{Variant(int32_t{0}), Variant(std::string(kCustomer))};
-    charges.SetRange(key, key);
-    std::set<std::string> codes;
-    for (charges.First(); !charges.Eof(); charges.Next()) {
-      codes.insert(charges.FieldByName("FCF_CODIGOPRODUCTO")->AsString());
-      sum += charges.FieldByName("FCF_CANTIDAD")->AsCurrency();
-    }
-    charges.CancelRange();
-    for (const std::string& code : codes) {
-      products.SetIndexName("");
-      if (!products.FindKey({Variant(code)})) continue;
-      sum += products.FieldByName("FI_CAPACIDAD")->AsCurrency();
-      if (!fixed.FindKey({Variant(std::string("B")), Variant(code)})) continue;
-      RegCostos costs = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
-      ReadFixedCostos(costs);
-      sum += costs.Precios[0].TotalPrecio;
-    }
+    // Each product once, as the offer reads it.
+    const std::vector<std::string> charged = kelvo_bench::BareChargeProducts(charges, kCustomer, sum);
+    const std::set<std::string> codes(charged.begin(), charged.end());
+    kelvo_bench::BareProductReads(products, fixed, {codes.begin(), codes.end()}, sum);
     seconds += kelvo_bench::ProcessSeconds() - start;
   }
   benchmark::DoNotOptimize(sum);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_charges.h"
 #include "bench/bench_company.h"
 #include "bench/bench_database.h"
-#include "core/cost_record.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "documents/batch/template_prices.h"
@@ -97,16 +97,9 @@ void BM_BareTemplateReadsWrites(benchmark::State& state) {
                         detail.FieldByName("FDP_COSTOS")->AsBytes()});
       }
       detail.CancelRange();
-      for (const TRow& row : rows) {
-        products.SetIndexName("");
-        if (!products.FindKey({Variant(row.Product)})) continue;
-        sum += products.FieldByName("FI_CAPACIDAD")->AsCurrency();
-        fixed.SetIndexName("");
-        if (!fixed.FindKey({Variant(std::string("B")), Variant(row.Product)})) continue;
-        RegCostos costs = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
-        ReadFixedCostos(costs);
-        sum += costs.Precios[0].SinImpuesto;
-      }
+      std::vector<std::string> codes;
+      for (const TRow& row : rows) codes.push_back(row.Product);
+      kelvo_bench::BareProductReads(products, fixed, codes, sum);
       // The same rows written back with what they hold: the prices stay
       // changed for the recalculation that follows.
       TDataTransaction transaction(m.SistemaFiles.qzDataBaseI, {&header, &detail});
