@@ -267,8 +267,8 @@ void BM_BatchRun(benchmark::State& state) {
   if (posted_seconds > 0) state.counters["ratio"] = per_run / posted_seconds;
 }
 
-BENCHMARK(BM_BareChargeReads)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BatchChargeLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareChargeReads)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BatchChargeLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BatchDocumentsPosted)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BatchRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
