@@ -148,6 +148,7 @@ TEST_F(PreliminarySearchTest, AModifiedLineTakesAnActivePersonAndRefusesAnInacti
   chosen = QString::fromStdString(activo);
   Press(w.EditAutorizado, w.B_BuscarAutorizado);
   EXPECT_EQ(w.EditAutorizado->text(), "MARIA PEREZ");
+  w.grab().save(KELVO_SCREENSHOT_DIR "/preliminar_autorizado.png");
   Alt(w.B_Aceptar, Qt::Key_A);
   EXPECT_EQ(Rows(), std::vector<std::string>{"P0004 " + activo});
 
