@@ -19,17 +19,21 @@ TOrderGroup MakeOrderGroup(QWidget* parent) {
   return g;
 }
 
+void AddRadioButtons(QGroupBox* box, const char* const* captions, std::size_t count, const QString& prefix,
+                     std::size_t checked, QRadioButton** out) {
+  auto* layout = new QVBoxLayout(box);
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = new QRadioButton(QString::fromUtf8(captions[i]), box);
+    out[i]->setObjectName(prefix + QString::number(i + 1));
+    layout->addWidget(out[i]);
+  }
+  if (checked < count) out[checked]->setChecked(true);
+}
+
 TStatusGroup MakeStatusGroup(QWidget* parent, const QString& title) {
   TStatusGroup g;
   g.Box = new QGroupBox(title, parent);
   g.Box->setObjectName(QStringLiteral("GroupBoxActivos"));
-  auto* activos = new QVBoxLayout(g.Box);
-  const char* status[] = {"Si", "No", "Todos"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    g.R[i] = new QRadioButton(QString::fromUtf8(status[i]), g.Box);
-    g.R[i]->setObjectName(QStringLiteral("R%1").arg(i + 1));
-    activos->addWidget(g.R[i]);
-  }
-  g.R[2]->setChecked(true);
+  g.R = MakeRadioButtons<3>(g.Box, {"Si", "No", "Todos"}, QStringLiteral("R"), 2);
   return g;
 }

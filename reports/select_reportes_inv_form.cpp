@@ -39,6 +39,7 @@
 #include "core/prompt_service.h"
 #include "reports/filtro_operaciones_form.h"
 #include "reports/inventory_filter_context.h"
+#include "reports/launcher_groups.h"
 #include "reports/report_lookups.h"
 #include "reports/report_query.h"
 #include "reports/runner/report_library_runner.h"
@@ -99,15 +100,9 @@ TKelvoSelectReportesInvForm::TKelvoSelectReportesInvForm(TKelvoDataModules& modu
   Orden_Puesto = order_button("Orden_Puesto", "Puesto", 4);
   Orden_Codigo->setChecked(true);
   top->addWidget(GroupBoxOrder);
-  GroupBoxActivos = new QGroupBox(QStringLiteral("Activos"), Body);
-  auto* activos = new QVBoxLayout(GroupBoxActivos);
-  const char* status[] = {"Si", "No", "Todos"};
-  for (std::size_t i = 0; i < R.size(); ++i) {
-    R[i] = new QRadioButton(QString::fromUtf8(status[i]), GroupBoxActivos);
-    R[i]->setObjectName(QStringLiteral("R%1").arg(i + 1));
-    activos->addWidget(R[i]);
-  }
-  R[2]->setChecked(true);
+  const TStatusGroup status = MakeStatusGroup(Body, QStringLiteral("Activos"));
+  GroupBoxActivos = status.Box;
+  R = status.R;
   top->addWidget(GroupBoxActivos);
   GroupFormato = new QGroupBox(QStringLiteral("Seleccionar Formato"), Body);
   auto* formato = new QVBoxLayout(GroupFormato);

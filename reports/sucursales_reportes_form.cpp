@@ -225,14 +225,8 @@ QWidget* TqzSucursalesReportesForm::BuildProductos() {
   grid->addWidget(KindsGroup(page, "P", true, P), 1, 0);
 
   auto* expresado = new QGroupBox(QStringLiteral("Expresado en :"), page);
-  auto* ways = new QVBoxLayout(expresado);
-  const char* captions[] = {"Unidades", "Monto sin Impuestos", "Monto con Impuestos"};
-  for (std::size_t i = 0; i < Expresado.size(); ++i) {
-    Expresado[i] = new QRadioButton(QString::fromUtf8(captions[i]), expresado);
-    Expresado[i]->setObjectName(QStringLiteral("Expresado%1").arg(i + 1));
-    ways->addWidget(Expresado[i]);
-  }
-  Expresado[0]->setChecked(true);
+  Expresado = MakeRadioButtons<3>(expresado, {"Unidades", "Monto sin Impuestos", "Monto con Impuestos"},
+                                  QStringLiteral("Expresado"), 0);
   grid->addWidget(expresado, 2, 0);
 
   auto* options = new QGroupBox(page);
