@@ -122,6 +122,44 @@ class TFolderDatabase {
 };
 
 
+// The areas a reception reads and writes, opened for its length; an area
+// that was open already (another window's) is left open.
+class TAreasOpen {
+ public:
+  explicit TAreasOpen(TKelvoDataModules& m) : m_(m) {
+    sistema_ = !m.SistemaFiles.FX_FIXED.Active();
+    if (sistema_) m.SistemaFiles.SistemaOpenFiles();
+    inventario_ = !m.InventarioFiles.FI_INVENTARIOS.Active();
+    if (inventario_) m.InventarioFiles.InventarioOpenFiles();
+    clientes_ = !m.ClientesFiles.FC_CLIENTE.Active();
+    if (clientes_) m.ClientesFiles.ClientesOpenFiles(true);
+    proveedores_ = !m.ProveedoresFiles.FP_PROVEEDOR.Active();
+    if (proveedores_) m.ProveedoresFiles.ProveedoresOpenFiles(true);
+    bancos_ = !m.BancosFiles.FTB_TRANBANCOS.Active();
+    if (bancos_) m.BancosFiles.BancosOpenFiles();
+    trans_ = !m.DataModuleTrans.FTI_OPERACIONINV.Active();
+    if (trans_) m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  }
+  ~TAreasOpen() {
+    try {
+      if (trans_) m_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+      if (bancos_) m_.BancosFiles.BancosCloseFiles();
+      if (proveedores_) m_.ProveedoresFiles.ProveedoresCloseFiles();
+      if (clientes_) m_.ClientesFiles.ClientesCloseFiles();
+      if (inventario_) m_.InventarioFiles.InventarioCloseFiles();
+      if (sistema_) m_.SistemaFiles.SistemaCloseFiles();
+    } catch (...) {
+    }
+  }
+  TAreasOpen(const TAreasOpen&) = delete;
+  TAreasOpen& operator=(const TAreasOpen&) = delete;
+
+ private:
+  TKelvoDataModules& m_;
+  bool sistema_ = false, inventario_ = false, clientes_ = false, proveedores_ = false, bancos_ = false,
+       trans_ = false;
+};
+
 }  // namespace
 
 struct THeadOfficeReception::TPaquete {
@@ -173,6 +211,7 @@ TPackageExpectation THeadOfficeReception::Expected() {
 std::string THeadOfficeReception::NombreSucursal(int code) { return TRegister().Field(code, "FS_NOMBRE"); }
 
 std::vector<TPendingPackage> THeadOfficeReception::Listar() {
+  TAreasOpen areas(modules_);
   TNUXTORTable journal;
   posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
   TExchangeJournal log(journal);
@@ -190,6 +229,7 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
     outcome.Bloqueado = true;
     return outcome;
   }
+  TAreasOpen areas(modules_);
   const std::vector<TPendingPackage> list = Listar();
   for (const TPendingPackage& entry : list) {
     if (entry.Estado != kPendiente) continue;
@@ -212,6 +252,7 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
 }
 
 void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOutcome& outcome) {
+  TAreasOpen areas(modules_);
   const std::string recibos = SucursalesFolder(kRecibos);
   const TPackageExpectation expected = Expected();
   TPaquete p;
