@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exchange/exchange_lock.h"
 #include "exchange/head_office_reception.h"
 #include "tests/exchange/reception_fixture.h"
 #include "tests/support/commit_kill.h"
@@ -48,6 +49,30 @@ KELVO_SCENARIO(reception_killed_at) {
   }
   kelvo_test::KillAtCommitStep(0);
   return outcome.Rechazos.empty() ? 0 : 1;
+}
+
+// A station receiving the packages of `args[0]`; with args[1] "hold" it
+// says "held" once the first package is unpacked and waits for a line.
+// Exit code 0 applied, 1 refused, 3 stopped by the other station's marker.
+KELVO_SCENARIO(reception_station) {
+  ChildCompany company(args.at(0));
+  Settings().CodigoMonedaLocal = "1";
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "exchange_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  if (args.at(1) == "hold") {
+    THeadOfficeReception::SetStepHook([](int step) {
+      if (step != 1) return;
+      kelvo_test::ScenarioSay("held");
+      kelvo_test::ScenarioWait();
+    });
+  }
+  THeadOfficeReception reception(*company.modules);
+  const TReceptionOutcome outcome = reception.RecibirArchivosEnPrincipal();
+  if (outcome.Bloqueado) return 3;
+  return outcome.Rechazos.empty() && outcome.Aplicados == 1 ? 0 : 1;
 }
 
 class ReceptionKillTest : public ReceptionTest {
@@ -148,6 +173,19 @@ TEST_F(ReceptionKillTest, AKillLeavesThePackagePendingOrWholeAndTheRerunAppliesI
       EXPECT_EQ(Seen([&] { return Everything(); }), applied);
     }
   }
+}
+
+TEST_F(ReceptionKillTest, TwoStationsPressingSiguienteTogetherTheMarkerRefusesOne) {
+  SendPackage();
+  for (auto& table : opened) table->Close();
+  opened.clear();
+  modules.reset();
+  kelvo_test::ScenarioProcess first("reception_station", {folder, "hold"});
+  ASSERT_EQ(first.ReadLine(), "held");
+  EXPECT_EQ(kelvo_test::RunScenario("reception_station", {folder, "go"}), 3);
+  first.SendLine("go");
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + kExchangeLockName));
 }
 
 }  // namespace
