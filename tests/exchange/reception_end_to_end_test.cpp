@@ -122,18 +122,8 @@ class ReceptionEndToEndTest : public ReceptionTest {
     modules.reset();
     UseCompany(company);
     CreateModules();
-    TKelvoSettings& s = Settings();
-    s.FechaSistema = "15/03/2026";
-    s.LenDocument = 8;
-    s.ActiveUser = "1";
-    s.CodigoMonedaLocal = "1";
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->ClientesFiles.ClientesOpenFiles(true);
-    modules->ProveedoresFiles.ProveedoresOpenFiles(true);
-    modules->BancosFiles.BancosOpenFiles();
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    Connect();
+    Settings().CodigoMonedaLocal = "1";
   }
 
   void SetUp() override {

@@ -24,6 +24,19 @@ namespace {
 
 int g_kill_at_step = 0;
 
+// The payment window a reception keeps needs an application in the child.
+struct TChildApplication {
+  static bool Offscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }
+  bool offscreen = Offscreen();  // before the application
+  int argc = 1;
+  char name[15] = "exchange_tests";
+  char* argv[2] = {name, nullptr};
+  QApplication application{argc, argv};
+};
+
 // Receives the packages of `args[0]`, killed at commit step args[1] (0:
 // none) or after reception step args[2] (0: none); exit code 1 when a
 // package was refused.
@@ -31,11 +44,7 @@ KELVO_SCENARIO(reception_killed_at) {
   ChildCompany company(args.at(0));
   Settings().CodigoMonedaLocal = "1";
   Settings().FechaSistema = "15/03/2026";
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "exchange_tests";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  TChildApplication application;
   SameRunEveryTime();
   g_kill_at_step = std::stoi(args.at(2));
   THeadOfficeReception::SetStepHook([](int step) {
@@ -57,11 +66,7 @@ KELVO_SCENARIO(reception_killed_at) {
 KELVO_SCENARIO(reception_station) {
   ChildCompany company(args.at(0));
   Settings().CodigoMonedaLocal = "1";
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "exchange_tests";
-  char* argv[] = {name, nullptr};
-  QApplication application(argc, argv);
+  TChildApplication application;
   if (args.at(1) == "hold") {
     THeadOfficeReception::SetStepHook([](int step) {
       if (step != 1) return;
