@@ -91,11 +91,13 @@ bool ExisteRegistro(std::string& path) {
 
 }  // namespace
 
-void RegisterSucursalUnitForm() {
+void RegisterSucursalUnitForm(TKelvoDataModules* modules) {
   TWindowClass window_class;
   window_class.Subsystem = kSubsystem;
-  window_class.Create = [](const TWindowRequest& request) -> QDialog* {
-    return new TqzSucursalUnitForm(request.Owner);
+  window_class.Create = [modules](const TWindowRequest& request) -> QDialog* {
+    auto* form = new TqzSucursalUnitForm(request.Owner);
+    form->Modules = modules;
+    return form;
   };
   RegisterWindowClass("TqzSucursalUnitForm", std::move(window_class));
 }
@@ -113,6 +115,8 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->addWidget(BuildUsuarios());
   // The pages of the options still to come hold nothing yet.
   for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
+  // The branch's pages.
+  BuildRegistroPages();
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -232,6 +236,8 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     CancelarOperacion();
     return page;
   }
+  // The branch's pages.
+  if (page == kTabRegistrar || page == kTabEnvios) return OkLoadPaginaSucursal(page);
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -340,6 +346,19 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 9:
       CancelarOperacion();
+      return;
+    // The branch's pages.
+    case 20:
+      done(mrCancel);
+      return;
+    case 21:
+      SelectDirectorio(EditRegistro);
+      return;
+    case 22:
+      RegistrarSucursal();
+      return;
+    case 23:
+      EnviarArchivoDeSucursal();
       return;
     default:
       // Modifying or deleting a branch, the exports and the receptions come later.

@@ -12,7 +12,10 @@
 #include "core/widgets/eform.h"
 #include "exchange/branch_register.h"
 
+class QButtonGroup;
 class QCheckBox;
+class QProgressBar;
+class TKelvoDataModules;
 class QComboBox;
 class QPlainTextEdit;
 class QRadioButton;
@@ -22,8 +25,9 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
-// Makes the window known to the window factory (subsystem 21).
-void RegisterSucursalUnitForm();
+// Makes the window known to the window factory (subsystem 21); its runs
+// work on `modules` (the branch's registration and sending need them).
+void RegisterSucursalUnitForm(TKelvoDataModules* modules = nullptr);
 
 class TqzSucursalUnitForm : public TEForm {
   Q_OBJECT
@@ -87,6 +91,26 @@ class TqzSucursalUnitForm : public TEForm {
   // 0 browsing, 1 including a branch.
   int TipoOperacion = 0;
 
+  // The branch's pages, TabRegistrar and TabEnvios (sucursal_registro_pages.cpp).
+  TKelvoDataModules* Modules = nullptr;
+  QLineEdit* EditRegistro = nullptr;
+  QPushButton* B_CarpetaRegistro = nullptr;
+  QPushButton* B_SiguienteRegistro = nullptr;
+  QListWidget* ListaSucesos = nullptr;
+  QLabel* LabelCopy = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QButtonGroup* RadioTipoEnvio = nullptr;  // "Email", "Respaldo de Datos", "Manual"
+  QLineEdit* EmailEnvio = nullptr;
+  QCheckBox* CheckTransferExistencia = nullptr;
+  QPushButton* B_SiguienteEnvio = nullptr;
+  // The folder chooser on a folder field ("Unidad no disponible" on a drive
+  // that cannot be read).
+  void SelectDirectorio(QLineEdit* field);
+  void RegistrarSucursal();
+  void EnviarArchivoDeSucursal();
+  // Mode 0 puts the stored transport choice on TabEnvios, mode 1 stores it.
+  void SaveConfiguracionEnvio(int mode);
+
  private:
   // The pages' places in MainPage.
   enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
@@ -107,4 +131,9 @@ class TqzSucursalUnitForm : public TEForm {
   bool CrearSucursal();
   // Sends the new package by the branch's method.
   void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
+  // The branch's pages (sucursal_registro_pages.cpp).
+  enum : int { kTabRegistrar = 9, kTabEnvios = 10 };
+  void BuildRegistroPages();
+  int OkLoadPaginaSucursal(int page);
+  void Meter(int percent);
 };
