@@ -119,7 +119,7 @@ void TqzSucursalUnitForm::BuildRegistroPages() {
                     envios);
   auto* methods = new QVBoxLayout(group);
   RadioTipoEnvio = new QButtonGroup(envios);
-  const char* const captions[3] = {"E&mail", "&Respaldo de Datos", "&Manual"};
+  const char* const captions[3] = {"&Email", "&Respaldo de Datos", "&Manual"};
   for (int i = 0; i < 3; ++i) {
     auto* radio = new QRadioButton(QString::fromUtf8(captions[i]), group);
     radio->setObjectName(QStringLiteral("RadioTipoEnvio%1").arg(i));
@@ -305,7 +305,11 @@ void TqzSucursalUnitForm::EnviarArchivoDeSucursal() {
     const TEnvioPaquete mailed = EnviarXEmail(mailer != nullptr ? *mailer : fallback, S(EmailEnvio->text().trimmed()),
                                               folder, sent.Archivo, "Transacciones de " + sent.Registro.Descripcion);
     if (!mailed.Ok) {
-      MessageDlg(mailed.Mensaje + "\nEl paquete quedó en " + sent.Paquete + ".", mtError, mbOK);
+      // The documents are packed and marked: the package waits to be carried.
+      SaveConfiguracionEnvio(1);
+      MessageDlg(mailed.Mensaje + "\nEl paquete se encuentra en " + sent.Paquete + ".", mtError, mbOK);
+      done(mrOk);
+      return;
     }
   } else if (metodo == 1) {
     CopiarFileADisco(this, folder, sent.Archivo, "Enviando transacciones a Oficina Principal");
