@@ -88,7 +88,7 @@ void TqzSucursalUnitForm::BuildRegistroPages() {
   registrar->setObjectName("TabRegistrar");
   auto* layout = new QVBoxLayout(registrar);
   auto* row = new QHBoxLayout;
-  auto* label = new QLabel(QStringLiteral("&Ubicación de Archivo de Registro :"), registrar);
+  auto* label = new QLabel(QStringLiteral("Ubicación de &Archivo de Registro :"), registrar);
   EditRegistro = new QLineEdit(QStringLiteral("C:\\"), registrar);
   EditRegistro->setObjectName("EditRegistro");
   label->setBuddy(EditRegistro);
