@@ -92,6 +92,22 @@ std::vector<std::string> TableFiles(const std::string& folder, const std::string
   return files;
 }
 
+// A fixed-balance row (kind, code), visible, with the cost record `costs`
+// (its 2,307 bytes) when given; a refused post leaves no row in insert state.
+void InsertandoFixed(nuxtor::TNUXTORTable& fixed, const std::string& code, char kind, const uint8_t* costs) {
+  fixed.Append();
+  try {
+    fixed.FieldByName("FX_TIPO")->SetAsString(std::string(1, kind));
+    fixed.FieldByName("FX_CODIGO")->SetAsString(code);
+    fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
+    if (costs != nullptr) fixed.FieldByName("FX_COSTOS")->SetAsBytes({costs, costs + kRegCostosSize});
+    fixed.Post();
+  } catch (...) {
+    fixed.Cancel();
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string OtraCasaMatriz(const std::string& file) {
@@ -226,20 +242,8 @@ void TBranchRegistration::BuildFixed(bool with_cost, char kind, const std::strin
       if (OnProgress) OnProgress(total > 0 ? done * 100 / total : 0);
       const std::string code = loaded.FieldByName(field)->AsString();
       if (fixed.FindKey({nuxtor::Variant(std::string(1, kind)), nuxtor::Variant(code)})) continue;
-      fixed.Append();
-      try {
-        fixed.FieldByName("FX_TIPO")->SetAsString(std::string(1, kind));
-        fixed.FieldByName("FX_CODIGO")->SetAsString(code);
-        fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
-        if (with_cost) {
-          const std::array<uint8_t, kRegCostosSize> zero{};
-          fixed.FieldByName("FX_COSTOS")->SetAsBytes({zero.begin(), zero.end()});
-        }
-        fixed.Post();
-      } catch (...) {
-        fixed.Cancel();
-        throw;
-      }
+      const std::array<uint8_t, kRegCostosSize> zero{};
+      InsertandoFixed(fixed, code, kind, with_cost ? zero.data() : nullptr);
     }
   } catch (...) {
     loaded.Close();
@@ -271,17 +275,7 @@ void TBranchRegistration::IncluirCostosYPrecios(const std::string& unpacked, con
       if (fixed.FindKey({nuxtor::Variant(std::string("B")), nuxtor::Variant(code)})) continue;
       WriteFixedCostos(record);
       const std::array<uint8_t, kRegCostosSize> image = CostosImage(record);
-      fixed.Append();
-      try {
-        fixed.FieldByName("FX_TIPO")->SetAsString("B");
-        fixed.FieldByName("FX_CODIGO")->SetAsString(code);
-        fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
-        fixed.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
-        fixed.Post();
-      } catch (...) {
-        fixed.Cancel();
-        throw;
-      }
+      InsertandoFixed(fixed, code, 'B', image.data());
     }
   } catch (...) {
     products.Close();

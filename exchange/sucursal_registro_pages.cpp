@@ -72,6 +72,17 @@ void TqzSucursalUnitForm::BuildRegistroPages() {
     MainPage->removeWidget(old);
     delete old;
   };
+  // "S&iguiente" (its tag) and "&Salir" at the foot of a page.
+  const auto siguiente_salir = [this](QVBoxLayout* page, int tag, const char* name) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton* siguiente = Button(QStringLiteral("S&iguiente"), tag, page->parentWidget());
+    siguiente->setObjectName(name);
+    buttons->addWidget(siguiente);
+    buttons->addWidget(Button(QStringLiteral("&Salir"), 20, page->parentWidget()));
+    page->addLayout(buttons);
+    return siguiente;
+  };
   // The meter and the status label under the pages.
   auto* status = new QHBoxLayout;
   LabelCopy = new QLabel(this);
@@ -102,13 +113,7 @@ void TqzSucursalUnitForm::BuildRegistroPages() {
   ListaSucesos->setObjectName("ListaSucesos");
   ListaSucesos->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(ListaSucesos, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  B_SiguienteRegistro = Button(QStringLiteral("S&iguiente"), 22, registrar);
-  B_SiguienteRegistro->setObjectName("B_SiguienteRegistro");
-  buttons->addWidget(B_SiguienteRegistro);
-  buttons->addWidget(Button(QStringLiteral("&Salir"), 20, registrar));
-  layout->addLayout(buttons);
+  B_SiguienteRegistro = siguiente_salir(layout, 22, "B_SiguienteRegistro");
   replace(kTabRegistrar, registrar);
 
   auto* envios = new QWidget(MainPage);
@@ -139,13 +144,7 @@ void TqzSucursalUnitForm::BuildRegistroPages() {
   CheckTransferExistencia->setObjectName("CheckTransferExistencia");
   send->addWidget(CheckTransferExistencia);
   send->addStretch();
-  auto* send_buttons = new QHBoxLayout;
-  send_buttons->addStretch();
-  B_SiguienteEnvio = Button(QStringLiteral("S&iguiente"), 23, envios);
-  B_SiguienteEnvio->setObjectName("B_SiguienteEnvio");
-  send_buttons->addWidget(B_SiguienteEnvio);
-  send_buttons->addWidget(Button(QStringLiteral("&Salir"), 20, envios));
-  send->addLayout(send_buttons);
+  B_SiguienteEnvio = siguiente_salir(send, 23, "B_SiguienteEnvio");
   replace(kTabEnvios, envios);
 }
 
