@@ -120,6 +120,8 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->insertWidget(kTabRecepcion, BuildRecepcion());
   MainPage->removeWidget(recepcion);
   delete recepcion;
+  // The branch's pages.
+  BuildRegistroPages();
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -240,6 +242,8 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     return page;
   }
   if (page == kTabRecepcion) return OkLoadRecepcion();
+  // The branch's pages.
+  if (page == kTabRegistrar || page == kTabEnvios) return OkLoadPaginaSucursal(page);
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -354,6 +358,16 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 24:
       RecibirArchivosEnPrincipal();
+      return;
+    // The branch's pages.
+    case 21:
+      SelectDirectorio(EditRegistro);
+      return;
+    case 22:
+      RegistrarSucursal();
+      return;
+    case 23:
+      EnviarArchivoDeSucursal();
       return;
     default:
       // Modifying or deleting a branch, the exports and the receptions come later.
