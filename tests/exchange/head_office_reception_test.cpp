@@ -42,12 +42,12 @@ class HeadOfficeReceptionTest : public ReceptionTest {
     for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
     return total;
   }
-  Currency Saldo(const std::string& bank) {
+  Currency Saldo(const std::string& bank, const char* field = "FX_SALDO") {
     nuxtor::TNUXTORTable& fixed = modules->SistemaFiles.FX_FIXED;
     TTableStateGuard guard(fixed);
     fixed.SetIndexName("");
     fixed.Refresh();
-    return fixed.FindKey({Variant("6"), Variant(bank)}) ? fixed.FieldByName("FX_SALDO")->AsCurrency() : Currency();
+    return fixed.FindKey({Variant("6"), Variant(bank)}) ? fixed.FieldByName(field)->AsCurrency() : Currency();
   }
   std::string Counter() {
     nuxtor::TNUXTORTable& s = modules->SistemaFiles.F_CONFIGINIT;
@@ -103,6 +103,7 @@ TEST_F(HeadOfficeReceptionTest, ABranchPackageIsPostedWholeAndFiledUnderItsBranc
   EXPECT_EQ(receivable, Curr("23.2"));
 
   EXPECT_EQ(Saldo("0102-0001"), Curr("60"));  // a new account: 0 + 100.00 - 40.00
+  EXPECT_EQ(Saldo("0102-0001", "FX_SALDOMONEDAEXT"), Curr("60"));
   nuxtor::TNUXTORTable& movements = modules->BancosFiles.FTB_TRANBANCOS;
   movements.Refresh();
   int from_branch = 0;
@@ -140,6 +141,26 @@ TEST_F(HeadOfficeReceptionTest, ABranchPackageIsPostedWholeAndFiledUnderItsBranc
     EXPECT_EQ(std::string(refusal.what()), "El paquete " + file + " ya fue aplicado.");
   }
   EXPECT_EQ(Written(), before);
+}
+
+TEST_F(HeadOfficeReceptionTest, ASecondPackageOfTheSameDayIsANewPackageAndItsDocumentsAreNotPostedTwice) {
+  const std::string file = SendPackage();
+  EXPECT_EQ(Receive().Contabilizados, 2);
+  // The branch sent the same documents again (its marks were lost).
+  EXPECT_EQ(SendPackage(), file);
+  {
+    THeadOfficeReception reception(*modules);
+    ASSERT_EQ(reception.Listar().size(), 1u);
+    EXPECT_EQ(reception.Listar()[0].Estado, kPendiente);
+  }
+  const TReceptionOutcome outcome = Receive();
+  EXPECT_EQ(outcome.Resumen(),
+            "Proceso concluído con éxito.\nDocumentos contabilizados: 0. Documentos ya recibidos: 2. "
+            "Movimientos bancarios: 0.");
+  EXPECT_EQ(Saldo("0102-0001"), Curr("60"));
+  const std::string base = file.substr(0, file.size() - 4);
+  EXPECT_TRUE(fs::exists(OficinaFolder(7, kRecibos) + file));
+  EXPECT_TRUE(fs::exists(OficinaFolder(7, kRecibos) + base + ".001"));
 }
 
 TEST_F(HeadOfficeReceptionTest, WithoutPendingAccountsNoReceivableIsMade) {
