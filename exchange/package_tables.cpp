@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "core/backup/backup_files.h"
+#include "core/data/table_state_guard.h"
+#include "core/document_kinds.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/exchange_error.h"
 
@@ -240,4 +242,69 @@ void CopiarArchivo(const std::string& source, const std::string& target) {
   if (::rename(temporary.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
   fds.done = true;
   SyncDirectory(fs::path(target).parent_path().string());
+}
+
+std::string LineTableOf(int tipo) {
+  if (TransaccionesDeInvent.Contains(tipo)) return "SDetalleInv";
+  if (TransaccionesdeCompras.Contains(tipo)) return "SDetalleCompra";
+  if (TransaccionesDeVentas.Contains(tipo)) return "SDetalleVenta";
+  return {};
+}
+
+namespace {
+
+// Copies the rows of `source` whose key on `index` is `key` into `target`,
+// each linked to the copied header by `link` = `new_key`.
+void CopyLinkedRows(nuxtor::TNUXTORTable& source, const std::string& index, const nuxtor::TKeyValues& key,
+                    nuxtor::TNUXTORTable& target, const char* link, int32_t new_key) {
+  TTableStateGuard guard(source);
+  source.SetIndexName(index);
+  source.SetRange(key, key);
+  for (source.First(); !source.Eof(); source.Next()) {
+    CrearRegistrosDeExportacion(false, target, {}, source);
+    try {
+      target.FieldByName(link)->SetAsInteger(new_key);
+      target.Post();
+    } catch (...) {
+      target.Cancel();
+      throw;
+    }
+  }
+}
+
+}  // namespace
+
+void IncludeItems(const TItemTables& source, int32_t source_key, int32_t new_key, const TItemTables& target,
+                  const std::function<void(nuxtor::TNUXTORTable&, nuxtor::TNUXTORTable&)>& before_post) {
+  nuxtor::TNUXTORTable& lines = *source.Lines;
+  TTableStateGuard line_guard(lines);
+  lines.SetIndexName("FDI_KEYINFO");
+  lines.SetRange({nuxtor::Variant(source_key)}, {nuxtor::Variant(source_key)});
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    if (!lines.FieldByName("FDI_VISIBLE")->AsBoolean()) continue;
+    CrearRegistrosDeExportacion(false, *target.Lines,
+                                {"FDI_DETALLEPLANILLAIMPORTACION", "FDI_DETALLECOSTOSIMPORTACION", "FDI_MEMODETALLE"},
+                                lines);
+    try {
+      target.Lines->FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(new_key);
+      if (before_post) before_post(lines, *target.Lines);
+      target.Lines->Post();
+    } catch (...) {
+      target.Lines->Cancel();
+      throw;
+    }
+    const int32_t serial = lines.FieldByName("FDI_SERIALNUMBER")->AsInteger();
+    // The parts of a composite line, keyed by the header and the line's serial key.
+    if (lines.FieldByName("FDI_CLASIFICACION")->AsInteger() == 2 && source.Parts != nullptr) {
+      CopyLinkedRows(*source.Parts, "", {nuxtor::Variant(source_key), nuxtor::Variant(serial)}, *target.Parts,
+                     "FDC_AUTOINCOPERACION", new_key);
+    }
+    const bool serials = lines.FieldByName("FDI_USASERIALES")->AsBoolean() ||
+                         (lines.FindField("FDI_PARTESUSANSERIALES") != nullptr &&
+                          lines.FieldByName("FDI_PARTESUSANSERIALES")->AsBoolean());
+    if (serials && source.Serials != nullptr) {
+      CopyLinkedRows(*source.Serials, "FS_KEYLOAD", {nuxtor::Variant(serial), nuxtor::Variant(source_key)},
+                     *target.Serials, "FS_OPERACIONAUTOINCREMENT", new_key);
+    }
+  }
 }

@@ -74,11 +74,13 @@ void Tick(QListWidget* list, const std::string& flags, std::size_t first) {
 
 }  // namespace
 
-void RegisterSucursalUnitForm() {
+void RegisterSucursalUnitForm(TKelvoDataModules* modules) {
   TWindowClass window_class;
   window_class.Subsystem = kSubsystem;
-  window_class.Create = [](const TWindowRequest& request) -> QDialog* {
-    return new TqzSucursalUnitForm(request.Owner);
+  window_class.Create = [modules](const TWindowRequest& request) -> QDialog* {
+    auto* form = new TqzSucursalUnitForm(request.Owner);
+    form->Modules = modules;
+    return form;
   };
   RegisterWindowClass("TqzSucursalUnitForm", std::move(window_class));
 }
@@ -102,6 +104,13 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->insertWidget(kTabProductos, BuildConsultaExistencias());
   MainPage->removeWidget(placeholder);
   delete placeholder;
+  // The head office's reception page.
+  QWidget* recepcion = MainPage->widget(kTabRecepcion);
+  MainPage->insertWidget(kTabRecepcion, BuildRecepcion());
+  MainPage->removeWidget(recepcion);
+  delete recepcion;
+  // The branch's pages.
+  BuildRegistroPages();
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -222,6 +231,9 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     return page;
   }
   if (page == kTabProductos) return InitConsultaExistencia();
+  if (page == kTabRecepcion) return OkLoadRecepcion();
+  // The branch's pages.
+  if (page == kTabRegistrar || page == kTabEnvios) return OkLoadPaginaSucursal(page);
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -354,6 +366,22 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 34:
       PreliminarDocumento();
+      return;
+    case 20:
+      done(mrCancel);
+      return;
+    case 24:
+      RecibirArchivosEnPrincipal();
+      return;
+    // The branch's pages.
+    case 21:
+      SelectDirectorio(EditRegistro);
+      return;
+    case 22:
+      RegistrarSucursal();
+      return;
+    case 23:
+      EnviarArchivoDeSucursal();
       return;
     default:
       // The exports and the receptions come later.

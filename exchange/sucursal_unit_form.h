@@ -14,19 +14,24 @@
 #include "exchange/branch_register.h"
 #include "exchange/preliminar_sucursal_form.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
-class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QRadioButton;
 class QStackedWidget;
 class QTreeWidget;
+class TKelvoDataModules;
 
-// Makes the window known to the window factory (subsystem 21).
-void RegisterSucursalUnitForm();
+// Makes the window known to the window factory (subsystem 21); its runs
+// work on `modules` (the reception, the branch's registration and sending
+// need them; none: they are not available).
+void RegisterSucursalUnitForm(TKelvoDataModules* modules = nullptr);
 
 class TqzSucursalUnitForm : public TEForm {
   Q_OBJECT
@@ -111,6 +116,40 @@ class TqzSucursalUnitForm : public TEForm {
   // title; filled by the document page.
   std::vector<TPreliminarItem> ItemsDocumento;
   std::string TituloDocumento;
+  // The data modules the runs work on.
+  TKelvoDataModules* Modules = nullptr;
+
+  // TabRecepcion at the head office (mode 11, sucursal_recepcion_pages.cpp).
+  QTreeWidget* ListaProcesos = nullptr;
+  QLabel* LabelRecepcion = nullptr;
+  QProgressBar* MeterRecepcion = nullptr;
+  QPushButton* B_SiguienteRecepcion = nullptr;
+  QPushButton* B_CancelarRecepcion = nullptr;
+  bool CancelarRecepcion = false;
+  // Lists the packages of "RECIBOS"; false, after "No existen
+  // transacciones pendientes.", when there is none.
+  bool ExistenArchivosImportacion();
+  // Tag 24: receives every pending package and shows the summary.
+  void RecibirArchivosEnPrincipal();
+
+  // The branch's pages, TabRegistrar and TabEnvios (sucursal_registro_pages.cpp).
+  QLineEdit* EditRegistro = nullptr;
+  QPushButton* B_CarpetaRegistro = nullptr;
+  QPushButton* B_SiguienteRegistro = nullptr;
+  QListWidget* ListaSucesos = nullptr;
+  QLabel* LabelCopy = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QButtonGroup* RadioTipoEnvio = nullptr;  // "Email", "Respaldo de Datos", "Manual"
+  QLineEdit* EmailEnvio = nullptr;
+  QCheckBox* CheckTransferExistencia = nullptr;
+  QPushButton* B_SiguienteEnvio = nullptr;
+  // The folder chooser on a folder field ("Unidad no disponible" on a drive
+  // that cannot be read).
+  void SelectDirectorio(QLineEdit* field);
+  void RegistrarSucursal();
+  void EnviarArchivoDeSucursal();
+  // Mode 0 puts the stored transport choice on TabEnvios, mode 1 stores it.
+  void SaveConfiguracionEnvio(int mode);
 
  private:
   // The pages' places in MainPage.
@@ -153,4 +192,14 @@ class TqzSucursalUnitForm : public TEForm {
   QWidget* BuildConsultaExistencias();
   int InitConsultaExistencia();
   void PreliminarDocumento();
+  // The head-office reception.
+  enum : int { kTabRecepcion = 11 };
+  QWidget* BuildRecepcion();
+  int OkLoadRecepcion();
+  void LlenarListaProcesos();
+  // The branch's pages (sucursal_registro_pages.cpp).
+  enum : int { kTabRegistrar = 9, kTabEnvios = 10 };
+  void BuildRegistroPages();
+  int OkLoadPaginaSucursal(int page);
+  void Meter(int percent);
 };
