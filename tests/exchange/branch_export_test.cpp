@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,20 @@ TEST_F(SendingPageTest, SiguienteSendsWithTheStockAndKeepsTheChoice) {
   Press(again.B_SiguienteEnvio);
   EXPECT_EQ(prompts, std::vector<std::string>{kSinOperaciones});
   EXPECT_TRUE(again.isVisible());
+}
+
+TEST_F(SendingPageTest, EscWhileSendingAsksAndACancelLeavesNothing) {
+  Fixture();
+  TqzSucursalUnitForm form;
+  Open(form);
+  // Esc reaches the window while the run works; "Sí" to the question.
+  answers = {mrYes};
+  QTimer::singleShot(0, &form, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+  Press(form.B_SiguienteEnvio);
+  EXPECT_EQ(prompts, std::vector<std::string>{"¿Desea cancelar el envío de las transacciones?"});
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Marcas(), kNothingMarked);
 }
 
 }  // namespace

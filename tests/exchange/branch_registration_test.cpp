@@ -385,6 +385,43 @@ TEST_F(BranchRegistrationTest, AKillAtAnyStepLeavesOldTablesOrNewTablesWithoutTh
   Connect();
 }
 
+TEST_F(BranchRegistrationTest, ABackupMediumIsRestoredIntoStagingAndCheckedThere) {
+  // The first disk of a backup holds the marker and the package's first part.
+  const std::string disco = dir.File("disco/");
+  fs::create_directories(disco);
+  const std::vector<uint8_t> whole = FileBytes(medio + "INITSUC7.ZIP");
+  std::ofstream(disco + "IDENW.DIS", std::ios::binary) << "volumen 1";
+  std::ofstream(disco + "INITSUC7.ZIP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() / 3));
+  const auto before = Snapshot();
+  bool restores = false;
+  std::string restored_into;
+  const auto attempt = [&] {
+    TSistemaRestoreAccess access(modules->SistemaFiles);
+    TBranchRegistration run(*modules, access);
+    run.RestaurarVolumenes = [&](const std::string& origen, const std::string& destino, const std::string& archivo) {
+      EXPECT_EQ(origen, disco);
+      EXPECT_EQ(archivo, "INITSUC7.ZIP");
+      restored_into = destino;
+      if (restores) fs::copy_file(medio + "INITSUC7.ZIP", destino + archivo);
+      return restores;
+    };
+    try {
+      run.RegistrarSucursal(run.Revisar(disco, "INITSUC7.ZIP", kFrase), kFrase);
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(attempt(), "El paquete INITSUC7.ZIP está dañado o incompleto.");
+  EXPECT_FALSE(fs::exists(restored_into));
+  EXPECT_EQ(Snapshot(), before);
+  restores = true;
+  EXPECT_EQ(attempt(), "");
+  EXPECT_EQ(FileBytes(ConfiguracionSucursalPath()), config);
+  EXPECT_FALSE(fs::exists(restored_into));
+}
+
 // Types `text` into the passphrase dialog once it shows, then "&Aceptar".
 void WhenAsked(const QString& text) {
   QTimer::singleShot(0, [=] {
