@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPackage = "SUCENV110202403050007.ZIP";
+
+std::vector<uint8_t> ExchangeFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class BranchExportTest : public BranchCompanyTest {
  protected:
@@ -163,6 +170,10 @@ TEST_F(BranchExportTest, TheStockFileSumsTheVisibleRowsOfTheProductsThatKeepStoc
 TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
   Fixture();
   OpenDocuments();
+  // An older package of the same name keeps its name after each failure.
+  fs::create_directories(Envios());
+  std::ofstream(Envios() + kPackage, std::ios::binary) << "paquete anterior";
+  const std::vector<std::string> older = {kPackage};
   TBranchExport run(*modules);
   kelvo_test::TWriteFaults faults(
       {&modules->DataModuleTrans.FTI_OPERACIONINV, &modules->BancosFiles.FTB_TRANBANCOS, &run.Journal}, false);
@@ -173,7 +184,7 @@ TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
     EXPECT_EQ(failed.Estado, TEnvioSucursal::TEstado::Fallo);
     EXPECT_NE(failed.Mensaje.find(kelvo_test::TWriteFaults::kFailure), std::string::npos) << failed.Mensaje;
     EXPECT_EQ(Marcas(), kNothingMarked);
-    EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+    EXPECT_EQ(Files(Envios()), older);
     EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
   }
   faults.FailAt(0);
@@ -185,13 +196,15 @@ TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
   EXPECT_EQ(failed.Estado, TEnvioSucursal::TEstado::Fallo);
   EXPECT_NE(failed.Mensaje.find("No es posible elaborar la compresión de los archivos."), std::string::npos);
   EXPECT_EQ(Marcas(), kNothingMarked);
-  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Files(Envios()), older);
   EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
   // A cancel before the marks leaves nothing either.
   run.Cancelar = [] { return true; };
   EXPECT_EQ(run.EnviarArchivoDeSucursal(false).Estado, TEnvioSucursal::TEstado::Cancelado);
   EXPECT_EQ(Marcas(), kNothingMarked);
-  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Files(Envios()), older);
+  const std::vector<uint8_t> bytes = ExchangeFileBytes(Envios() + kPackage);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "paquete anterior");
 }
 
 TEST_F(BranchExportTest, AKillBetweenThePackageAndTheMarksSendsTheSameDocumentsAgain) {
