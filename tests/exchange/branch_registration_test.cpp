@@ -27,6 +27,7 @@
 #include "core/backup/restore_swap.h"
 #include "core/cost_record.h"
 #include "core/prompt_service.h"
+#include "core/shell/copy_directorios.h"
 #include "exchange/cost_file.h"
 #include "exchange/exchange_error.h"
 #include "exchange/package_passphrase_dialog.h"
@@ -443,6 +444,19 @@ TEST_F(BranchRegistrationTest, TheRegistrationPageByKeys) {
   EXPECT_EQ(QApplication::focusWidget(), form.EditRegistro);
   form.EditRegistro->selectAll();
   QTest::keyClicks(form.EditRegistro, QString::fromStdString(medio));
+  // The folder chooser opens on the field's folder; "&Cancelar" leaves the field as it was.
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* chooser = qobject_cast<TCopyDirectorios*>(QApplication::activeModalWidget());
+    ASSERT_NE(chooser, nullptr);
+    shown = chooser->Data->text();
+    chooser->Data->setText("/");
+    QTest::keyClick(chooser->B_Cancelar, Qt::Key_Space);
+  });
+  QTest::keyClick(form.EditRegistro, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(shown, QString::fromStdString(medio));
+  EXPECT_EQ(form.EditRegistro->text(), QString::fromStdString(medio));
   const auto before = Snapshot();
   const auto press = [&](const QString& passphrase) {
     prompts.clear();
