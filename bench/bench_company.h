@@ -18,6 +18,7 @@
 
 #include "bench/bench_database.h"
 #include "core/cost_record.h"
+#include "core/date_time.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "core/data/terminator.h"
@@ -99,6 +100,49 @@ inline void AddStatistics(nuxtor::TNUXTORTable& fixed, double units, double amou
   record.Set(0, 16, 14, record.Get(0, 16, 14) + amount);
   const std::string blob = record.ToBlob();
   field.SetAsBytes(std::vector<uint8_t>(blob.begin(), blob.end()));
+}
+
+// The five demo products a benchmark's invoice lines take in turn.
+inline constexpr const char* kDemoProducts[] = {"P0001", "P0002", "P0003", "P0004", "P0005"};
+
+// A credit invoice of C0001 dated 15/03/2026 of `lines` lines of 1 unit
+// of the demo products in turn at 10.00 (cost 6.00), tax 16 %, all of it
+// owed: base 10.00, net 11.60 a line.
+inline void FillCreditInvoice(PostingRun& run, int lines) {
+  run.TipoOperacion = _Ventas;
+  run.AumentaCorrelativo = true;
+  RegEncOperacion& h = run.EncabezadoOperacion;
+  h.Tipo_Documento = _Ventas;
+  h.NameDocumento = "NO_FACTURA";
+  h.StatusOp = StatusProcesada;
+  h.Dep_Source = 1;
+  h.MonedaOp = 1;
+  h.Responsable = "C0001";
+  h.Total_FactorCambio = Curr("1");
+  TryEncodeDate(2026, 3, 15, h.TotalF_Emision);
+  h.Total_Bruto = h.Total_BaseImponible = Curr("10") * lines;
+  h.Total_Imp1Porcent = Curr("16");
+  h.Total_Imp1Moneda = Curr("1.6") * lines;
+  h.Total_Neto = h.Total_SaldoOperacion = Curr("11.6") * lines;
+  h.Total_CostoDeVenta = Curr("6") * lines;
+  h.Total_ActivarHistorico = true;
+  for (int i = 0; i < lines; ++i) {
+    auto item = std::make_shared<RegItemsProducto>();
+    item->Code = item->RealCode = kDemoProducts[i % 5];
+    item->Cantidad = item->CantOriginal = Curr("1");
+    item->CantDescarga = item->Capacity = Curr("1");
+    item->CostoPrecio = item->PrecioSinDescuento = item->PrecioConDescuento = Curr("10");
+    item->CostoReal = item->RealCostoEnVentas = Curr("6");
+    item->IVA1 = Curr("16");
+    item->IVA1PORCENT = true;
+    item->MontoImpuesto1 = Curr("1.6");
+    item->PrecioDeVenta = Curr("11.6");
+    item->UsaDepositos = true;
+    item->DepositoUpdateS = 1;
+    item->RandomPosTran = i + 1;
+    run.ListUpdate.push_back({item->RealCode.str(), item});
+  }
+  run.ListUpdate.push_back({"", nullptr});
 }
 
 // ---- The bare side: the rows a posting writes, each through the same

@@ -31,46 +31,7 @@ using nuxtor::Variant;
 
 constexpr int kInvoices = 200;
 constexpr int kLines = 10;
-constexpr const char* kCodes[] = {"P0001", "P0002", "P0003", "P0004", "P0005"};
-
-// A credit invoice of 10 lines of 1 unit at 10.00 (cost 6.00), tax 16 %:
-// base 100.00, net 116.00, all of it owed.
-void FillInvoice(PostingRun& run) {
-  run.TipoOperacion = _Ventas;
-  run.AumentaCorrelativo = true;
-  RegEncOperacion& h = run.EncabezadoOperacion;
-  h.Tipo_Documento = _Ventas;
-  h.NameDocumento = "NO_FACTURA";
-  h.StatusOp = StatusProcesada;
-  h.Dep_Source = 1;
-  h.MonedaOp = 1;
-  h.Responsable = "C0001";
-  h.Total_FactorCambio = Curr("1");
-  TryEncodeDate(2026, 3, 15, h.TotalF_Emision);
-  h.Total_Bruto = h.Total_BaseImponible = Curr("100");
-  h.Total_Imp1Porcent = Curr("16");
-  h.Total_Imp1Moneda = Curr("16");
-  h.Total_Neto = h.Total_SaldoOperacion = Curr("116");
-  h.Total_CostoDeVenta = Curr("60");
-  h.Total_ActivarHistorico = true;
-  for (int i = 0; i < kLines; ++i) {
-    auto item = std::make_shared<RegItemsProducto>();
-    item->Code = item->RealCode = kCodes[i % 5];
-    item->Cantidad = item->CantOriginal = Curr("1");
-    item->CantDescarga = item->Capacity = Curr("1");
-    item->CostoPrecio = item->PrecioSinDescuento = item->PrecioConDescuento = Curr("10");
-    item->CostoReal = item->RealCostoEnVentas = Curr("6");
-    item->IVA1 = Curr("16");
-    item->IVA1PORCENT = true;
-    item->MontoImpuesto1 = Curr("1.6");
-    item->PrecioDeVenta = Curr("11.6");
-    item->UsaDepositos = true;
-    item->DepositoUpdateS = 1;
-    item->RandomPosTran = i + 1;
-    run.ListUpdate.push_back({item->RealCode.str(), item});
-  }
-  run.ListUpdate.push_back({"", nullptr});
-}
+const auto& kCodes = kelvo_bench::kDemoProducts;
 
 // Columns 13 and 14 of plane 0, row 16 of the statistics of the SFixed row
 // (kind, code), the blob written back whole; `last` rewrites the
@@ -193,7 +154,7 @@ void BM_CreditInvoicePosting(benchmark::State& state) {
     for (int n = 0; n < kInvoices; ++n) {
       state.PauseTiming();
       PostingRun run(m);
-      FillInvoice(run);
+      kelvo_bench::FillCreditInvoice(run, kLines);
       run.DeriveSwitches();
       kelvo_bench::TPostCounter counter({&m.SistemaFiles.F_CONFIGINIT, &m.DataModuleTrans.FTI_OPERACIONINV,
                                          &m.DataModuleTrans.FTI_ITEMSVTA, &m.SistemaFiles.FX_FIXED,

@@ -2,7 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "closing/exclusive_access.h"
+#include "closing/reconversion_folders.h"
 #include "closing/reconversion_login_journal.h"
 #include "closing/reconversion_report.h"
 #include "closing/reconversion_simulation.h"
@@ -27,8 +31,10 @@
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
 #include "core/pascal_format.h"
+#include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/shell/directorios_form.h"
 #include "core/text_codec.h"
 #include "printing/report/text_measurer.h"
 #include "core/shell/window_factory.h"
@@ -50,6 +56,23 @@ QString Figure(double value) { return Q(Format("%18.2N", {value})).trimmed(); }
 
 void SetReconversionStepsFactory(TReconversionStepsFactory factory) { StepsFactory() = std::move(factory); }
 
+namespace {
+
+TFolderChooser& FolderChooser() {
+  static TFolderChooser chooser = [](QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
+  };
+  return chooser;
+}
+
+}  // namespace
+
+void SetReconversionFolderChooser(TFolderChooser chooser) {
+  FolderChooser() = chooser ? std::move(chooser) : [](QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
+  };
+}
+
 void RegisterReconversionForm(TKelvoDataModules& modules) {
   TWindowClass window_class;
   window_class.Subsystem = 20;
@@ -69,7 +92,7 @@ TqzReconversionForm::TqzReconversionForm(TKelvoDataModules& modules, QWidget* pa
     : TEForm(parent), modules_(modules) {
   setObjectName("qzReconversionForm");
   setWindowTitle("Reconversión Monetaria");
-  steps_ = StepsFactory() ? StepsFactory()(modules) : std::make_unique<TUnavailableSteps>();
+  steps_ = StepsFactory() ? StepsFactory()(modules) : std::make_unique<TCompanyReconversionSteps>();
   run_ = std::make_unique<TReconversionRun>(*steps_);
   BuildControls();
   simbolo_anterior_ = Settings().SimboloMonedaLocal;
@@ -172,8 +195,20 @@ void TqzReconversionForm::BuildControls() {
   E_DirectorioRMA->setObjectName("E_DirectorioRMA");
   E_DirectorioImportacion = new QLineEdit;
   E_DirectorioImportacion->setObjectName("E_DirectorioImportacion");
-  otros->addRow("Directorio de datos RMA :", E_DirectorioRMA);
-  otros->addRow("Directorio de datos Importacion :", E_DirectorioImportacion);
+  const auto folder_row = [&](const char* caption, QLineEdit* edit, const char* name) {
+    auto* row = new QHBoxLayout;
+    auto* b = new QPushButton("...");
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, edit] { ElegirDirectorio(edit); });
+    row->addWidget(edit, 1);
+    row->addWidget(b);
+    otros->addRow(caption, row);
+    return b;
+  };
+  B_DirectorioRMA = folder_row("Directorio de datos RMA :", E_DirectorioRMA, "B_DirectorioRMA");
+  B_DirectorioImportacion =
+      folder_row("Directorio de datos Importacion :", E_DirectorioImportacion, "B_DirectorioImportacion");
   main->addWidget(PanelOtros);
   main->addStretch(1);
   Pages->addWidget(principal);
@@ -182,10 +217,36 @@ void TqzReconversionForm::BuildControls() {
   auto* puntos_layout = new QVBoxLayout(puntos);
   EditPunto = new QLineEdit;
   EditPunto->setObjectName("EditPunto");
+  // The folder shows in upper case, as the list keeps it.
+  connect(EditPunto, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const int at = EditPunto->cursorPosition();
+    EditPunto->setText(text.toUpper());
+    EditPunto->setCursorPosition(at);
+  });
+  connect(EditPunto, &QLineEdit::textChanged, this, [this] { ApplyMask(); });
+  B_DirectorioPunto = new QPushButton("...");
+  B_DirectorioPunto->setObjectName("B_DirectorioPunto");
+  B_DirectorioPunto->setAutoDefault(false);
+  connect(B_DirectorioPunto, &QPushButton::clicked, this, [this] {
+    const QString chosen = FolderChooser()(this, "Seleccione Directorio de Origen");
+    if (chosen.isEmpty()) return;
+    EditPunto->setText(Q(WithPathDelimiter(AnsiUpperCase(S(chosen)))));
+    B_Incluir009->setFocus();
+  });
   ListaPuntos = new QListWidget;
   ListaPuntos->setObjectName("ListaPuntos");
+  ListaPuntos->setEnabled(false);
+  ListaPuntos->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* borrar = new QAction("Borrar", ListaPuntos);
+  borrar->setShortcut(QKeySequence::Delete);
+  borrar->setShortcutContext(Qt::WidgetShortcut);
+  connect(borrar, &QAction::triggered, this, [this] { Borrar1Click(); });
+  ListaPuntos->addAction(borrar);
   puntos_layout->addWidget(new QLabel("Directorio del punto de venta :"));
-  puntos_layout->addWidget(EditPunto);
+  auto* punto_row = new QHBoxLayout;
+  punto_row->addWidget(EditPunto, 1);
+  punto_row->addWidget(B_DirectorioPunto);
+  puntos_layout->addLayout(punto_row);
   puntos_layout->addWidget(ListaPuntos, 1);
   Pages->addWidget(puntos);
 
@@ -406,6 +467,8 @@ void TqzReconversionForm::ApplyMask() {
   QPushButton* order[] = {B_Incluir009, B_Atras032, B_Iniciar033, B_Imprimir004, B_Salir016};
   for (size_t i = 0; i < 5; ++i) order[i]->setVisible(i < mask.size() && mask[i] == '1');
   B_Reanudar->setVisible(resume_mode_);
+  // "&Incluir" takes the typed folder: nothing to take while it is empty.
+  B_Incluir009->setEnabled(!EditPunto->text().isEmpty());
 }
 
 void TqzReconversionForm::ShowPage() {
@@ -448,16 +511,41 @@ void TqzReconversionForm::StartRun(bool resume) {
   ShowPage();
 }
 
+void TqzReconversionForm::IncluirPunto() {
+  std::vector<std::string> list;
+  for (int i = 0; i < ListaPuntos->count(); ++i) list.push_back(S(ListaPuntos->item(i)->text()));
+  const std::string refused = ::IncluirPunto(list, S(EditPunto->text()).c_str());
+  if (!refused.empty()) {
+    MessageDlg(refused, mtWarning, mbOK);
+    return;
+  }
+  ListaPuntos->clear();
+  for (const std::string& folder : list) ListaPuntos->addItem(Q(folder));
+  ListaPuntos->setEnabled(ListaPuntos->count() > 0);
+  EditPunto->clear();
+  B_DirectorioPunto->setFocus();
+}
+
+void TqzReconversionForm::Borrar1Click() {
+  delete ListaPuntos->currentItem();
+  ListaPuntos->setEnabled(ListaPuntos->count() > 0);
+  if (ListaPuntos->count() == 0) B_DirectorioPunto->setFocus();
+}
+
+void TqzReconversionForm::ElegirDirectorio(QLineEdit* edit) {
+  TDirectorios chooser(this);
+  chooser.IsOnlyDirectory = true;
+  const QString current = edit->text().trimmed();
+  if (!current.isEmpty() && DirectoryExists(S(current))) chooser.Start(current);
+  if (chooser.exec() != QDialog::Accepted) return;
+  edit->setText(Q(WithPathDelimiter(S(chooser.Data->text().trimmed()))));
+}
+
 void TqzReconversionForm::ButtonClick(int tag) {
   switch (tag) {
-    case 1: {
-      std::string text = AnsiUpperCase(S(EditPunto->text()).c_str());
-      if (text.empty()) return;
-      text = WithPathDelimiter(text);
-      if (ListaPuntos->findItems(Q(text), Qt::MatchExactly).isEmpty()) ListaPuntos->addItem(Q(text));
-      EditPunto->clear();
+    case 1:
+      IncluirPunto();
       return;
-    }
     case 3:
       run_->Atras();
       ShowPage();

@@ -33,9 +33,14 @@ class TInterruptProbe;
 void RegisterReconversionForm(TKelvoDataModules& modules);
 
 // The steps the window's runs use; the pieces that build them install
-// theirs (until then TUnavailableSteps).
+// theirs (until then TCompanyReconversionSteps).
 using TReconversionStepsFactory = std::function<std::unique_ptr<TReconversionSteps>(TKelvoDataModules&)>;
 void SetReconversionStepsFactory(TReconversionStepsFactory factory);
+// The point-of-sale folder button's dialog (the system's folder chooser);
+// tests put their own in its place. Returns the chosen native folder or
+// an empty text.
+using TFolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
+void SetReconversionFolderChooser(TFolderChooser chooser);
 
 class TqzReconversionForm : public TEForm {
   Q_OBJECT
@@ -66,8 +71,10 @@ class TqzReconversionForm : public TEForm {
   QLineEdit *EditNameMoneda = nullptr, *EditSimboloMoneda = nullptr;
   QGroupBox* PanelOtros = nullptr;
   QLineEdit *E_DirectorioRMA = nullptr, *E_DirectorioImportacion = nullptr;
+  QPushButton *B_DirectorioRMA = nullptr, *B_DirectorioImportacion = nullptr;
   QLineEdit* EditPunto = nullptr;
-  QListWidget* ListaPuntos = nullptr;
+  QPushButton* B_DirectorioPunto = nullptr;  // "Seleccione Directorio de Origen"
+  QListWidget* ListaPuntos = nullptr;        // popup "Borrar"
   QTreeWidget* ListaMonedas = nullptr;
   QLineEdit* EditorFactor = nullptr;
   QTreeWidget* ListaResumen = nullptr;
@@ -82,6 +89,10 @@ class TqzReconversionForm : public TEForm {
 
  private:
   void BuildControls();
+  // The add-on folder buttons: TDirectorios preset to the edit's folder.
+  void ElegirDirectorio(QLineEdit* edit);
+  void IncluirPunto();
+  void Borrar1Click();
   void ButtonClick(int tag);
   void ApplyMask();
   void ShowPage();

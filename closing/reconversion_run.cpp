@@ -393,8 +393,6 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
   bool exclusive = false;
   try {
     PrepareContext();
-    const std::string missing = steps_.Missing(Options);
-    if (!missing.empty()) throw EReconversionError(StepUnavailableText(missing));
     std::unique_ptr<TReconversionJournal> journal;
     if (Options.Conversion) {
       // The access shows its own refusal (a served company, other users).

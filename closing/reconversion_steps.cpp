@@ -1,9 +1,12 @@
 #include "closing/reconversion_steps.h"
 
+#include "closing/reconversion_addons.h"
 #include "closing/reconversion_fixed.h"
+#include "closing/reconversion_folders.h"
 #include "closing/reconversion_recalc.h"
 #include "closing/reconversion_special.h"
 #include "closing/reconversion_summary.h"
+#include "core/kelvo_library.h"
 #include "core/settings.h"
 
 std::string StepUnavailableText(const std::string& step) { return "Paso de reconversión no disponible: " + step; }
@@ -25,25 +28,21 @@ std::string ReconversionStepName(TReconversionStep step) {
   return "desconocido";
 }
 
-std::string TUnavailableSteps::Missing(const TReconversionOptions& options) const {
-  if (options.Puntos || options.Manager) return ReconversionStepName(TReconversionStep::PuntosDeVenta);
-  if (options.Conversion && Settings().TipoSucursal == 1) return ReconversionStepName(TReconversionStep::Sucursales);
-  if (!options.DirectorioRMA.empty() || !options.DirectorioImportacion.empty())
-    return ReconversionStepName(TReconversionStep::Complementos);
-  return {};
+std::vector<std::string> TCompanyReconversionSteps::ExtraFolders(const TReconversionOptions& options) const {
+  return options.Conversion ? CarpetasDeSucursales(options.DataFolder) : std::vector<std::string>{};
 }
 
-void TUnavailableSteps::AddFigures(TReconversionContext&, const TReconversionKind&, nuxtor::TNUXTORTable& record,
+void TCompanyReconversionSteps::AddFigures(TReconversionContext&, const TReconversionKind&, nuxtor::TNUXTORTable& record,
                                    bool after, TUnitFigures& figures) {
   TReconversionSummary::AddRecordFigures(record, after, figures);
 }
 
-void TUnavailableSteps::ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
+void TCompanyReconversionSteps::ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
                                         nuxtor::TNUXTORTable& record, nuxtor::TNUXTORTable* lookup) {
   TSpecialConversions().ConvertEspecial(context, kind, record, lookup);
 }
 
-TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) {
+TUnitFigures TCompanyReconversionSteps::Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) {
   TReconversionRecalc recalc(context);
   switch (step) {
     case TReconversionStep::SaldosFijos:
@@ -66,10 +65,17 @@ TUnitFigures TUnavailableSteps::Run(TReconversionStep step, TReconversionContext
     // The balances before the run feed only the summary.
     case TReconversionStep::BancosAntes:
       return context.Options.Reporte ? TReconversionSummary::BancosAntes(context) : TUnitFigures{};
+    case TReconversionStep::PuntosDeVenta:
+      ProcesarPuntosDeVenta(context, units);
+      return {};
     // A branch office or a company without branches has no branch folders.
     case TReconversionStep::Sucursales:
-      if (Settings().TipoSucursal != 1) return {};
-      break;
+      ProcesarSucursalesInstaladas(context, units);
+      return {};
+    case TReconversionStep::Complementos:
+      ConvertirComplemento(context, units, TComplemento::RMA, TrimI(context.Options.DirectorioRMA, false, '\0'));
+      ConvertirComplemento(context, units, TComplemento::Importacion, TrimI(context.Options.DirectorioImportacion, false, '\0'));
+      return {};
     default:
       break;
   }

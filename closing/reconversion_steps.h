@@ -2,9 +2,8 @@
 // special conversion of a record, the fixed-balances table, the
 // recalculations and the point-of-sale, branch and add-on folders (the
 // simulation copy is made by the run itself). The run reaches them through
-// this one interface. TUnavailableSteps holds the ones built (special
-// conversions, the fixed-balances table) and names the first one that is
-// not, so that a run refuses before anything is copied.
+// this one interface; TCompanyReconversionSteps is the company's, tests put
+// their own in its place.
 #pragma once
 
 #include <functional>
@@ -55,9 +54,6 @@ enum class TReconversionStep {
 class TReconversionSteps {
  public:
   virtual ~TReconversionSteps() = default;
-  // The name of the first step the run with `options` needs that is not
-  // available; empty when every one is.
-  virtual std::string Missing(const TReconversionOptions& options) const = 0;
   // The kind's special conversion of the current record (in edit state) of
   // the table being converted, after its plain fields.
   virtual void ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind,
@@ -78,14 +74,14 @@ class TReconversionSteps {
 // "Paso de reconversión no disponible: " + the step.
 std::string StepUnavailableText(const std::string& step);
 
-class TUnavailableSteps : public TReconversionSteps {
+class TCompanyReconversionSteps : public TReconversionSteps {
  public:
-  std::string Missing(const TReconversionOptions& options) const override;
   void ConvertEspecial(TReconversionContext& context, const TReconversionKind& kind, nuxtor::TNUXTORTable& record,
                        nuxtor::TNUXTORTable* lookup) override;
   void AddFigures(TReconversionContext& context, const TReconversionKind& kind, nuxtor::TNUXTORTable& record,
                   bool after, TUnitFigures& figures) override;
   TUnitFigures Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) override;
+  std::vector<std::string> ExtraFolders(const TReconversionOptions& options) const override;
 };
 
 // The step's name in the refusal.

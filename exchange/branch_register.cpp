@@ -10,6 +10,7 @@
 #include "core/atomic_file.h"
 #include "core/backup/backup_files.h"
 #include "core/cost_record.h"
+#include "core/data/stored_document.h"
 #include "core/data/table_state_guard.h"
 #include "core/environment.h"
 #include "core/path_mapper.h"
@@ -394,6 +395,91 @@ void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table) {
     const int code = std::stoi(digits);
     if (code >= 1 && code <= 9999) TerminarCreacion(code, register_table);
   }
+}
+
+std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_table) {
+  const TTableStateGuard keep(register_table);
+  register_table.Refresh();
+  std::vector<TSucursalListada> rows;
+  for (register_table.First(); !register_table.Eof(); register_table.Next()) {
+    rows.push_back({register_table.FieldByName("FS_CODE")->AsString(), register_table.FieldByName("FS_NOMBRE")->AsString(),
+                    register_table.FieldByName("FS_RESPONSABLE")->AsString(),
+                    register_table.FieldByName("FS_EMAIL")->AsString()});
+  }
+  return rows;
+}
+
+namespace {
+
+std::vector<std::string> MemoDeRegistro(const std::string& text) {
+  ArrayDetalle piezas;
+  SplitMemoLines(text, piezas);
+  std::vector<std::string> lines;
+  for (const auto& slot : piezas) {
+    const std::string_view line = slot;
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// The key column of every row of the copy `file`, or nothing when the
+// branch was made without it.
+std::vector<std::string> ClavesDeCopia(const std::string& folder, const std::string& file, const char* field) {
+  std::vector<std::string> keys;
+  nuxtor::TNUXTORTable copy;
+  copy.SetSessionName("");
+  copy.SetDatabaseName(folder);
+  copy.SetTableName(file);
+  // The engine may have written the extension in either case.
+  if (!copy.Exists()) return keys;
+  copy.Open();
+  for (copy.First(); !copy.Eof(); copy.Next()) keys.push_back(copy.FieldByName(field)->AsString());
+  copy.Close();
+  return keys;
+}
+
+}  // namespace
+
+TSucursalCargada CargarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table) {
+  TSucursalCargada out;
+  register_table.Refresh();
+  register_table.SetIndexName("");
+  if (!register_table.FindKey({nuxtor::Variant(codigo)})) return out;
+  out.Existe = true;
+  TBranchData& b = out.Branch;
+  const auto text = [&](const char* name) { return register_table.FieldByName(name)->AsString(); };
+  b.Codigo = text("FS_CODE");
+  b.Descripcion = text("FS_NOMBRE");
+  b.Abreviatura = text("FS_ABREVIATURA");
+  b.Responsable = text("FS_RESPONSABLE");
+  b.Telefonos = text("FS_TELEFONOS");
+  b.Email = text("FS_EMAIL");
+  b.MetodoEnvio = std::clamp(static_cast<int>(register_table.FieldByName("FS_METODOENVIO")->AsInteger()), 0, 2);
+  b.Detalle = MemoDeRegistro(text("FS_DETALLE"));
+  b.Direccion = MemoDeRegistro(text("FS_DIRECCION"));
+  const int code = std::atoi(b.Codigo.c_str());
+  const std::string registro = OficinaFolder(code, Settings().SUCURSALCONFIGPATH);
+  const std::string config = registro + ConfigName();
+  if (!fs::exists(config)) {
+    out.Error = "No existe el archivo de configuración de la sucursal: " + config + ".";
+    return out;
+  }
+  std::string error;
+  const TRegCasaMatriz r = LeerRegCasaMatriz(config, error);
+  if (!error.empty()) {
+    out.Error = error;
+    return out;
+  }
+  b.Prefijo = r.PrefixCliente;
+  b.EnviarDepartamento = r.EnviarDepartamento;
+  b.EnviarInventario = r.EnviarInventario;
+  b.EnviarOfertas = r.EnviarOfertas;
+  b.EnviarClientes = r.EnviarClientes;
+  b.EnviarProveedores = r.EnviarProveedores;
+  b.Serie = r.SerieSucursal;
+  b.Usuarios = ClavesDeCopia(registro, "Susuarios" + Settings().EXTDATOS, "Nombre");
+  b.Cuentas = ClavesDeCopia(registro, "Sbancos" + Settings().EXTDATOS, "FB_NOCUENTA");
+  return out;
 }
 
 void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table) {

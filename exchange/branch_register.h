@@ -117,5 +117,27 @@ void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table);
 using TCreacionStepHook = void (*)(int step);
 void SetCreacionStepHook(TCreacionStepHook hook);
 
+// A register row as the branch lists show it.
+struct TSucursalListada {
+  std::string Codigo;
+  std::string Nombre;
+  std::string Responsable;
+  std::string Email;
+};
+// The register's rows in key order.
+std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_table);
+
+struct TSucursalCargada {
+  bool Existe = false;  // false: the row is gone, nothing to edit
+  TBranchData Branch;
+  // Set when the branch's own configuration is missing: the register's
+  // fields are loaded, the prefix, send boxes and series stay empty.
+  std::string Error;
+};
+// Branch `codigo` for editing: the register's fields (memos split into at
+// most 21 lines), then from its "REGISTRO\" the prefix, the five send
+// boxes, the series, and the users and accounts its copies hold.
+TSucursalCargada CargarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table);
+
 // Removes the branch's register row and its folder "OFICINA" + code.
 void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table);

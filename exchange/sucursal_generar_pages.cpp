@@ -175,6 +175,10 @@ QWidget* TqzSucursalUnitForm::BuildUsuarios() {
 
 void TqzSucursalUnitForm::ActivePanel(int kind) {
   TipoOperacion = kind;
+  KeyDepositoOriginal.clear();
+  SerieOriginal.clear();
+  UsuariosMarcados.clear();
+  CuentasMarcadas.clear();
   for (QLineEdit* field : {KeyDepositoSucursal, EditDescripcion, EditAbreviatura, EditResponsable, EditTelefonos,
                            EditEmail, EditPrefijo}) {
     field->clear();
@@ -258,8 +262,12 @@ bool TqzSucursalUnitForm::LoadBancosUsuarios() {
     sistema.Close();
     nuxtor::TNUXTORTable usuarios;
     OpenTable(usuarios, data, "Susuarios");
+    const auto marcado = [](const std::vector<std::string>& keys, const std::string& key) {
+      return std::find(keys.begin(), keys.end(), key) != keys.end() ? Qt::Checked : Qt::Unchecked;
+    };
     for (usuarios.First(); !usuarios.Eof(); usuarios.Next()) {
-      CheckItem(QString::fromStdString(usuarios.FieldByName("Nombre")->AsString()), ListaUsuarios);
+      const std::string nombre = usuarios.FieldByName("Nombre")->AsString();
+      CheckItem(QString::fromStdString(nombre), ListaUsuarios)->setCheckState(marcado(UsuariosMarcados, nombre));
     }
     usuarios.Close();
     nuxtor::TNUXTORTable bancos;
@@ -269,6 +277,7 @@ bool TqzSucursalUnitForm::LoadBancosUsuarios() {
       auto* item = CheckItem(cuenta + "\t-" + QString::fromStdString(bancos.FieldByName("FB_DESCRIPCION")->AsString()),
                              ListaBancos);
       item->setData(Qt::UserRole, cuenta);
+      item->setCheckState(marcado(CuentasMarcadas, cuenta.toStdString()));
     }
     bancos.Close();
   } catch (const std::exception& error) {
@@ -279,7 +288,9 @@ bool TqzSucursalUnitForm::LoadBancosUsuarios() {
   const bool series = EditSerie->count() > 0;
   if (!series) EditSerie->addItem(QString::fromUtf8(kNoDisponible));
   EditSerie->setEnabled(series);
-  EditSerie->setCurrentIndex(0);
+  // A branch being modified keeps its series unless the clerk picks another.
+  const int kept = SerieOriginal.empty() ? -1 : EditSerie->findText(QString::fromStdString(SerieOriginal));
+  EditSerie->setCurrentIndex(kept >= 0 ? kept : 0);
   ListaUsuarios->setEnabled(ListaUsuarios->count() > 0);
   ListaBancos->setEnabled(ListaBancos->count() > 0);
   return true;
@@ -295,8 +306,11 @@ bool TqzSucursalUnitForm::CrearSucursal() {
   const TBranchData branch = DatosSucursal();
   nuxtor::TNUXTORTable register_table;
   OpenTable(register_table, SucursalesFolder(), "qzSucursales");
+  const bool nuevo = TipoOperacion != 2;
   TNewBranchCheck check;
-  check.Nuevo = true;
+  check.Nuevo = nuevo;
+  check.CodigoOriginal = KeyDepositoOriginal;
+  check.SerieOriginal = SerieOriginal;
   check.HaySeries = EditSerie->isEnabled();
   check.DepositoMatriz = matriz.DepositoMatriz;
   check.LocalNameDep = kLocalNameDep;
@@ -305,16 +319,23 @@ bool TqzSucursalUnitForm::CrearSucursal() {
     MessageDlg(refused, mtInformation, mbOK);
     return false;
   }
+  // A modified branch gets a new package only when asked; the register is
+  // updated either way.
+  const bool regenerar =
+      nuevo || MessageDlg("Generar nuevamente el archivo de activación de la sucursal ?", mtConfirmation,
+                          mbYes | mbNo) == mrYes;
   // Nothing is written before the passphrase is given.
-  const std::optional<std::string> passphrase = TPackagePassphraseDialog::Ask(this, true);
+  std::optional<std::string> passphrase = std::string();
+  if (regenerar) passphrase = TPackagePassphraseDialog::Ask(this, true);
   if (!passphrase) return false;
-  const TCreacionSucursal made = GenerarSucursal(branch, matriz, true, "", true, *passphrase, register_table);
+  const TCreacionSucursal made =
+      GenerarSucursal(branch, matriz, nuevo, KeyDepositoOriginal, regenerar, *passphrase, register_table);
   register_table.Close();
   if (!made.Ok) {
     MessageDlg(made.Mensaje, mtError, mbOK);
     return false;
   }
-  EnviarPaquete(branch, made.Paquete);
+  if (regenerar) EnviarPaquete(branch, made.Paquete);
   MessageDlg("Proceso concluído con éxito.", mtInformation, mbOK);
   CancelarOperacion();
   return true;

@@ -113,6 +113,7 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->addWidget(BuildOperaciones());
   MainPage->addWidget(BuildGenerar());
   MainPage->addWidget(BuildUsuarios());
+  MainPage->addWidget(BuildSeleccion());
   // The pages of the options still to come hold nothing yet.
   for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
   // The branch's pages.
@@ -344,9 +345,22 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
     case 6:
       ActivePanel(1);
       return;
+    case 7:
+      MostrarSeleccion(2);
+      return;
+    case 8:
+      MostrarSeleccion(3);
+      return;
     case 9:
       CancelarOperacion();
       return;
+    case 10:
+      AceptarSeleccion();
+      return;
+    case 11:
+      TipoOperacion = 0;
+      MainPage->setCurrentIndex(kTabGenerar);
+      B_Incluir->setFocus();
     // The branch's pages.
     case 20:
       done(mrCancel);
@@ -361,7 +375,7 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       EnviarArchivoDeSucursal();
       return;
     default:
-      // Modifying or deleting a branch, the exports and the receptions come later.
+      // The exports and the receptions come later.
       if (tag != 19 && tag <= 34) OpcionEnConstruccion(kSubsystem);
       return;
   }

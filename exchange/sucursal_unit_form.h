@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/widgets/eform.h"
 #include "exchange/branch_register.h"
@@ -24,6 +25,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class QTreeWidget;
 
 // Makes the window known to the window factory (subsystem 21); its runs
 // work on `modules` (the branch's registration and sending need them).
@@ -88,7 +90,11 @@ class TqzSucursalUnitForm : public TEForm {
   QListWidget* ListaBancos = nullptr;
   QPushButton* B_AtrasUsuarios = nullptr;
   QPushButton* B_SiguienteUsuarios = nullptr;
-  // 0 browsing, 1 including a branch.
+  // TabSeleccion: the register's branches to modify or delete.
+  QTreeWidget* ListaSucursales = nullptr;
+  QPushButton* B_AceptarSeleccion = nullptr;
+  QPushButton* B_SalirSeleccion = nullptr;
+  // 0 browsing, 1 including, 2 modifying, 3 deleting a branch.
   int TipoOperacion = 0;
 
   // The branch's pages, TabRegistrar and TabEnvios (sucursal_registro_pages.cpp).
@@ -113,7 +119,7 @@ class TqzSucursalUnitForm : public TEForm {
 
  private:
   // The pages' places in MainPage.
-  enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
+  enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3, kTabSeleccion = 4 };
   QWidget* BuildConfig();
   QWidget* BuildOperaciones();
   QPushButton* Button(const QString& caption, int tag, QWidget* parent);
@@ -129,6 +135,21 @@ class TqzSucursalUnitForm : public TEForm {
   bool LoadBancosUsuarios();
   // The checks, the passphrase and the creation; whether it was made.
   bool CrearSucursal();
+  QWidget* BuildSeleccion();
+  // Fills ListaSucursales for operation `kind`; whether a branch is listed.
+  bool LoadSucursales(int kind);
+  // "&Modificar" (2) and "&Eliminar" (3): the branch list, or message 9.
+  void MostrarSeleccion(int kind);
+  // "&Aceptar" of TabSeleccion: edit or delete the chosen branch.
+  void AceptarSeleccion();
+  // Loads branch `codigo` into TabGenerar for modification.
+  void PutData(const std::string& codigo);
+  // The branch being modified as it was, and the users and accounts its
+  // package holds (ticked again when the lists load).
+  std::string KeyDepositoOriginal;
+  std::string SerieOriginal;
+  std::vector<std::string> UsuariosMarcados;
+  std::vector<std::string> CuentasMarcadas;
   // Sends the new package by the branch's method.
   void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
   // The branch's pages (sucursal_registro_pages.cpp).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <functional>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/branch_config.h"
 #include "core/cost_record.h"
 #include "core/date_time.h"
 #include "core/environment.h"
@@ -832,6 +834,27 @@ int SetBranchRole(const std::string& program_folder, int16_t role) {
   }
   cursor.CloseCursor(false);
   return changed;
+}
+
+void StoreDemoHeadOffice(const std::string& program_folder) {
+  SetBranchRole(program_folder, 1);
+  const TKelvoSettings defaults;
+  TPathMapper mapper;
+  mapper.SetBaseDirectory(program_folder);
+  TRegCasaMatriz record;
+  record.DepositoMatriz = "1";
+  record.PoliticasMaestras = std::string(36, '1');
+  record.TransaccionesAllow = std::string(19, '1');
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::random_device device;
+  for (int i = 0; i < 20; ++i) record.IdentidadMatriz += kDigits[device() % 16];
+  const std::string folder = defaults.DATAPATH + defaults.SUCURSALPATH;
+  std::error_code error;
+  fs::create_directories(mapper.Resolve(folder + "RECIBOS\\"), error);
+  if (error) throw EInstallError("No es posible crear la carpeta " + mapper.Resolve(folder + "RECIBOS\\") + ".");
+  const std::string written =
+      GrabarRegCasaMatriz(mapper.Resolve(folder + "qzMatConfig" + defaults.EXTCONFIG), record);
+  if (!written.empty()) throw EInstallError(written);
 }
 
 TInstallSummary InstallCompany(const std::string& program_folder, bool demo,

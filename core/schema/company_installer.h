@@ -95,3 +95,8 @@ int AllowDemoOffers(const std::string& program_folder);
 // The branch role of the companies of `program_folder` (FE_TIPOSUCURSAL:
 // 0 none, 1 head office, 2 branch). Returns the rows changed.
 int SetBranchRole(const std::string& program_folder, int16_t role);
+// The demo as a head office without branches: its role, and a stored
+// configuration (every master-file change and every document kind allowed
+// to branches, warehouse 1 the head office's, a new identity) with its
+// "RECIBOS\" folder, as the exchange window's "&Grabar" leaves them.
+void StoreDemoHeadOffice(const std::string& program_folder);

@@ -1,5 +1,7 @@
 #include "documents/batch/batch_list_report.h"
 
+#include "documents/batch/batch_pickers.h"
+
 #include <QPrinter>
 
 #include "core/data/table_state_guard.h"
@@ -129,13 +131,7 @@ TKelvoReportesVentasLoteForm::TKelvoReportesVentasLoteForm(const TextMeasurer& m
 }
 
 std::string TKelvoReportesVentasLoteForm::PersonName(const std::string& key) {
-  const std::optional<int32_t> code = WholeNumberOf(key);
-  if (Autorizados != nullptr && Autorizados->Active() && code) {
-    TTableStateGuard guard(*Autorizados);
-    Autorizados->SetIndexName("");
-    if (Autorizados->FindKey({nuxtor::Variant(*code)})) return Autorizados->FieldByName("FCA_DESCRIPCION")->AsString();
-  }
-  return "Descripción no Disponible";
+  return AuthorisedPersonName(Autorizados, key);
 }
 
 PreparedPages TKelvoReportesVentasLoteForm::Prepare() {

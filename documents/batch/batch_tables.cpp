@@ -104,7 +104,9 @@ std::optional<TBatchAgreement> TBatchTables::Agreement(int kind, const std::stri
                                                        const std::string& key) {
   TNUXTORTable& a = *t_.Agreements;
   TIndexRestore index(a);
-  a.Refresh();
+  // FindKey reads under the table's lock with its change detection, so
+  // agreements saved meanwhile are found without a refresh (which re-read
+  // the cursor's window: most of a line's time).
   if (!Find(a, "", {Variant(int32_t{kind}), Variant(customer), Variant(key)})) return std::nullopt;
   return TBatchAgreement{FlagOf(a, "FCV_VISIBLE"), a.FieldByName("FCV_FECHAFIN")->AsDateTime(),
                          a.FieldByName("FCV_PRECIODESCUENTO")->AsInteger(), FlagOf(a, "FCV_ESPORCENT"),

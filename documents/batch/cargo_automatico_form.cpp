@@ -33,7 +33,7 @@
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
-#include "documents/framework/product_info.h"
+#include "documents/batch/batch_pickers.h"
 #include "engine/dataset/fields.h"
 #include "masters/master_screen_parts.h"
 
@@ -194,14 +194,7 @@ TKelvoCargoAutomatico::TKelvoCargoAutomatico(TKelvoDataModules& modules, QWidget
   PanelAvanzadoAuto->resize(346, 158);
 
   // The product search: the product window over the editor's own cursor.
-  Chooser = [this](QWidget* owner, nuxtor::TNUXTORTable& products) {
-    TTableStateGuard guard(products);
-    std::unique_ptr<IProductInfoWindow> info = CreateProductInfoWindow(data_);
-    if (!info->Prepare(products, products)) return std::string();
-    const std::string code = info->Choose(owner, PlainMenuCaption("Menu_Inventario"));
-    info->Dispose();
-    return code;
-  };
+  Chooser = [this](QWidget* owner, nuxtor::TNUXTORTable& products) { return ChooseProductCode(data_, owner, products); };
   lines_.SetPriceNames(Settings().PreciosInv);
   resize(720, 420);
   PlaceControls();

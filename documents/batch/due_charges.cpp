@@ -31,11 +31,20 @@ bool TDueCharges::Build(const std::string& customer, int frequency) {
   const std::optional<TBatchFixed> fixed = tables_.Fixed(customer);
   if (!horizon || !fixed || fixed->UltimoCorte == 0) return false;
   const std::vector<TBatchCharge> charges = tables_.Charges(customer);
-  // Products read once: a period walk asks for the same ones again.
-  std::map<std::string, std::optional<TBatchProduct>> products;
-  auto product_of = [&](const std::string& code) -> const std::optional<TBatchProduct>& {
+  // Products read once: a period walk asks for the same ones again. Their
+  // lines share one copy of the cost record.
+  struct TReadProduct {
+    std::optional<TBatchProduct> Product;
+    std::shared_ptr<const RegCostos> Costos;
+  };
+  std::map<std::string, TReadProduct> products;
+  auto product_of = [&](const std::string& code) -> const TReadProduct& {
     auto it = products.find(code);
-    if (it == products.end()) it = products.emplace(code, tables_.Product(code)).first;
+    if (it == products.end()) {
+      TReadProduct read{tables_.Product(code), nullptr};
+      if (read.Product) read.Costos = std::make_shared<const RegCostos>(read.Product->Costos);
+      it = products.emplace(code, std::move(read)).first;
+    }
     return it->second;
   };
   // Instalments each charge used in the periods walked so far.
@@ -50,7 +59,8 @@ bool TDueCharges::Build(const std::string& customer, int frequency) {
       const TBatchCharge& charge = charges[i];
       if (!charge.Visible || !charge.Status) continue;
       if (charge.Cuotas >= 1 && charge.CuotasAplicadas + used[i] >= charge.Cuotas) continue;
-      const std::optional<TBatchProduct>& product = product_of(charge.Producto);
+      const TReadProduct& read = product_of(charge.Producto);
+      const std::optional<TBatchProduct>& product = read.Product;
       if (!product || !product->Status) continue;
       TDueLine line;
       line.Codigo = product->Codigo;
@@ -59,8 +69,8 @@ bool TDueCharges::Build(const std::string& customer, int frequency) {
       line.Periodo = number;
       line.Nivel = std::clamp(charge.Precio + 1, 1, static_cast<int32_t>(kPriceLevels));
       line.ProximaFecha = r;
-      line.Costos = product->Costos;
-      amount += line.Cantidad * line.Costos.Precios[line.Nivel - 1].TotalPrecio;
+      line.Costos = read.Costos;
+      amount += line.Cantidad * line.Costos->Precios[line.Nivel - 1].TotalPrecio;
       lines_.push_back(std::move(line));
       ++used[i];
     }

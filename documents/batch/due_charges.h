@@ -16,6 +16,7 @@
 //     document is posted.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ struct TDueLine {
   int32_t Periodo = 0;          // the number of the period entry it belongs to
   int32_t Nivel = 1;            // price level 1 to 6 (FCF_PRECIO + 1)
   TDateTime ProximaFecha = 0;   // the next billing date after its period
-  RegCostos Costos;             // the product's current cost record
+  // The product's current cost record, one copy shared by all its lines
+  // (a walk over the whole horizon makes hundreds of lines).
+  std::shared_ptr<const RegCostos> Costos;
 };
 
 class TDueCharges {

@@ -975,7 +975,7 @@ std::vector<TNodoPartePlantilla> TqzPlantillaVentasForm::CargosDebidos() const {
     node.OrigenAutoInc = line.Periodo;
     node.OldNodo = line.Nivel;
     node.FechaCorte = line.ProximaFecha;
-    node.CostoProducto = line.Costos;
+    node.CostoProducto = *line.Costos;
     out.push_back(std::move(node));
   }
   return out;
@@ -1064,7 +1064,7 @@ void TqzPlantillaVentasForm::ShowDetail() {
       line.Codigo = due.Codigo;
       line.Descripcion = due.Descripcion;
       line.Cantidad = due.Cantidad;
-      line.CostoProducto = line.CostoOrigen = due.Costos;
+      line.CostoProducto = line.CostoOrigen = *due.Costos;
       lines_.push_back(std::move(line));
       line_levels_.push_back(due.Nivel - 1);
     }

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@
 #include "core/shell/app_exception.h"
 #include "core/system_messages.h"
 #include "documents/batch/batch_list_report.h"
+#include "documents/batch/batch_pickers.h"
 #include "documents/batch/batch_print.h"
 #include "documents/batch/batch_progress.h"
 #include "documents/batch/batch_tables.h"
@@ -115,13 +117,29 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   PanelEdicion->setFrameShape(QFrame::Panel);
   PanelEdicion->setAutoFillBackground(true);
   auto* form = new QFormLayout(PanelEdicion);
+  panel_form_ = form;
   EditCode = new QLineEdit(PanelEdicion);
   EditCode->setObjectName("EditCode");
   connect(EditCode, &QLineEdit::returnPressed, this,
           [this] { RunHandler([this] { ActivarProducto(S(EditCode->text())); }); });
-  form->addRow("Código :", EditCode);
+  // Each search button follows its edit in the tab order.
+  auto search_row = [this, form](const QString& caption, QLineEdit* edit, const char* name) {
+    auto* button = new QToolButton(PanelEdicion);
+    button->setObjectName(name);
+    button->setText("...");
+    auto* row = new QHBoxLayout();
+    row->addWidget(edit);
+    row->addWidget(button);
+    form->addRow(caption, row);
+    return button;
+  };
+  B_BuscarProducto = search_row("Código :", EditCode, "B_BuscarProducto");
+  connect(B_BuscarProducto, &QToolButton::clicked, this, [this] { RunHandler([this] { BuscarProducto(); }); });
   EditDescripcion = new QLineEdit(PanelEdicion);
   EditDescripcion->setObjectName("EditDescripcion");
+  EditAutorizado = new QLineEdit(PanelEdicion);
+  EditAutorizado->setObjectName("EditAutorizado");
+  EditAutorizado->setReadOnly(true);
   EditCantidad = new QLineEdit(PanelEdicion);
   EditCantidad->setObjectName("EditCantidad");
   EditPrecio = new QLineEdit(PanelEdicion);
@@ -135,6 +153,11 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   EditTotal = new QLabel(PanelEdicion);
   EditTotal->setObjectName("EditTotal");
   form->addRow("Descripción :", EditDescripcion);
+  autorizado_row_ = form->rowCount();
+  B_BuscarAutorizado = search_row(Q(Settings().NameAutorizados + " :"), EditAutorizado, "B_BuscarAutorizado");
+  connect(B_BuscarAutorizado, &QToolButton::clicked, this, [this] { RunHandler([this] { BuscarAutorizado(); }); });
+  QWidget::setTabOrder(EditAutorizado, B_BuscarAutorizado);
+  QWidget::setTabOrder(B_BuscarAutorizado, EditCantidad);
   form->addRow("Cantidad :", EditCantidad);
   form->addRow("Precio sin Impuesto :", EditPrecio);
   form->addRow("Descuento :", EditDescuento);
@@ -150,7 +173,10 @@ TKelvoVentasPreliminarForm::TKelvoVentasPreliminarForm(TKelvoDataModules& module
   form->addRow(panel_buttons);
   connect(B_Aceptar, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarEdicion(true); }); });
   connect(B_Cancelar, &QPushButton::clicked, this, [this] { AceptarEdicion(false); });
-  PanelEdicion->resize(380, 230);
+  PanelEdicion->resize(380, 260);
+  Chooser = [this](QWidget* owner, nuxtor::TNUXTORTable& products) {
+    return ChooseProductCode(modules_, owner, products);
+  };
   PanelEdicion->hide();
 
   PanelImpresion = new QFrame(this);
@@ -358,11 +384,13 @@ void TKelvoVentasPreliminarForm::Modificar() {
   inserting_ = false;
   EditCode->setText(Q(line.Codigo));
   EditCode->setReadOnly(true);
+  B_BuscarProducto->setEnabled(false);
   for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
-                                                    TipoRedondeo1, B_Aceptar})
+                                                    TipoRedondeo1, B_BuscarAutorizado, B_Aceptar})
     w->setEnabled(true);
   original_ = line.Monto;
   key_auto_ = d.FieldByName("FDI_AUTORIZADO")->AsString();
+  ShowAutorizado(key_auto_);
   EditDescripcion->setText(Q(line.Descripcion));
   // Only a description of its own ("?...") may change.
   EditDescripcion->setReadOnly(line.Descripcion.rfind('?', 0) != 0);
@@ -398,6 +426,7 @@ void TKelvoVentasPreliminarForm::AceptarEdicion(bool accept) {
     if (customer != nullptr && inserting_ && inserted_) {
       TInsertedLine line = *inserted_;
       line.Descripcion = S(EditDescripcion->text());
+      line.KeyAuto = key_auto_;
       line.Linea = static_cast<int32_t>(lines_.size()) + 1;
       InsertRow(d, *panel_, line, *customer);
     } else if (customer != nullptr && d.FindKey({nuxtor::Variant(customer->Codigo), nuxtor::Variant(editing_)})) {
@@ -508,12 +537,14 @@ void TKelvoVentasPreliminarForm::Insertar() {
   original_ = Currency();
   EditCode->clear();
   EditCode->setReadOnly(false);
+  B_BuscarProducto->setEnabled(true);
   for (QLineEdit* edit : {EditDescripcion, EditCantidad, EditPrecio, EditDescuento}) edit->clear();
   EditTotal->clear();
   TipoRedondeo1->setCurrentIndex(0);
+  ShowAutorizado("");
   // Nothing but the code until a product is accepted.
   for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
-                                                    TipoRedondeo1, B_Aceptar})
+                                                    TipoRedondeo1, B_BuscarAutorizado, B_Aceptar})
     w->setEnabled(false);
   PanelEdicion->move((width() - PanelEdicion->width()) / 2, (height() - PanelEdicion->height()) / 2);
   PanelEdicion->show();
@@ -563,10 +594,37 @@ void TKelvoVentasPreliminarForm::ActivarProducto(const std::string& code) {
   EditDescuento->setText("0");
   EditTotal->setText(Amount(panel_->Total));
   for (QWidget* w : std::initializer_list<QWidget*>{EditDescripcion, EditCantidad, EditPrecio, EditDescuento,
-                                                    TipoRedondeo1, B_Aceptar})
+                                                    TipoRedondeo1, B_BuscarAutorizado, B_Aceptar})
     w->setEnabled(true);
   EditCantidad->setFocus();
   EditCantidad->selectAll();
+}
+
+void TKelvoVentasPreliminarForm::BuscarProducto() {
+  if (!inserting_ || Selected() == nullptr || !Chooser) return;
+  modules_.InventarioFiles.InventarioOpenFiles();
+  const std::string code = Chooser(this, modules_.InventarioFiles.FI_INVENTARIOS);
+  if (code.empty()) return;
+  EditCode->setText(Q(code));
+  ActivarProducto(code);
+}
+
+void TKelvoVentasPreliminarForm::BuscarAutorizado() {
+  TRegFactLote* customer = Selected();
+  if (customer == nullptr || !PanelEdicion->isVisible()) return;
+  nuxtor::TNUXTORTable& persons = modules_.ClientesFiles.FCA_AUTORIZADO;
+  if (!persons.Active()) modules_.ClientesFiles.ClientesOpenFiles(false);
+  const TPersonChoice person = ChooseActivePerson(this, persons, customer->Codigo);
+  if (!person.Chosen) return;
+  key_auto_ = person.Key;
+  EditAutorizado->setText(Q(person.Descripcion));
+}
+
+void TKelvoVentasPreliminarForm::ShowAutorizado(const std::string& key) {
+  nuxtor::TNUXTORTable& persons = modules_.ClientesFiles.FCA_AUTORIZADO;
+  const bool some = !key.empty() && key != "0";
+  EditAutorizado->setText(some ? Q(AuthorisedPersonName(&persons, key)) : QString());
+  panel_form_->setRowVisible(autorizado_row_, some || (persons.Active() && persons.RecordCount() > 0));
 }
 
 void TKelvoVentasPreliminarForm::SortClientes(int column) {

@@ -27,6 +27,10 @@ class TPreliminaryEdit;
 class TBatchProgress;
 class QTreeWidget;
 class TKelvoDataModules;
+class QFormLayout;
+namespace nuxtor {
+class TNUXTORTable;
+}
 
 class TKelvoVentasPreliminarForm : public TEForm {
   Q_OBJECT
@@ -63,6 +67,15 @@ class TKelvoVentasPreliminarForm : public TEForm {
   void Insertar();
   // The product typed in "Código :" (ActivarProductoGrid).
   void ActivarProducto(const std::string& code);
+  // The search button of "Código :" (inserting only): the product chosen in
+  // Chooser is taken as if typed.
+  void BuscarProducto();
+  // The search button of the authorised person: an active person of the
+  // selected customer becomes the line's.
+  void BuscarAutorizado();
+  // The product search over the product table; the document windows'
+  // product window unless set.
+  std::function<std::string(QWidget* owner, nuxtor::TNUXTORTable& products)> Chooser;
   // A header click: the list sorted by that column's key, the first entry
   // selected.
   void SortClientes(int column);
@@ -90,7 +103,10 @@ class TKelvoVentasPreliminarForm : public TEForm {
   // The edit panel of a line.
   QFrame* PanelEdicion = nullptr;
   QLineEdit* EditCode = nullptr;
+  class QToolButton* B_BuscarProducto = nullptr;
   QLineEdit* EditDescripcion = nullptr;
+  QLineEdit* EditAutorizado = nullptr;
+  class QToolButton* B_BuscarAutorizado = nullptr;
   QLineEdit* EditCantidad = nullptr;
   QLineEdit* EditPrecio = nullptr;
   QLineEdit* EditDescuento = nullptr;
@@ -129,6 +145,10 @@ class TKelvoVentasPreliminarForm : public TEForm {
   void LoadItems();
   void ShowTotals();
   TRegFactLote* Selected();
+  // The authorised person's row of the panel: its text for `key` (the
+  // person's name, "Descripción no Disponible" when gone, nothing for none)
+  // and shown when the line has one or the company keeps persons.
+  void ShowAutorizado(const std::string& key);
 
   TKelvoDataModules& modules_;
   TBatchPreliminary& preliminary_;
@@ -142,4 +162,6 @@ class TKelvoVentasPreliminarForm : public TEForm {
   std::unique_ptr<struct TInsertedLine> inserted_;
   Currency original_;     // its amount when the panel opened
   std::string key_auto_;
+  QFormLayout* panel_form_ = nullptr;
+  int autorizado_row_ = 0;  // the authorised person's row of the panel
 };

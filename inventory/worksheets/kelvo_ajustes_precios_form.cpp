@@ -217,9 +217,7 @@ void TKelvoAjustesPreciosForm::BuildPriceControls() {
   connect(B_Incrementos026, &QPushButton::clicked, this, [this] { B_Incrementos026Click(); });
   connect(B_Aceptar, &QPushButton::clicked, this, [this] { PanelAjusteClose(true); });
   connect(B_Cancelar, &QPushButton::clicked, this, [this] { PanelAjusteClose(false); });
-  connect(Combo_Moneda, &QComboBox::activated, this, [this](int) {
-    Edit_FactorCambio->SetInitText(Currency::Parse(Combo_Moneda->currentData(Qt::UserRole + 1).toString().toStdString()));
-  });
+  connect(Combo_Moneda, &QComboBox::activated, this, [this](int) { MonedaCloseUp(); });
   ListAjustesDisponiblesChange(0);
 }
 
@@ -315,6 +313,9 @@ TPriceSheetFill& TKelvoAjustesPreciosForm::PriceFill() {
   fill.ConImpuesto = CheckImpuestos->isVisible() && CheckImpuestos->isChecked();
   fill.Presentaciones = Combo_Presentaciones->isVisibleTo(this) ? Combo_Presentaciones->currentIndex() : 0;
   fill.MonedaLocal = MonedaLocal();
+  fill.Moneda = Combo_Moneda->isVisibleTo(this) && Combo_Moneda->currentIndex() >= 0
+                    ? Combo_Moneda->currentData().toString().toStdString()
+                    : std::string();
   return fill;
 }
 
@@ -376,6 +377,15 @@ void TKelvoAjustesPreciosForm::ListAjustesDisponiblesChange(int kind) {
     if (local >= 0) Combo_Moneda->setCurrentIndex(local);
   }
   Combo_Moneda->setEnabled(kind <= 3 || exchange);
+}
+
+void TKelvoAjustesPreciosForm::MonedaCloseUp() {
+  Edit_FactorCambio->SetInitText(Currency::Parse(Combo_Moneda->currentData(Qt::UserRole + 1).toString().toStdString()));
+  // The rows were computed for the currency before: they go.
+  if (DbLocalFile().RecordCount() == 0 || !OkFactordeCambio()) return;
+  EmptyFileAjuste();
+  MakeFileAjuste();
+  InitTotalizar();
 }
 
 void TKelvoAjustesPreciosForm::B_Incrementos026Click() {

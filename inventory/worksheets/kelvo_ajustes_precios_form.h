@@ -67,6 +67,9 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   // The exchange-factor kind needs a currency other than the local one.
   bool OkFactordeCambio();
   void ListAjustesDisponiblesChange(int kind);
+  // A currency chosen in the look-up: its factor, and a filled sheet
+  // emptied and filled again for it.
+  void MonedaCloseUp();
   // "Fijar Ajustes": shows the panel titled with the kind.
   void B_Incrementos026Click();
   // The panel's "&Aceptar" (the parameters count) or "&Cancelar".

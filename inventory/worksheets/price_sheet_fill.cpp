@@ -121,7 +121,12 @@ bool TPriceSheetFill::OkParameters() {
   Costos = RegCostos();
   TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
   if (Filter != nullptr && !Filter->VerifyParameters(products, NoReadMore, DepSource)) return false;
-  if (CompositeKind() && F(products, "FI_CLASIFICACION").AsInteger() != 2) return false;
+  if (CompositeKind()) {
+    if (F(products, "FI_CLASIFICACION").AsInteger() != 2) return false;
+  } else if (!Moneda.empty() && !MonedaLocal && TrimI(F(products, "FI_MONEDA").AsString(), false, '\0') != Moneda) {
+    // A foreign currency chosen: its own products only.
+    return false;
+  }
   // A product without a cost record is listed with a zero one; applying skips it.
   ReadCostos(modules_.SistemaFiles.FX_FIXED, F(products, "FI_CODIGO").AsString(), Costos);
   return true;

@@ -24,6 +24,7 @@ class TPriceSheetFill : public TWorksheetFill {
   bool ConImpuesto = false;          // "Mostrar  precio con impuesto incluido"
   int Presentaciones = 0;            // 0 include, 1 leave out, 2 only them
   bool MonedaLocal = true;           // no currency chosen, or the local one
+  std::string Moneda;                // the look-up's currency code; empty when not shown
   // Sums a composite's parts (the composite kinds only).
   TPriceAdjuster::CompositeSum Composite;
 

@@ -6,6 +6,7 @@
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "reports/runner/operaciones_reports.h"
+#include "reports/runner/product_details.h"
 #include "reports/runner/product_source.h"
 #include "reports/runner/report_dates.h"
 #include "reports/runner/report_rows.h"
@@ -87,29 +88,13 @@ class TEnsambleReport : public TReportContent {
   }
 
  private:
-  // The parts of each composite: part code and quantity.
-  static std::map<std::string, std::vector<std::pair<std::string, Currency>>> Parts(const TReportBlock& b) {
-    std::map<std::string, std::vector<std::pair<std::string, Currency>>> parts;
-    nuxtor::TNUXTORTable table;
-    try {
-      OpenReportMaster(table, b, "Scompuesto");
-    } catch (const std::exception&) {
-      return parts;  // a company without composites
-    }
-    for (table.First(); !table.Eof(); table.Next()) {
-      if (!RowVisible(table, "FC_VISIBLE")) continue;
-      parts[RowText(table, "FC_CODIGOC")].emplace_back(RowText(table, "FC_CODIGOP"), RowAmount(table, "FC_CANTIDAD"));
-    }
-    return parts;
-  }
-
   // Code 80: per product its average cost and its assembly cost (Σ part
   // quantity × part average cost); the parts under it with [8].
   static void Plantillas(const TReportBlock& b, TReportProgress& progress, TReportTable& table) {
     bool stopped = false;
     const std::vector<TProductRow> rows = Products(b, progress, stopped);
     if (stopped) return;
-    const auto parts = Parts(b);
+    const auto parts = CompositeParts(b);
     std::map<std::string, const TProductRow*> by_code;
     for (const TProductRow& r : rows) by_code[r.Codigo] = &r;
     // Part costs come from every product, not only those in the range.
@@ -140,7 +125,7 @@ class TEnsambleReport : public TReportContent {
       if (found == parts.end() && !without) continue;
       Currency assembly;
       if (found != parts.end())
-        for (const auto& [part, quantity] : found->second) assembly += (quantity * all[part].second).RoundTo(4);
+        for (const TCompositePart& part : found->second) assembly += (part.Cantidad * all[part.Codigo].second).RoundTo(4);
       const Currency average = r.Costos.CostoPromedioBs;
       if (cheaper_only && !(average < assembly)) continue;
       std::vector<TReportCell> cells = {{r.Codigo, {}}, {r.Descripcion, {}}};
@@ -243,8 +228,8 @@ class TEnsambleReport : public TReportContent {
     }
     const bool unmoved = DigitOn(b.Text(Dll_ConfigOferta), 4);
     if (unmoved)
-      for (const auto& [composite, parts] : Parts(b))
-        for (const auto& part : parts) used.try_emplace(part.first);
+      for (const auto& [composite, parts] : CompositeParts(b))
+        for (const TCompositePart& part : parts) used.try_emplace(part.Codigo);
     bool stopped = false;
     const std::vector<TProductRow> rows = Products(b, progress, stopped);
     if (stopped) return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <array>
 #include <map>
 
 #include "core/date_time.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <optional>
 #include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/product_details.h"
 #include "reports/runner/product_source.h"
 
 namespace {
@@ -123,7 +125,13 @@ class TInventoryReport : public TReportContent {
     const TReportBlock& b = request.Block;
     std::vector<std::string> lines = ProductSheetLines(b, ProductTaxChoice(b, code_));
     std::vector<std::string> options;
-    const std::string c = code_ == 4 ? std::string() : b.Text(Dll_ConfigOferta);
+    // Modes 4 to 7 keep other things in the option string.
+    const bool own_options = code_ >= 4 && code_ != 8;
+    const std::string c = own_options ? std::string() : b.Text(Dll_ConfigOferta);
+    const std::string p = b.Text(Dll_PreciosIncluidos);
+    if ((code_ == 5 || code_ >= 20) && On(p, 4)) options.push_back("Expresar el reporte en moneda local");
+    if (code_ == 7 && On(p, 4)) options.push_back("Expresar todas las transacciones en moneda local");
+    if (code_ == 7 && On(p, 5)) options.push_back("Expresar las operaciones de venta con el impuesto incluido");
     if (b.Flag(Dll_IncludeCosto)) options.push_back(code_ == 4 ? "Incluir costo de reposición" : "Incluir costos del producto");
     if (b.Flag(Dll_SinExistencia) && code_ != 4)
       options.push_back(code_ == 8 ? "Solo productos sin existencia" : "Incluir items sin existencia");
@@ -136,6 +144,25 @@ class TInventoryReport : public TReportContent {
     if (code_ != 4 && On(c, 8)) options.push_back("Incluir descripción detallada");
     if (code_ != 4 && On(c, 9)) options.push_back("Incluir referencia");
     if (code_ == 0 && On(c, 15)) options.push_back("Expresarlo a costo Actual");
+    if (code_ == 0) {
+      const char* names[] = {"Detallar depositos", "Incluir existencia detallada", "Diferencia de seriales",
+                             "Detallar Proveedores", "Detallar Alicuotas de Impuesto"};
+      for (std::size_t i = 0; i < 5; ++i)
+        if (On(c, i + 10)) options.push_back(names[i]);
+      if (b.Flag(Dll_IncludeTallas)) options.push_back("Detallar Matrices");
+      if (b.Flag(Dll_IncludeSeriales)) options.push_back("Incluir seriales");
+      if (b.Flag(Dll_IncludePartes)) options.push_back("Incluir partes de los compuestos");
+    }
+    if (code_ == 2) {
+      if (On(p, 9)) options.push_back("Incluir Bs.F.");
+      if (On(c, 17)) options.push_back("Incluir Ofertas");
+      if (On(c, 18)) options.push_back("Incluir Presentaciones");
+      if (b.Flag(Dll_IncludeLotes)) options.push_back("Detallar Lotes");
+    }
+    if ((code_ == 0 || code_ == 1) && b.Flag(Dll_IncludeLotes)) {
+      options.push_back("Detallar Lotes");
+      if (b.Flag(Dll_IncludeVencimiento)) lines.push_back("Vencimiento hasta: " + b.Text(Dll_FechaVencimiento));
+    }
     if (code_ == 7) {
       static constexpr int32_t kinds[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 23};
       const char* statuses[4] = {"Pendientes", "Tránsito", "Procesadas", "Anuladas"};
@@ -166,6 +193,10 @@ class TInventoryReport : public TReportContent {
                              "Incluir pedidos", "Incluir Apartados", "Incluir Máxima", "Incluir Mínima"};
       for (std::size_t i = 0; i < 7; ++i)
         if (On(r, i + 1)) options.push_back(names[i]);
+      if (On(r, 11)) options.push_back("Elaborar reporte comparativo");
+      if (On(r, 12)) options.push_back("Detallar Unidades vendidas");
+      if ((On(r, 11) || On(r, 12)) && !b.Text(Dll_NameOferta).empty())
+        lines.push_back("Ventas día: " + b.Text(Dll_NameOferta));
     }
     AddOptionsLine(lines, options);
     return lines;
@@ -183,7 +214,9 @@ class TInventoryReport : public TReportContent {
       case 3:
         if (!Ofertas(b, products.Rows, table, progress)) table.Rows.clear();
         break;
-      case 4: Reposicion(b, products.Rows, table); break;
+      case 4:
+        if (!Reposicion(b, products.Rows, table, progress)) table.Rows.clear();
+        break;
       case 5:
       case 20:
       case 21:
@@ -209,37 +242,144 @@ class TInventoryReport : public TReportContent {
   }
   static std::string KeyTitle(const TReportBlock& b) { return BlockCaption(b, Dll_TitleCode, "Código"); }
 
+  // A line listed under a product: its text in the description column and,
+  // where it counts units, the units in the stock column.
+  struct TSubLine {
+    std::string Text;
+    std::optional<Currency> Units;
+  };
+
+  // The lots (lot products) or size/colour cells (cell products) of `p`
+  // with their stock in the filtered warehouse (all without one); a lot
+  // up to the expiry date only with "Activar Vencimientos".
+  static void StockSubLines(const TReportBlock& b, const TProductRow& p, const TProductDetails& d,
+                            std::vector<TSubLine>& out) {
+    const bool lots = p.Manejo == 1 && b.Flag(Dll_IncludeLotes), cells = p.Manejo == 2 && b.Flag(Dll_IncludeTallas);
+    if (!lots && !cells) return;
+    const int32_t warehouse = FilteredWarehouse(b);
+    TDateTime until = 0;
+    const bool by_expiry = lots && b.Flag(Dll_IncludeVencimiento) && TryStrToDate(b.Text(Dll_FechaVencimiento), until);
+    std::vector<std::pair<std::string, int32_t>> order;
+    std::map<std::pair<std::string, int32_t>, Currency> units;
+    for (const TStockDetail& row : d.Stock(p.Codigo)) {
+      if (row.Lote.empty() || (warehouse != 0 && row.Deposito != warehouse)) continue;
+      const std::pair<std::string, int32_t> key{row.Lote, lots ? row.LoteNumero : 0};
+      if (!units.count(key)) order.push_back(key);
+      units[key] += row.Existencia;
+    }
+    for (const auto& key : order) {
+      const Currency stock = units[key];
+      if (stock == Currency() && !b.Flag(Dll_SinExistencia)) continue;
+      if (cells) {
+        out.push_back({"Talla/Color " + key.first, stock});
+        continue;
+      }
+      const TDateTime expiry = d.Expiry(p.Codigo, key.first, key.second);
+      if (by_expiry && (expiry <= 0 || expiry >= std::floor(until) + 1)) continue;
+      out.push_back({"Lote " + key.first + (expiry > 0 ? " Vence " + DateToStr(expiry) : ""), stock});
+    }
+  }
+
+  // Code 0's lines under a product: stock per warehouse (c10), lots or
+  // cells, serials in stock, suppliers (c13) and a composite's parts.
+  static std::vector<TSubLine> GeneralSubLines(const TReportBlock& b, const TProductRow& p, const TProductDetails& d) {
+    const std::string c = b.Text(Dll_ConfigOferta);
+    const int32_t warehouse = FilteredWarehouse(b);
+    std::vector<TSubLine> out;
+    if (On(c, 10) && p.HasStock) {
+      std::map<int32_t, Currency> per_warehouse;
+      for (const TStockDetail& row : d.Stock(p.Codigo))
+        if (warehouse == 0 || row.Deposito == warehouse) per_warehouse[row.Deposito] += row.Existencia;
+      for (const auto& [where, stock] : per_warehouse) out.push_back({"Depósito " + d.WarehouseName(where), stock});
+    }
+    StockSubLines(b, p, d, out);
+    if (b.Flag(Dll_IncludeSeriales) && p.Seriales)
+      for (const std::string& serial : d.Serials(p.Codigo, warehouse)) out.push_back({"Serial " + serial, std::nullopt});
+    if (On(c, 13))
+      for (const std::string& supplier : d.Suppliers(p.Codigo)) out.push_back({"Proveedor " + supplier, std::nullopt});
+    if (b.Flag(Dll_IncludePartes) && p.Clasificacion == 2)
+      for (const TCompositePart& part : d.Parts(p.Codigo))
+        out.push_back({"Parte " + d.ProductName(part.Codigo), part.Cantidad});
+    return out;
+  }
+
+  // Appends the lines under a product, out of every sum and count: the
+  // text under the description (column 1), the units in `units_column`.
+  static void AddSubLines(TReportTable& table, const std::vector<TReportGroupKey>& groups,
+                          const std::vector<TSubLine>& lines, std::size_t units_column) {
+    for (const TSubLine& line : lines) {
+      std::vector<TReportCell> cells;
+      for (const TReportColumn& column : table.Columns) cells.push_back({column.Numeric() ? " " : "", {}});
+      cells[1].Text = "   " + line.Text;
+      if (line.Units) cells[units_column] = {{}, *line.Units};
+      table.AddRow(groups, std::move(cells)).Summed = false;
+    }
+  }
+
+  static int32_t FilteredWarehouse(const TReportBlock& b) {
+    return static_cast<int32_t>(std::atol(b.Text(Dll_FilterDepositoCode).c_str()));
+  }
+
+  static TProductDetails::TWhat GeneralDetails(const TReportBlock& b) {
+    const std::string c = b.Text(Dll_ConfigOferta);
+    TProductDetails::TWhat what;
+    what.Stock = On(c, 10) || b.Flag(Dll_IncludeLotes) || b.Flag(Dll_IncludeTallas);
+    what.Lots = b.Flag(Dll_IncludeLotes);
+    what.Serials = b.Flag(Dll_IncludeSeriales) || On(c, 12);
+    what.Suppliers = On(c, 13);
+    what.Parts = b.Flag(Dll_IncludePartes);
+    return what;
+  }
+
   static void General(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
+    const TKelvoSettings& s = Settings();
     const std::string c = b.Text(Dll_ConfigOferta);
     const bool costs = b.Flag(Dll_IncludeCosto);
     const bool current = On(c, 15);
     const int kind = current ? 1 : b.Byte(Dll_ActualCostoActivo);
+    const bool tax1 = On(c, 14) && s.Impuesto1, tax2 = On(c, 14) && s.Impuesto2;
+    const bool serial_difference = On(c, 12);
+    const TProductDetails details(b, GeneralDetails(b));
+    const int32_t warehouse = FilteredWarehouse(b);
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8},
                      {SinExistenciaTitle(), TReportColumnKind::Quantity, 12}};
+    if (On(c, 11)) table.Columns.push_back({"Existencia detallada", TReportColumnKind::Quantity, 12});
     if (costs) {
       table.Columns.push_back({"Costo", TReportColumnKind::UnitAmount, 12});
       table.Columns.push_back({"Valor", TReportColumnKind::Amount, 14});
     }
+    if (tax1) table.Columns.push_back({"% " + s.TituloImpuesto1, TReportColumnKind::Percent, 8});
+    if (tax2) table.Columns.push_back({"% " + s.TituloImpuesto2, TReportColumnKind::Percent, 8});
     if (On(c, 7)) table.Columns.push_back({"Peso", TReportColumnKind::Quantity, 10});
     if (On(c, 9) && b.Byte(Dll_IndexName) != 3) table.Columns.push_back({"Referencia", TReportColumnKind::Text, 15});
     if (On(c, 8)) table.Columns.push_back({"Descripción detallada", TReportColumnKind::Text, 30});
     const bool by_department = b.Byte(Dll_IndexName) == 2;
     if (by_department) table.GroupLevels = {BlockCaption(b, Dll_TitleCategoria, "Departamento")};
     for (const TProductRow& p : rows) {
+      // "Diferencia de seriales": a serial product whose stock is not its
+      // count of serials in stock.
+      if (serial_difference &&
+          !(p.Seriales && p.HasStock &&
+            Currency::FromInteger(static_cast<int64_t>(details.Serials(p.Codigo, warehouse).size())) != p.Existencia))
+        continue;
       std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}, Stock(p)};
+      if (On(c, 11)) cells.push_back(p.HasStock ? TReportCell{{}, p.ExistenciaDetallada} : TReportCell{kNoStock, {}});
       if (costs) {
         const Currency cost = ProductCost(p, kind);
         cells.push_back({{}, cost});
         cells.push_back({{}, p.HasStock ? (p.Existencia * cost).RoundTo(4) : Currency()});
       }
+      if (tax1) cells.push_back({{}, p.Costos.Excento1 ? Currency() : p.Costos.MImpuesto1});
+      if (tax2) cells.push_back({{}, p.Costos.Excento2 ? Currency() : p.Costos.MImpuesto2});
       if (On(c, 7)) cells.push_back({{}, p.Peso});
       if (On(c, 9) && b.Byte(Dll_IndexName) != 3) cells.push_back({p.Referencia, {}});
       if (On(c, 8)) cells.push_back({p.DescripcionDetallada, {}});
       std::vector<TReportGroupKey> groups;
       if (by_department) groups.push_back({p.Categoria, p.Categoria});
-      table.AddRow(std::move(groups), std::move(cells));
+      table.AddRow(groups, std::move(cells));
+      AddSubLines(table, groups, GeneralSubLines(b, p, details), 3);
     }
   }
 
@@ -251,17 +391,34 @@ class TInventoryReport : public TReportContent {
                      {"Puesto", TReportColumnKind::Text, 10}};
     if (stock) table.Columns.push_back({SinExistenciaTitle(), TReportColumnKind::Quantity, 12});
     table.Columns.push_back({"Conteo", TReportColumnKind::Text, 14});
+    TProductDetails::TWhat what;
+    what.Stock = what.Lots = b.Flag(Dll_IncludeLotes);
+    const TProductDetails details(b, what);
     for (const TProductRow& p : rows) {
       std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}, {p.Puesto, {}}};
       if (stock) cells.push_back(Stock(p));
       cells.push_back({"______________", {}});
       table.AddRow({}, std::move(cells));
+      if (!what.Lots || p.Manejo != 1) continue;
+      // Each lot with its own line to count on.
+      std::vector<TSubLine> lots;
+      StockSubLines(b, p, details, lots);
+      for (TSubLine& lot : lots)
+        if (!stock) lot.Units.reset();
+      const std::size_t first = table.Rows.size();
+      AddSubLines(table, {}, lots, 4);
+      for (std::size_t i = first; i < table.Rows.size(); ++i) table.Rows[i].Cells.back().Text = "______________";
     }
   }
 
+  // Code 2: each ticked level's price (with tax 1 and 2 when ticked), its
+  // "Bs.F." figure × 1000 with pos 9, cost and margins with the costs; the
+  // lots' prices (lot products) and the offers (c17) and presentations
+  // (c18) under the product, in the first price column.
   static void Precios(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
     const std::string levels = b.Text(Dll_PreciosIncluidos);
-    const bool tax1 = On(levels, 7), tax2 = On(levels, 8);
+    const std::string c = b.Text(Dll_ConfigOferta);
+    const bool tax1 = On(levels, 7), tax2 = On(levels, 8), old_currency = On(levels, 9);
     const bool costs = b.Flag(Dll_IncludeCosto);
     const int margin_type = std::atoi(b.Text(Dll_Field0).c_str());
     const std::size_t titles[] = {Dll_Precios1, Dll_Precios2, Dll_Precios3, Dll_Precios4, Dll_Precios5, Dll_Precios6};
@@ -269,14 +426,23 @@ class TInventoryReport : public TReportContent {
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {"Unidad", TReportColumnKind::Text, 8}};
     if (costs) table.Columns.push_back({"Costo", TReportColumnKind::UnitAmount, 12});
+    const std::size_t first_price = table.Columns.size();
     std::vector<std::size_t> ticked;
     for (std::size_t i = 0; i < 6; ++i) {
       if (!On(levels, i + 1)) continue;
       ticked.push_back(i);
       const std::string name = BlockCaption(b, titles[i], ("Precio " + std::to_string(i + 1)).c_str());
       table.Columns.push_back({name, TReportColumnKind::UnitAmount, 12});
+      if (old_currency) table.Columns.push_back({name + " Bs.F.", TReportColumnKind::UnitAmount, 14});
       if (costs) table.Columns.push_back({"% " + name, TReportColumnKind::Percent, 8});
     }
+    const auto with_taxes = [&](Currency price, Currency t1, Currency t2) {
+      return price + (tax1 ? t1 : Currency()) + (tax2 ? t2 : Currency());
+    };
+    TProductDetails::TWhat what;
+    what.Lots = b.Flag(Dll_IncludeLotes) && !ticked.empty();
+    what.Offers = (On(c, 17) || On(c, 18)) && !ticked.empty();
+    const TProductDetails details(b, what);
     const int kind = b.Byte(Dll_ActualCostoActivo);
     for (const TProductRow& p : rows) {
       std::vector<TReportCell> cells = {{Key(b, p), {}}, {p.Descripcion, {}}, {p.Unidad, {}}};
@@ -284,21 +450,59 @@ class TInventoryReport : public TReportContent {
       if (costs) cells.push_back({{}, cost});
       for (const std::size_t i : ticked) {
         const RegUnPrecio& level = p.Costos.Precios[i];
-        Currency price = level.SinImpuesto;
-        if (tax1) price += level.MtoImpuesto1;
-        if (tax2) price += level.MtoImpuesto2;
+        const Currency price = with_taxes(level.SinImpuesto, level.MtoImpuesto1, level.MtoImpuesto2);
         cells.push_back({{}, price});
+        if (old_currency) cells.push_back({{}, price * Currency::FromInteger(1000)});
         if (costs) cells.push_back({{}, Margin(cost, level.SinImpuesto, margin_type).RoundTo(2)});
       }
       table.AddRow({}, std::move(cells));
+      std::vector<TSubLine> lines;
+      if (what.Lots && p.Manejo == 1)
+        for (const TLotDetail& lot : details.Lots(p.Codigo))
+          lines.push_back({"Lote " + lot.Lote, with_taxes(lot.Precio, lot.Impuesto1, lot.Impuesto2)});
+      for (const TOfferDetail& offer : details.Offers(p.Codigo)) {
+        if ((offer.Tipo == 0 && !On(c, 17)) || (offer.Tipo == 1 && !On(c, 18)) || offer.Tipo < 0 || offer.Tipo > 1) continue;
+        lines.push_back({(offer.Tipo == 0 ? "Oferta " : "Presentación ") + offer.Descripcion,
+                         with_taxes(offer.Precio, offer.Impuesto1, offer.Impuesto2)});
+      }
+      AddSubLines(table, {}, lines, first_price);
     }
   }
 
-  static void Reposicion(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table) {
+  // Code 4: the products below their minimum (all with c1) and the
+  // quantity to order up to the maximum. With c12 the units sold since the
+  // "Ventas día" date (products without sales only with c2), with c11 the
+  // units sold in each of the three months before it.
+  static bool Reposicion(const TReportBlock& b, const std::vector<TProductRow>& rows, TReportTable& table,
+                         TReportProgress& progress) {
     const std::string r = b.Text(Dll_ConfigOferta);
-    const bool all = On(r, 1), on_order = On(r, 3), ordered = On(r, 4), layaways = On(r, 5);
-    const bool maximum = On(r, 6), minimum = On(r, 7);
+    const bool all = On(r, 1), without_sales = On(r, 2), on_order = On(r, 3), ordered = On(r, 4), layaways = On(r, 5);
+    const bool maximum = On(r, 6), minimum = On(r, 7), months = On(r, 11), sold = On(r, 12);
     const bool costs = b.Flag(Dll_IncludeCosto);
+    std::map<std::string, Currency> since;
+    std::map<std::string, std::array<Currency, 3>> per_month;
+    std::array<QDate, 4> month_starts;  // the three months before the date, and its own
+    if (sold || months) {
+      std::string wrong;
+      const std::optional<TReportDates> dates = ReadReportDates(b, Dll_NameOferta, Dll_NameOferta, wrong);
+      if (!dates) return false;
+      const QDate day = QDate::fromJulianDay(dates->Desde);
+      month_starts[3] = QDate(day.year(), day.month(), 1);
+      for (int i = 0; i < 3; ++i) month_starts[i] = month_starts[3].addMonths(i - 3);
+      // Invoices out, returns back in, processed only.
+      if (!WalkPeriodLines(b, {"SDetalleVenta"}, progress, [&](nuxtor::TNUXTORTable& lines) {
+            const int32_t kind = lines.FieldByName("FDI_TIPOOPERACION")->AsInteger();
+            if ((kind != 11 && kind != 12) || lines.FieldByName("FDI_STATUS")->AsInteger() != 1) return;
+            const Currency units = kind == 11 ? lines.FieldByName("FDI_CANTIDAD")->AsCurrency()
+                                              : -lines.FieldByName("FDI_CANTIDAD")->AsCurrency();
+            const std::string code = lines.FieldByName("FDI_CODIGO")->AsString();
+            const int64_t at = LineDay(lines, "FDI_FECHAOPERACION");
+            if (at >= dates->Desde) since[code] += units;
+            for (int i = 0; i < 3; ++i)
+              if (at >= month_starts[i].toJulianDay() && at < month_starts[i + 1].toJulianDay()) per_month[code][i] += units;
+          }))
+        return false;
+    }
     table.Columns = {{KeyTitle(b), TReportColumnKind::Text, 12},
                      {BlockCaption(b, Dll_TitleDescripcion, "Descripción"), TReportColumnKind::Text, 30},
                      {SinExistenciaTitle(), TReportColumnKind::UnitQuantity, 12}};
@@ -307,11 +511,18 @@ class TInventoryReport : public TReportContent {
     if (on_order) table.Columns.push_back({"Ordenes compra", TReportColumnKind::UnitQuantity, 10});
     if (ordered) table.Columns.push_back({"Pedidos", TReportColumnKind::UnitQuantity, 10});
     if (layaways) table.Columns.push_back({"Apartados", TReportColumnKind::UnitQuantity, 10});
+    if (months)
+      for (int i = 0; i < 3; ++i)
+        table.Columns.push_back(
+            {"Vendidas " + month_starts[i].toString(QStringLiteral("MM/yyyy")).toStdString(), TReportColumnKind::Quantity, 10});
+    if (sold) table.Columns.push_back({"Vendidas", TReportColumnKind::Quantity, 10});
     table.Columns.push_back({"Por pedir", TReportColumnKind::Quantity, 12});
     if (costs) table.Columns.push_back({"Costo", TReportColumnKind::Amount, 14});
     for (const TProductRow& p : rows) {
       if (!p.HasStock) continue;  // nothing to reorder of a service or composite
       if (!all && !(p.Existencia < p.Minima)) continue;
+      const auto found = since.find(p.Codigo);
+      if (sold && !without_sales && (found == since.end() || found->second == Currency())) continue;
       Currency to_order = p.Maxima - p.Existencia;
       if (on_order) to_order -= p.OrdenCompra;
       if (ordered) to_order += p.Pedido;
@@ -323,10 +534,20 @@ class TInventoryReport : public TReportContent {
       if (on_order) cells.push_back({{}, p.OrdenCompra});
       if (ordered) cells.push_back({{}, p.Pedido});
       if (layaways) cells.push_back({{}, p.Apartada});
+      if (months)
+        for (int i = 0; i < 3; ++i) cells.push_back({{}, per_month[p.Codigo][i]});
+      if (sold) cells.push_back({{}, found == since.end() ? Currency() : found->second});
       cells.push_back({{}, to_order});
       if (costs) cells.push_back({{}, (to_order * p.Costos.CostoActualBs).RoundTo(4)});
       table.AddRow({}, std::move(cells));
     }
+    return true;
+  }
+
+  static Currency ForeignCost(const TProductRow& p, int cost_kind) {
+    if (cost_kind == 1) return p.Costos.CostoActualEx;
+    if (cost_kind == 2) return p.Costos.CostoAnteriorEx;
+    return p.Costos.CostoPromedioEx;
   }
 
   // Whether a processed line of `kind` moves stock in (+1), out (-1) or not
@@ -360,6 +581,11 @@ class TInventoryReport : public TReportContent {
     const std::string warehouse = b.Text(Dll_FilterDepositoCode);
     const std::string cliente = b.Text(Dll_FilterCliente);
     const int kind_of_cost = b.Byte(Dll_ActualCostoActivo);
+    // With a foreign currency filtered the values stay in it, unless pos 4
+    // expresses them in the local currency.
+    const int32_t currency = b.Integer(Dll_FilterCodeMoneda);
+    const bool foreign = currency != 0 && !On(options, 4) &&
+                         currency != static_cast<int32_t>(std::atol(TrimmedText(b.Text(Dll_MonedaLocal)).c_str()));
     struct TMove {
       int64_t Day = 0;
       int32_t Kind = 0;
@@ -420,6 +646,11 @@ class TInventoryReport : public TReportContent {
                        {"Salidas Und.", TReportColumnKind::Quantity, 10}, {"Salidas Valor", TReportColumnKind::Amount, 12},
                        {"Final Und.", TReportColumnKind::Quantity, 10},   {"Final Valor", TReportColumnKind::Amount, 12},
                        {"Costo Promedio", TReportColumnKind::UnitAmount, 12}};
+      // The legal-size format shows the withdrawals (discharges) apart from
+      // the other exits.
+      if (code == 21)
+        table.Columns.insert(table.Columns.begin() + 8, {{"Retiros Und.", TReportColumnKind::Quantity, 10},
+                                                         {"Retiros Valor", TReportColumnKind::Amount, 12}});
     }
     std::vector<const TProductRow*> ordered;
     for (const TProductRow& p : rows) ordered.push_back(&p);
@@ -432,11 +663,14 @@ class TInventoryReport : public TReportContent {
       std::vector<TMove>& list = moves[p->Codigo];
       if (list.empty() && !without_movement) continue;
       std::stable_sort(list.begin(), list.end(), [](const TMove& x, const TMove& y) { return x.Day < y.Day; });
-      const Currency cost = ProductCost(*p, kind_of_cost);
+      const Currency cost = foreign ? ForeignCost(*p, kind_of_cost) : ProductCost(*p, kind_of_cost);
       const Currency opening = p->Existencia - after[p->Codigo];
-      Currency in, out;
-      for (const TMove& m : list) in += m.In, out += m.Out;
-      const Currency closing = opening + in - out;
+      Currency in, out, withdrawn;
+      for (const TMove& m : list) {
+        in += m.In;
+        (code == 21 && m.Kind == 3 ? withdrawn : out) += m.Out;
+      }
+      const Currency closing = opening + in - out - withdrawn;
       const auto value = [&cost](Currency units) { return (units * cost).RoundTo(4); };
       if (detail) {
         const TReportGroupKey key{p->Codigo, p->Codigo + " " + p->Descripcion};
@@ -459,6 +693,7 @@ class TInventoryReport : public TReportContent {
       std::vector<TReportCell> cells = {{p->Codigo, {}},       {p->Descripcion, {}},  {{}, opening}, {{}, value(opening)},
                                         {{}, in},              {{}, value(in)},       {{}, out},     {{}, value(out)},
                                         {{}, closing},         {{}, value(closing)}};
+      if (code == 21) cells.insert(cells.begin() + 8, {{{}, withdrawn}, {{}, value(withdrawn)}});
       if (code != 5) cells.push_back({{}, cost});
       table.AddRow({}, std::move(cells));
     }
@@ -545,7 +780,8 @@ class TInventoryReport : public TReportContent {
                      {"Costo de ventas", TReportColumnKind::Amount, 14},
                      {"Utilidad", TReportColumnKind::Amount, 14},
                      {"%", TReportColumnKind::Percent, 8}};
-    for (const TSum& x : ordered)
+    TSum total;
+    for (const TSum& x : ordered) {
       table.AddRow({}, {{x.Key, {}},
                         {x.Description, {}},
                         {{}, x.Units},
@@ -553,6 +789,12 @@ class TInventoryReport : public TReportContent {
                         {{}, x.Cost},
                         {{}, x.Amount - x.Cost},
                         {{}, percent(x)}});
+      total.Amount += x.Amount, total.Cost += x.Cost;
+    }
+    // The percentage of the grand sums, which the summary cannot add up.
+    if (!ordered.empty())
+      table.AddRow({}, {{"", {}}, {"% del total", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {{}, percent(total)}})
+          .Summed = false;
     return true;
   }
 
@@ -581,7 +823,7 @@ class TInventoryReport : public TReportContent {
     static const char* const kStatusNames[6] = {"", "Procesada.", "Pendiente.", "", "Tránsito.", "Anulada."};
     const std::string kinds = b.Text(Dll_Operaciones), statuses = b.Text(Dll_StatusOperaciones);
     const std::string options = b.Text(Dll_PreciosIncluidos);
-    const bool destination = On(options, 2), local = On(options, 4);
+    const bool destination = On(options, 2), local = On(options, 4), with_tax = On(options, 5);
     const auto kind_on = [&](int32_t kind) {
       for (std::size_t i = 0; i < 15; ++i)
         if (kKinds[i] == kind) return On(kinds, i + 1);
@@ -636,7 +878,12 @@ class TInventoryReport : public TReportContent {
         l.Warehouse = kind == 1 ? source + " → " + target : source;
         l.Quantity = status == 4 ? lines.FieldByName("FDI_CANTIDADPENDIENTE")->AsCurrency()
                                  : lines.FieldByName("FDI_CANTIDAD")->AsCurrency();
-        l.Cost = lines.FieldByName("FDI_COSTO")->AsCurrency();
+        // A sale's unit is its price with tax with pos 5.
+        if (with_tax && kind >= 9 && kind <= 14)
+          l.Cost = lines.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency() + RowAmount(lines, "FDI_MONTOIMPUESTO1") +
+                   RowAmount(lines, "FDI_MONTOIMPUESTO2");
+        else
+          l.Cost = lines.FieldByName("FDI_COSTO")->AsCurrency();
         const Currency factor = lines.FieldByName("FDI_FACTORCAMBIO")->AsCurrency();
         if (local && factor > Currency()) l.Cost = (l.Cost * factor).RoundTo(4);
         l.Value = (l.Quantity * l.Cost).RoundTo(4);
@@ -700,11 +947,7 @@ class TInventoryReport : public TReportContent {
     };
     std::vector<TOffer> found;
     nuxtor::TNUXTORTable table_offers;
-    try {
-      OpenReportMaster(table_offers, b, "SInvOferta");
-    } catch (const std::exception&) {
-      return true;  // no offers table: nothing to list
-    }
+    if (!TryOpenReportMaster(table_offers, b, "SInvOferta")) return true;  // no offers table: nothing to list
     int64_t done = 0;
     for (table_offers.First(); !table_offers.Eof(); table_offers.Next()) {
       if (!progress.Step(++done, -1)) return false;

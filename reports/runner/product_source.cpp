@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "core/data/table_paths.h"
 #include "core/path_mapper.h"
@@ -37,15 +38,6 @@ bool OpenFolderTable(nuxtor::TNUXTORTable& table, const std::string& folder, con
 }
 
 namespace {
-
-bool OpenMaster(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
-  try {
-    OpenReportMaster(table, b, name);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 // The block's codes were converted by the launcher: they compare as given.
 // Without a warehouse chosen, a product's location is that of its first
@@ -133,10 +125,10 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   const int32_t warehouse = by_warehouse ? static_cast<int32_t>(std::atol(warehouse_text.c_str())) : 0;
 
   nuxtor::TNUXTORTable suppliers, stock_rows, fixed, products;
-  const bool has_suppliers = OpenMaster(suppliers, b, "Sprovinvent");
+  const bool has_suppliers = TryOpenReportMaster(suppliers, b, "Sprovinvent");
   const bool has_stock = OpenPeriodTable(stock_rows, b, "SinvDep" + prefix);
   // The stock rows: per product its warehouse stock and first location.
-  std::map<std::string, Currency> warehouse_stock;
+  std::map<std::string, std::pair<Currency, Currency>> warehouse_stock;  // stock, detailed
   std::map<std::string, std::string> places;
   TBlockFilterData data(has_suppliers ? &suppliers : nullptr, has_stock ? &stock_rows : nullptr,
                         by_warehouse ? nullptr : &places);
@@ -152,13 +144,17 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       const std::string code = stock_rows.FieldByName("FT_CODIGOPRODUCTO")->AsString();
       const int32_t where = stock_rows.FieldByName("FT_CODIGODEPOSITO")->AsInteger();
       if (!by_warehouse || where == warehouse) {
-        if (by_warehouse) warehouse_stock[code] += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
+        if (by_warehouse) {
+          std::pair<Currency, Currency>& sums = warehouse_stock[code];
+          sums.first += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
+          sums.second += Field(stock_rows, "FT_EXISTENCIADETALLADA");
+        }
         if (!places.count(code)) places[code] = stock_rows.FieldByName("FT_PUESTO")->AsString();
       }
     }
   }
-  std::map<std::string, std::pair<RegCostos, std::array<Currency, 6>>> costs;
-  if (OpenMaster(fixed, b, "SFixed" + prefix)) {
+  std::map<std::string, std::pair<RegCostos, std::array<Currency, 7>>> costs;
+  if (TryOpenReportMaster(fixed, b, "SFixed" + prefix)) {
     for (fixed.First(); !fixed.Eof(); fixed.Next()) {
       if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
       nuxtor::TField* image = fixed.FieldByName("FX_COSTOS");
@@ -168,7 +164,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
           record,
           {Field(fixed, "FX_EXISTENCIA"), Field(fixed, "FX_EXISTENCIAMINIMA"), Field(fixed, "FX_EXISTENCIAMAXIMA"),
            Field(fixed, "FX_EXISTENCIAORDENCOMPRA"), Field(fixed, "FX_EXISTENCIAPEDIDO"),
-           Field(fixed, "FX_EXISTENCIAAPARTADA")}};
+           Field(fixed, "FX_EXISTENCIAAPARTADA"), Field(fixed, "FX_EXISTENCIADETALLADA")}};
     }
   }
 
@@ -192,6 +188,8 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     row.Unidad = facts.Unidad;
     row.Clasificacion = products.FieldByName("FI_CLASIFICACION")->AsInteger();
     row.Status = products.FieldByName("FI_STATUS")->AsBoolean();
+    if (nuxtor::TField* f = products.FindField("FI_MANEJOINVENTARIO")) row.Manejo = f->AsInteger();
+    if (nuxtor::TField* f = products.FindField("FI_SERIALES"); f && !f->IsNull()) row.Seriales = f->AsBoolean();
     if (nuxtor::TField* f = products.FindField("FI_DESCRIPCIONDETALLADA")) row.DescripcionDetallada = f->AsString();
     row.Peso = Field(products, "FI_PESOPRODUCTO");
     if (const auto place = places.find(row.Codigo); place != places.end()) row.Puesto = place->second;
@@ -211,8 +209,9 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       row.OrdenCompra = found->second.second[3];
       row.Pedido = found->second.second[4];
       row.Apartada = found->second.second[5];
+      row.ExistenciaDetallada = found->second.second[6];
     }
-    if (by_warehouse) row.Existencia = warehouse_stock[row.Codigo];
+    if (by_warehouse) std::tie(row.Existencia, row.ExistenciaDetallada) = warehouse_stock[row.Codigo];
     const TKelvoSettings& s = Settings();
     const bool exempt = (s.Impuesto1 && row.Costos.Excento1) || (s.Impuesto2 && row.Costos.Excento2);
     const bool taxed = (s.Impuesto1 && !row.Costos.Excento1) || (s.Impuesto2 && !row.Costos.Excento2);
@@ -220,7 +219,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     if (tax_choice == 1 && !taxed) continue;
     // Services and composites hold no stock of their own.
     row.HasStock = row.Clasificacion == 0 || row.Clasificacion == 3;
-    if (!row.HasStock) row.Existencia = Currency();
+    if (!row.HasStock) row.Existencia = row.ExistenciaDetallada = Currency();
     if (!with_empty && row.HasStock && row.Existencia == Currency()) continue;
     result.Rows.push_back(std::move(row));
   }

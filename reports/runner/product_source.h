@@ -26,9 +26,11 @@ class TNUXTORTable;
 struct TProductRow {
   std::string Codigo, Descripcion, Referencia, Unidad, Categoria, SubCategoria, Puesto, DescripcionDetallada;
   int32_t Clasificacion = 0;  // 0 product, 1 service, 2 composite, 3 assembled
+  int32_t Manejo = 0;         // FI_MANEJOINVENTARIO: 1 lots, 2 size/colour cells
+  bool Seriales = false;      // handled by serial
   bool Status = true;
   bool HasStock = true;
-  Currency Existencia, Minima, Maxima, OrdenCompra, Pedido, Apartada, Peso;
+  Currency Existencia, ExistenciaDetallada, Minima, Maxima, OrdenCompra, Pedido, Apartada, Peso;
   RegCostos Costos;
 };
 

@@ -35,6 +35,15 @@ void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, co
   OpenReportTable(table, ReportStoredFolder(block.Text(Dll_DATABASEPATH), block.Text(Dll_DATAPATH)), name);
 }
 
+bool TryOpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name) {
+  try {
+    OpenReportMaster(table, block, name);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void OpenReportHistory(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name) {
   using namespace dll_block;
   OpenReportTable(table, ReportStoredFolder(block.Text(Dll_DATABASEPATH), block.Text(Dll_HISTORIADATAPATH)),

@@ -22,6 +22,9 @@ std::string ReportStoredFolder(std::string_view database_path, std::string_view 
 // DATAPATH) read-only. Throws std::runtime_error naming the file when it
 // is missing.
 void OpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
+// The same, false when the table is not there (it then has nothing to
+// list).
+bool TryOpenReportMaster(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
 
 // Opens PREFIXHISTORICO + `name` + EXTDATOS of the block's history folder
 // (DATABASEPATH + HISTORIADATAPATH) read-only: the documents of the active

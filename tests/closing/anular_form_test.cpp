@@ -91,6 +91,18 @@ TEST_F(AnularFormTest, RefusalsShowTheirMessageAndWriteNothing) {
   TDoc devolucion;
   devolucion.Lado = 1;
   devolucion.TipoOrigen = 1;
+  // The credit note a sales return left (type 7) and the debit note of a
+  // purchase return (type 8), of 116.00: used in part, or whole.
+  TDoc nota_credito;
+  nota_credito.Lado = 1;
+  TDoc nota_debito;
+  nota_debito.Lado = 3;
+  nota_debito.Responsable = "PR001";
+  const auto nota = [](int type, const char* saldo) {
+    return [type, saldo](AnularFormTest& t, const TDoc& d, int32_t row) {
+      t.AddEntry(d, row, saldo, type, "116", d.Numero);
+    };
+  };
   TDoc early;
   early.Fecha = EncodeDate(2026, 2, 28);
   TDoc late;
@@ -136,6 +148,10 @@ TEST_F(AnularFormTest, RefusalsShowTheirMessageAndWriteNothing) {
       {"financed sale untouched", financed,
        [](AnularFormTest& t, const TDoc& d, int32_t row) { t.AddEntry(d, row, "20", 3, "20"); }, kPasa},
       {"return with applied credit notes", devolucion, nullptr, no + "\rTiene Notas de Crédito Aplicadas."},
+      {"return whose credit note was used", nota_credito, nota(7, "16"), no},
+      {"return whose credit note is unused", nota_credito, nota(7, "116"), kPasa},
+      {"purchase return whose debit note was used", nota_debito, nota(8, "0"), no},
+      {"purchase return whose debit note is unused", nota_debito, nota(8, "116"), kPasa},
       {"a day before the period", early, nullptr, no},
       {"a day after the period", late, nullptr, no},
       {"composite from an open delivery note", composite,

@@ -31,7 +31,6 @@
 // counts the plain field FCC_MONTODOCUMENTO of receivables before and after.
 class TFakeSteps : public TReconversionSteps {
  public:
-  std::string Missing(const TReconversionOptions&) const override { return MissingStep; }
   void ConvertEspecial(TReconversionContext&, const TReconversionKind& kind, nuxtor::TNUXTORTable&,
                        nuxtor::TNUXTORTable*) override {
     ++Especiales[kind.Kind];
@@ -48,7 +47,6 @@ class TFakeSteps : public TReconversionSteps {
     if (step == TReconversionStep::SaldosFijos) TFixedConversion(context).Run(units);
     return {};
   }
-  std::string MissingStep;
   std::map<int, int> Especiales;
   std::vector<int> Ran;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
@@ -173,6 +174,47 @@ TEST_F(ReconversionFormTest, AnRmaFolderWithoutItsConfigurationIsRefused) {
   Alt(Qt::Key_I);
   EXPECT_EQ(prompts.back(), "Directorio de RMA no válido.");
   EXPECT_EQ(form->Pages->currentIndex(), 2);
+}
+
+TEST_F(ReconversionFormTest, ThePointOfSalePageTakesOnlyInstalledFoldersOnceAndBorrarRemovesOne) {
+  const std::filesystem::path caja = dir.File("caja1");
+  std::filesystem::create_directories(caja);
+  std::ofstream(caja / "vuzazu.exe") << "x";
+  SetReconversionFolderChooser([&](QWidget*, const QString& title) {
+    EXPECT_EQ(title, "Seleccione Directorio de Origen");
+    return QString::fromStdString(caja.string());
+  });
+  Show();
+  form->RadioConversion->setChecked(true);
+  form->CheckPuntos->setChecked(true);
+  Alt(Qt::Key_I);
+  ASSERT_EQ(form->Pages->currentIndex(), 1);
+  EXPECT_FALSE(form->B_Incluir009->isEnabled()) << "nothing typed";
+  form->EditPunto->setFocus();
+  QTest::keyClicks(form->EditPunto, QString::fromStdString(dir.File("nada")));
+  EXPECT_EQ(form->EditPunto->text(), QString::fromStdString(dir.File("nada")).toUpper());
+  // "&Incluir" and "S&iguiente" share their letter on this page: the button
+  // is reached with Tab and pressed with the space bar.
+  form->B_Incluir009->setFocus();
+  Key(form->B_Incluir009, Qt::Key_Space);
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_EQ(prompts.back(), "No existe un punto de Venta instalado en el directorio especificado.");
+  EXPECT_EQ(form->ListaPuntos->count(), 0);
+  for (int i = 0; i < 2; ++i) {
+    form->EditPunto->clear();
+    QTest::keyClick(form->B_DirectorioPunto, Qt::Key_Space);
+    EXPECT_TRUE(form->B_Incluir009->hasFocus());
+    QTest::keyClick(form->B_Incluir009, Qt::Key_Space);
+  }
+  ASSERT_EQ(form->ListaPuntos->count(), 1) << "listed once";
+  EXPECT_TRUE(form->ListaPuntos->item(0)->text().endsWith("CAJA1\\"));
+  EXPECT_TRUE(form->ListaPuntos->isEnabled());
+  form->ListaPuntos->setFocus();
+  form->ListaPuntos->setCurrentRow(0);
+  QTest::keyClick(form->ListaPuntos, Qt::Key_Delete);
+  EXPECT_EQ(form->ListaPuntos->count(), 0);
+  EXPECT_FALSE(form->ListaPuntos->isEnabled());
+  SetReconversionFolderChooser(nullptr);
 }
 
 TEST_F(ReconversionFormTest, TheMarkerWarnsWithItsDateAndAJournalLeavesOnlyReanudar) {

@@ -192,29 +192,21 @@ TEST_F(ReconversionRunTest, RefusalsComeBeforeAnythingIsCopiedOrWritten) {
     std::function<void()> Arrange;
     std::string Message;
   };
-  TUnavailableSteps unavailable;
-  TReconversionSteps* chosen = &steps;
-  bool puntos = false;
   struct TFullDisk : TMountedVolumes {
     uint64_t FreeBytes(const std::string&) override { return 1000; }
   } full_disk;
   const TCase cases[] = {
-      {"steps not built", [&] { chosen = &unavailable; puntos = true; },
-       "Paso de reconversión no disponible: directorios de puntos de venta"},
       {"other users", [&] { exclusive_granted = false; }, kUsuariosActivos},
       {"database server", [&] { Settings().DB_TIPOSERVIDOR = true; }, kProcesoServidorText},
       {"full disk", [&] { SetBackupVolumes(&full_disk); }, kEspacioInsuficiente},
   };
   for (const TCase& c : cases) {
-    chosen = &steps;
-    puntos = false;
     exclusive_granted = true;
     exclusive_given = exclusive_released = 0;
     Settings().DB_TIPOSERVIDOR = false;
     c.Arrange();
-    auto run = NewRun(*chosen);
+    auto run = NewRun(steps);
     run->Options.Monedas.clear();
-    run->Options.Puntos = puntos;
     typed = {"SI"};
     prompts.clear();
     EXPECT_FALSE(run->ProcesarReconversion()) << c.Name;

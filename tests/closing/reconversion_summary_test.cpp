@@ -142,7 +142,7 @@ class ReconversionSummaryTest : public ReconversionTest {
     const Currency difference = TReconversionSummary::Diferencia(inventory, 1000);
     EXPECT_LT(difference < Currency() ? -difference : difference, Curr("1")) << "cents of rounding only";
   }
-  TUnavailableSteps steps;
+  TCompanyReconversionSteps steps;
 };
 
 TEST_F(ReconversionSummaryTest, ARealRunTotalsTheFiveRowsAndShowsTheSummaryPage) {
@@ -180,7 +180,7 @@ KELVO_SCENARIO(reconversion_summary_killed_at) {
   SetReconversionWriteHook([](const std::string&) {
     if (++count == at) ::kill(::getpid(), SIGKILL);
   });
-  TUnavailableSteps steps;
+  TCompanyReconversionSteps steps;
   TReconversionRun run(steps);
   run.TomarAccesoExclusivo = [] { return true; };
   run.SetConversion(true);

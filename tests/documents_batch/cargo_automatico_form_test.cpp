@@ -35,6 +35,31 @@
 
 namespace {
 
+// The tables a customer's save writes.
+const char* const kSaveTables[] = {"Sclientes", "SFixed", "Scargosfijos"};
+
+// Each of those tables in one line: its name, its row count and a digest
+// of its rows' text.
+std::vector<std::string> Digests(TKelvoDataModules& modules) {
+  std::vector<std::string> out;
+  for (const char* name : kSaveTables) {
+    const std::vector<std::string> rows = TableRows(modules, name);
+    std::string all;
+    for (const std::string& row : rows) all += row + '\n';
+    out.push_back(std::string(name) + " " + std::to_string(rows.size()) + " " +
+                  std::to_string(std::hash<std::string>{}(all)));
+  }
+  return out;
+}
+
+// The company at args[0] opened afresh in a second process, its save
+// tables' digests said one per line.
+KELVO_SCENARIO(charges_tables_read) {
+  ChildCompany child(args.at(0));
+  for (const std::string& line : Digests(*child.modules)) kelvo_test::ScenarioSay(line);
+  return 0;
+}
+
 class CargoAutomaticoTest : public MasterCompanyTest {
  protected:
   void SetUp() override {
@@ -46,6 +71,14 @@ class CargoAutomaticoTest : public MasterCompanyTest {
     SetChargesEditorFactory(nullptr);
     UnregisterWindowClass("TKelvoCargoAutomatico");
     MasterCompanyTest::TearDown();
+  }
+  // Digests as a second process reads them from the disk.
+  std::vector<std::string> SeenBySecondProcess() {
+    kelvo_test::ScenarioProcess child("charges_tables_read", {folder});
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < std::size(kSaveTables); ++i) lines.push_back(child.ReadLine());
+    EXPECT_EQ(child.Wait(), 0);
+    return lines;
   }
   void Create() {
     window = std::make_unique<TClientesFile>(*modules);
@@ -250,6 +283,7 @@ TEST_F(CargoAutomaticoTest, EachFailingWriteRollsTheCustomerSaveBackAndTheNextSa
     return all;
   };
   const std::vector<std::string> before = snapshot();
+  const std::vector<std::string> seen_before = Digests(*modules);
   kelvo_test::TWriteFaults faults(window->SaveTables());
   int k = 1;
   for (;; ++k) {
@@ -261,11 +295,15 @@ TEST_F(CargoAutomaticoTest, EachFailingWriteRollsTheCustomerSaveBackAndTheNextSa
     if (errors.empty()) break;
     ASSERT_EQ(errors, std::vector<std::string>{kelvo_test::TWriteFaults::kFailure});
     EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(SeenBySecondProcess(), seen_before) << "another station reads the tables as they were";
     EXPECT_TRUE(window->Editors.Cargos->Shown());
   }
   EXPECT_GE(k, 4) << "the customer and its three charges";
   EXPECT_EQ(Rows("C0001"), (std::vector<std::string>{"P0001 V 0 A 0/0 1 p0e 0", "P0002 V 1 A 0/0 1 p0e 0",
                                                      "P0003 V 2 A 0/0 1 p0e 0"}));
+  const std::vector<std::string> saved = Digests(*modules);
+  EXPECT_NE(saved, seen_before);
+  EXPECT_EQ(SeenBySecondProcess(), saved) << "another station reads every charge saved";
 }
 
 // Three charges of C0001 saved in a child process that stops before the

@@ -517,4 +517,86 @@ TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
   EXPECT_EQ(register_table.FieldByName("FS_METODOENVIO")->AsInteger(), 1);
 }
 
+TEST_F(BranchRegisterTest, TheGenerarPagesModifyAndDeleteARegisteredBranch) {
+  const TRegCasaMatriz matriz = Matriz();
+  Create(DataFolder(), "SSistema.DAT", {{"DUMMYKEY", nuxtor::ftString, 30}}, "DUMMYKEY");
+  for (const char* key : {"0", "A", "B"}) Rows(DataFolder(), "SSistema.DAT", {{"DUMMYKEY", key}});
+  TBranchData branch = Branch();
+  branch.Responsable = "Marta Díaz";
+  branch.Detalle = {"Local 4", "", "Centro Comercial"};
+  ASSERT_TRUE(GenerarSucursal(branch, matriz, true, "", true, "frase-de-paso", register_table).Ok);
+  const auto package_size = fs::file_size(OficinaFolder(7, "REGISTRO\\") + "INITSUC7.ZIP");
+  std::vector<std::string> messages;
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    messages.push_back(text);
+    return (buttons & mbNo) != 0 ? mrNo : mrOk;
+  });
+
+  TqzSucursalUnitForm form;
+  ASSERT_EQ(form.OkLoadPagina(2), 2);
+  form.show();
+  QTest::keyClick(form.B_Modificar, Qt::Key_Space);
+  ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabSeleccion");
+  ASSERT_EQ(form.ListaSucursales->topLevelItemCount(), 1);
+  EXPECT_EQ(form.ListaSucursales->topLevelItem(0)->text(2), "Marta Díaz");
+  QTest::keyClick(form.B_AceptarSeleccion, Qt::Key_Space);
+  ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
+  EXPECT_TRUE(form.PanelDatos->isEnabled());
+  EXPECT_EQ(form.KeyDepositoSucursal->text(), "7");
+  EXPECT_EQ(form.EditDescripcion->text(), "Sucursal Valencia");
+  EXPECT_EQ(form.MemoDetalle->toPlainText(), "Local 4\nCentro Comercial");
+  form.EditDescripcion->selectAll();
+  QTest::keyClicks(form.EditDescripcion, "Valencia Centro");
+  QTest::keyClick(form.B_SiguienteGenerar, Qt::Key_Space);
+  ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabUsuarios");
+  // The branch keeps its series, its send boxes, and what its package holds.
+  EXPECT_EQ(form.EditSerie->currentText(), "B");
+  EXPECT_TRUE(form.CheckEnviar[1]->isChecked());
+  EXPECT_EQ(form.ListaUsuarios->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(form.ListaUsuarios->item(1)->checkState(), Qt::Checked);
+  EXPECT_EQ(form.ListaBancos->item(1)->checkState(), Qt::Checked);
+  // "No" to a new package asks no passphrase and still updates the register
+  // (the same code and series pass the checks).
+  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Generar nuevamente el archivo de activación de la sucursal ?",
+                                                 "Proceso concluído con éxito."}));
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_NOMBRE")->AsString(), "Valencia Centro");
+  EXPECT_EQ(register_table.FieldByName("FS_SERIE")->AsString(), "B");
+  EXPECT_EQ(fs::file_size(OficinaFolder(7, "REGISTRO\\") + "INITSUC7.ZIP"), package_size);
+
+  // Without the branch's own configuration the register's fields still load.
+  fs::remove(OficinaFolder(7, "REGISTRO\\") + "qzMatConfig.CFG");
+  messages.clear();
+  QTest::keyClick(form.B_Modificar, Qt::Key_Space);
+  QTest::keyClick(form.B_AceptarSeleccion, Qt::Key_Space);
+  EXPECT_EQ(messages, std::vector<std::string>{"No existe el archivo de configuración de la sucursal: " +
+                                               OficinaFolder(7, "REGISTRO\\") + "qzMatConfig.CFG."});
+  EXPECT_EQ(form.EditDescripcion->text(), "Valencia Centro");
+  EXPECT_TRUE(form.EditPrefijo->text().isEmpty());
+  QTest::keyClick(form.B_Cancelar, Qt::Key_Space);
+
+  // "&Eliminar": "No" keeps the branch, "Yes" removes its row and folder;
+  // an empty register then gives message 9.
+  messages.clear();
+  QTest::keyClick(form.B_Eliminar, Qt::Key_Space);
+  QTest::keyClick(form.B_AceptarSeleccion, Qt::Key_Space);
+  EXPECT_EQ(messages, std::vector<std::string>{"Seguro que desea eliminar la sucursal <Valencia Centro>. Confirme su selección ?"});
+  EXPECT_TRUE(fs::exists(OficinaFolder(7)));
+  SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    messages.push_back(text);
+    return (buttons & mbYes) != 0 ? mrYes : mrOk;
+  });
+  QTest::keyClick(form.B_AceptarSeleccion, Qt::Key_Space);
+  register_table.Refresh();
+  EXPECT_EQ(register_table.RecordCount(), 0);
+  EXPECT_FALSE(fs::exists(OficinaFolder(7)));
+  EXPECT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
+  messages.clear();
+  QTest::keyClick(form.B_Modificar, Qt::Key_Space);
+  EXPECT_EQ(messages, std::vector<std::string>{"Archivo sin información."});
+  EXPECT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
+}
+
 }  // namespace

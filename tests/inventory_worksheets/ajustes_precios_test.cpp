@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "core/cost_record.h"
+#include "inventory/worksheets/price_sheet_fill.h"
 #include "inventory/worksheets/worksheet_filter.h"
 #include "core/shell/window_factory.h"
 #include "core/shell/document_browser.h"
@@ -85,6 +86,19 @@ class AjustesPreciosTest : public WorksheetTest {
     const auto image = FixedCostosImage(record);
     t.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
     t.Post();
+  }
+  // Currencies managed, "1" local, P0004 priced in dollars ("2").
+  void UseDollarProduct() {
+    nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
+    TTableStateGuard guard(products);
+    products.SetIndexName("");
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0004")}));
+    products.Edit();
+    products.FieldByName("FI_MONEDA")->SetAsString("2");
+    products.Post();
+    Settings().ManageMonedas = true;
+    Settings().CodigoMonedaLocal = "1";
+    TKelvoAjustesForm::InitTipoOperacion('C');
   }
   RegCostos Costs(const char* code) {
     nuxtor::TNUXTORTable& t = modules->SistemaFiles.FX_FIXED;
@@ -185,9 +199,7 @@ TEST_F(AjustesPreciosTest, TrainingWritesNothingYetReportsSuccessAndEmptiesTheSh
 }
 
 TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
-  Settings().ManageMonedas = true;
-  Settings().CodigoMonedaLocal = "1";
-  TKelvoAjustesForm::InitTipoOperacion('C');
+  UseDollarProduct();
   TKelvoAjustesPreciosForm w(*modules);
   w.show();
   ASSERT_GE(w.IndexAjusteCambio, 0);
@@ -207,7 +219,43 @@ TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
   prompts.clear();
   QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
   EXPECT_TRUE(prompts.empty()) << "the exchange kind needs no fixed parameters";
-  EXPECT_GT(w.DbLocalFile().RecordCount(), 0);
+  EXPECT_EQ(w.DbLocalFile().RecordCount(), 1) << "the products of that currency";
+}
+
+// P0004 is priced in dollars. A sheet filled under the local currency holds
+// every product; choosing dollars empties it and fills it again, without a
+// question, with the dollar product only, on its foreign prices; back to
+// the local currency, every product again.
+TEST_F(AjustesPreciosTest, ChoosingACurrencyFillsTheSheetAgainForIt) {
+  UseDollarProduct();
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  FixTenPercent(w);
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  nuxtor::TNUXTORTable& sheet = w.DbLocalFile();
+  const int64_t all = sheet.RecordCount();
+  ASSERT_GT(all, 1);
+  EXPECT_FALSE(w.PriceFill().Inputs.ApplyImportada);
+  const auto choose = [&w](const char* name) {
+    const int at = w.Combo_Moneda->findText(QString::fromUtf8(name));
+    ASSERT_GE(at, 0) << name;
+    w.Combo_Moneda->setCurrentIndex(at);
+    emit w.Combo_Moneda->activated(at);
+  };
+  prompts.clear();
+  choose("Dólares");
+  EXPECT_TRUE(prompts.empty()) << prompts.front();
+  EXPECT_EQ(w.Edit_FactorCambio->Value(), C("36.5"));
+  ASSERT_EQ(sheet.RecordCount(), 1);
+  sheet.First();
+  EXPECT_EQ(sheet.FieldByName("FA_CODIGO")->AsString(), "P0004");
+  EXPECT_TRUE(w.PriceFill().Inputs.ApplyImportada) << "the foreign prices are worked on";
+  choose("Bolívares");
+  EXPECT_EQ(sheet.RecordCount(), all);
+  // An empty sheet is not filled by a choice.
+  w.EmptyFileAjuste();
+  choose("Dólares");
+  EXPECT_EQ(sheet.RecordCount(), 0);
 }
 
 TEST_F(AjustesPreciosTest, TheCalculatorOnARowRetouchesItsPrices) {
@@ -320,18 +368,7 @@ TEST_F(AjustesPreciosTest, TheForeignCompositeKindTakesThePartsForeignPricesByTh
   modules->SistemaFiles.SistemaOpenFiles();
   inv().InventarioOpenFiles();
   EditCosts("P0004", [](RegCostos& r) { r.Precios[0].TotalPrecioEx = C("0.20"); });
-  {
-    nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
-    TTableStateGuard guard(products);
-    products.SetIndexName("");
-    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0004")}));
-    products.Edit();
-    products.FieldByName("FI_MONEDA")->SetAsString("2");
-    products.Post();
-  }
-  Settings().ManageMonedas = true;
-  Settings().CodigoMonedaLocal = "1";
-  TKelvoAjustesForm::InitTipoOperacion('C');
+  UseDollarProduct();
   TKelvoAjustesPreciosForm w(*modules);
   w.show();
   ASSERT_GE(w.IndexAjusteCompuestoDlr, 0);

@@ -31,12 +31,35 @@ using ::testing::HasSubstr;
 
 class InventoryReportsTest : public ReportFixture {
  protected:
-  InventoryReportsTest() {
-    UseSharedCompany("demo-inventory-reports", [](const std::string& to) {
-      InstallCompany(to, true);
-      SeedDemoSupplierLinks(to);
-    });
+  // With `details` the demo also holds its composite K0001 (2 × P0001 and
+  // P0004), the lot product P0006 (lots A100 and B200) and the size/colour
+  // product P0007.
+  explicit InventoryReportsTest(bool details = false) {
+    if (details) {
+      UseSharedCompany("demo-inventory-details", [](const std::string& to) {
+        InstallCompany(to, true);
+        SeedDemoSupplierLinks(to);
+        AddDemoComposite(to);
+        SeedDemoLotsAndMatrix(to);
+      });
+    } else {
+      UseSharedCompany("demo-inventory-reports", [](const std::string& to) {
+        InstallCompany(to, true);
+        SeedDemoSupplierLinks(to);
+      });
+    }
     RegisterInventoryReports();
+  }
+  // The stock the March sales leave: 112, 80, 43, 29, 60.
+  void MarchStock() {
+    WithTables([this](TKelvoDataModules& m) {
+      const char* stock[] = {"112", "80", "43", "29", "60"};
+      for (int i = 0; i < 5; ++i) {
+        const std::string code = "P000" + std::to_string(i + 1);
+        Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(code)},
+             [&](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(stock[i])); });
+      }
+    });
   }
   ~InventoryReportsTest() override {
     for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}) UnregisterReportContent("QZDLL02.DLL", code);
@@ -105,20 +128,21 @@ class InventoryReportsTest : public ReportFixture {
 };
 
 TEST_F(InventoryReportsTest, GeneralCountsUnitsAndValueAtCost) {
+  MarchStock();
   TInventoryLauncherState l = Launcher(0);
   l.CheckCostos = true;
   l.Order = 1;
   const TReportTable table = Select(0, l);
   EXPECT_THAT(Column(table, 1), ElementsAre("Aceite vegetal 1 l", "Arroz blanco 1 kg", "Azúcar refinada 1 kg",
                                             "Café molido 500 g", "Harina de maíz 1 kg"));
-  EXPECT_EQ(Sum(table, 3), Curr("335"));
-  // 45×3.00 + 80×1.10 + 60×1.00 + 30×4.50 + 120×1.20
-  EXPECT_EQ(Sum(table, 5), Curr("562"));
+  EXPECT_EQ(Sum(table, 3), Curr("324"));
+  // 43×3.00 + 80×1.10 + 60×1.00 + 29×4.50 + 112×1.20
+  EXPECT_EQ(Sum(table, 5), Curr("541.90"));
   // The grand total sums units and value, never the unit costs.
   const TReportLine summary = ReportLines(table).back();
-  EXPECT_EQ(summary.Sums[3], Curr("335"));
+  EXPECT_EQ(summary.Sums[3], Curr("324"));
   EXPECT_EQ(summary.Sums[4], Currency());
-  EXPECT_EQ(summary.Sums[5], Curr("562"));
+  EXPECT_EQ(summary.Sums[5], Curr("541.90"));
 }
 
 TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
@@ -136,12 +160,22 @@ TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
   table = Select(2, l);
   EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("1.20"));
   EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("20"));
+  // "Incluir Bs.F.": each price beside it × 1000.
+  l.CheckCostos = false;
+  l.Precios[6] = false;
+  l.Precios[8] = true;
+  table = Select(2, l);
+  ASSERT_EQ(table.Columns.size(), 5u);
+  EXPECT_THAT(table.Columns[4].Title, ::testing::EndsWith(" Bs.F."));
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("1500"));
+  EXPECT_EQ(table.Rows[3].Cells[4].Value, Curr("5600"));
 }
 
 TEST_F(InventoryReportsTest, ReplenishmentOrdersUpToTheMaximum) {
   WithTables([this](TKelvoDataModules& m) {
     nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
     Edit(fixed, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0004"))}, [](auto& t) {
+      t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("29"));
       t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsCurrency(Curr("40"));
       t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsCurrency(Curr("100"));
       t.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Curr("20"));
@@ -157,8 +191,8 @@ TEST_F(InventoryReportsTest, ReplenishmentOrdersUpToTheMaximum) {
   TReportTable table = Select(4, l);
   ASSERT_EQ(table.Rows.size(), 1u);
   EXPECT_EQ(table.Rows[0].Cells[0].Text, "P0004");
-  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("50"));   // 100 − 30 − 20
-  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("225"));  // 50 × 4.50, the current cost
+  EXPECT_EQ(table.Rows[0].Cells[4].Value, Curr("51"));      // 100 − 29 − 20
+  EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("229.50"));  // 51 × 4.50, the current cost
   l.Todos = true;
   table = Select(4, l);
   EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0002", "P0003", "P0004", "P0005"));
@@ -238,6 +272,7 @@ TEST_F(InventoryReportsTest, AServiceShowsNoStockAndStaysOutOfTheUnits) {
 }
 
 TEST_F(InventoryReportsTest, GeneralToPdfAndDataText) {
+  MarchStock();
   TInventoryLauncherState l = Launcher(0);
   l.CheckCostos = true;
   std::vector<uint8_t> bytes = Block(l, {});
@@ -248,11 +283,17 @@ TEST_F(InventoryReportsTest, GeneralToPdfAndDataText) {
   text.start(QStringLiteral("pdftotext"), {QString::fromStdString(Disk(Settings().REPORTPATH, "General.Pdf")),
                                            QStringLiteral("-")});
   ASSERT_TRUE(text.waitForFinished());
-  EXPECT_THAT(text.readAllStandardOutput().toStdString(), HasSubstr("562,00"));
+  EXPECT_THAT(text.readAllStandardOutput().toStdString(), HasSubstr("541,90"));
   ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 8, true), 0);
   const QByteArray data = ReadFile(Disk(Settings().REPORTPATH, "General.TXT"));
   EXPECT_EQ(data.count("\r\n"), 6);
   EXPECT_TRUE(data.startsWith("C"));
+  // The text grid, RTF, spreadsheet, HTML and the pages JSON carry the total too.
+  for (const int output : {2, 3, 4, 5, 7}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, output, true), 0);
+    EXPECT_TRUE(ReadFile(ReportOutputPath(block, output).toStdString()).contains("541,90"));
+  }
 }
 
 }  // namespace
@@ -419,6 +460,7 @@ class InventoryOperationsTest : public InventoryReportsTest {
     lines.FieldByName("FDI_COSTO")->SetAsCurrency(Curr(cost));
     lines.FieldByName("FDI_COSTODEVENTAS")->SetAsCurrency(Curr(cost));
     lines.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Curr(price_));
+    lines.FieldByName("FDI_MONTOIMPUESTO1")->SetAsCurrency(Curr(tax_));
     lines.FieldByName("FDI_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
     lines.FieldByName("FDI_DEPOSITOSOURCE")->SetAsString(source);
     lines.FieldByName("FDI_DEPOSITOTARGET")->SetAsString(target);
@@ -428,6 +470,7 @@ class InventoryOperationsTest : public InventoryReportsTest {
   }
   int line_ = 0;
   const char* price_ = "0";  // the price of the next lines
+  const char* tax_ = "0";    // and their tax 1 per unit
 };
 
 TEST_F(InventoryOperationsTest, InvoicesAndReturnsByKindThenDate) {
@@ -504,8 +547,12 @@ TEST_F(InventoryKardexTest, OpeningIsTheStockNowLessWhatMovedSinceDesde) {
   for (const int32_t code : {20, 21}) {
     const TReportTable fiscal = Kardex(code, Launcher(5));
     ASSERT_EQ(fiscal.Rows.size(), 1u);
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(fiscal.Rows[0].Cells[i + 2].Value, expected[i]) << code;
-    EXPECT_EQ(fiscal.Rows[0].Cells[10].Value, Curr("1.20"));
+    // 21 shows the withdrawals (none here) before the closing.
+    const std::size_t closing = code == 21 ? 10 : 8;
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(fiscal.Rows[0].Cells[i + 2].Value, expected[i]) << code;
+    EXPECT_EQ(fiscal.Rows[0].Cells[closing].Value, expected[6]) << code;
+    EXPECT_EQ(fiscal.Rows[0].Cells[closing + 1].Value, expected[7]) << code;
+    EXPECT_EQ(fiscal.Rows[0].Cells[closing + 2].Value, Curr("1.20")) << code;
   }
   // The kardex: each movement with its running balance.
   TInventoryLauncherState l = Launcher(5);
@@ -595,15 +642,311 @@ TEST_F(InventoryProfitTest, ByProfitAndByPercentage) {
     return MakeInventoryReport(6)->Select({block, 6, true, dates}, progress);
   };
   TReportTable table = run(2);
-  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0003", "P0004"));
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0003", "P0004", ""));
   EXPECT_EQ(table.Rows[0].Cells[5].Value, Curr("2.40"));
   EXPECT_EQ(table.Rows[1].Cells[5].Value, Curr("1.60"));
   EXPECT_EQ(table.Rows[2].Cells[5].Value, Curr("1.10"));
+  // The grand sums' percentage: (1 − 20.10 ÷ 25.20) × 100, outside the sums.
+  EXPECT_EQ(table.Rows[3].Cells[1].Text, "% del total");
+  EXPECT_EQ(table.Rows[3].Cells[6].Value, Curr("20.24"));
+  EXPECT_EQ(ReportLines(table).back().Sums[3], Curr("25.20"));
   table = run(3);
-  EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004"));
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004", ""));
   EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("21.05"));
   EXPECT_EQ(table.Rows[1].Cells[6].Value, Curr("20"));
   EXPECT_EQ(table.Rows[2].Cells[6].Value, Curr("19.64"));
+}
+
+}  // namespace
+
+namespace {
+
+class InventoryFiscalKardexTest : public InventoryKardexTest {};
+
+// A sale of 10 and a discharge of 4 of P0001 in March (stock now 106): the
+// legal-size format shows the discharge apart; with a foreign currency
+// filtered the values stay in it unless expressed in the local one.
+TEST_F(InventoryFiscalKardexTest, WithdrawalsApartAndValuesInTheFilteredCurrency) {
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0001"))},
+         [](auto& t) {
+           t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("106"));
+           RegCostos record = CostosFromImage(t.FieldByName("FX_COSTOS")->AsBytes());
+           ReadFixedCostos(record);
+           record.CostoPromedioEx = Curr("0.12");
+           const auto image = FixedCostosImage(record);
+           t.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
+         });
+    Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0001"))},
+         [](auto& t) { t.FieldByName("FI_MONEDA")->SetAsString("2"); });
+  });
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  Line("SDetalleInv", 3, 1, "P0001", "4", "1.20", 15);
+  TReportTable table = Kardex(20, Launcher(5));
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("14"));
+  EXPECT_EQ(table.Rows[0].Cells[7].Value, Curr("16.80"));
+  EXPECT_EQ(table.Rows[0].Cells[8].Value, Curr("106"));
+  table = Kardex(21, Launcher(5));
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Columns[8].Title, "Retiros Und.");
+  const std::vector<Currency> legal = {Curr("10"), Curr("12"), Curr("4"), Curr("4.80"), Curr("106"), Curr("127.20")};
+  for (std::size_t i = 0; i < legal.size(); ++i) EXPECT_EQ(table.Rows[0].Cells[i + 6].Value, legal[i]) << i;
+
+  TInventoryFilterState f;
+  f.EnabledMoneda = f.HasMonedas = true;
+  f.MonedaCode = 2;
+  f.MonedaName = "Dólares";
+  table = Kardex(5, Launcher(5), f);
+  ASSERT_EQ(table.Rows.size(), 1u);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("14.40"));  // 120 × 0.12
+  EXPECT_EQ(table.Rows[0].Cells[9].Value, Curr("12.72"));  // 106 × 0.12
+  TInventoryLauncherState local = Launcher(5);
+  local.CheckPeso = true;  // "Expresar el reporte en" the local currency
+  table = Kardex(5, local, f);
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("144"));
+  EXPECT_EQ(table.Rows[0].Cells[9].Value, Curr("127.20"));
+}
+
+class InventoryOperationsTaxTest : public InventoryOperationsTest {};
+
+// An invoice of 10 × P0001 at 1.50 + 0.24 tax (cost 1.20) and a transfer of
+// 3 × P0005 (cost 1.00): with the sales expressed with their tax the
+// invoice's unit is 1.74, the transfer keeps its cost.
+TEST_F(InventoryOperationsTaxTest, SalesWithTheirTaxIncluded) {
+  price_ = "1.50";
+  tax_ = "0.24";
+  Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
+  Line("SDetalleInv", 1, 1, "P0005", "3", "1.00", 3, 3, "1", "2");
+  TInventoryLauncherState l = Launcher(7);
+  l.FechaDesde = "01/03/2026";
+  l.FechaHasta = "31/03/2026";
+  TOperationKindFilterModel model;
+  model.Layout([](const std::string&) { return TLiveMenuItem{"", true}; });
+  for (const TOperationGroup group : {kOperacionesInventario, kOperacionesCompras, kOperacionesVentas})
+    model.MarkGroup(group, false);
+  model.Boxes[0].Ticked = model.Boxes[11].Ticked = true;  // Transferencias, Facturas
+  for (const bool with_tax : {false, true}) {
+    SCOPED_TRACE(with_tax);
+    TOperationKindReadOut r = model.ReadOut();
+    r.Impuestos = with_tax;
+    std::vector<uint8_t> bytes(kSize, 0);
+    TReportBlock block(bytes);
+    TCommonFields fields;
+    fields.CostKind = true;
+    FillCommonPart(block, Settings(), fields);
+    FillInventoryBlock(block, l, {}, r);
+    std::string wrong;
+    const std::optional<TReportDates> dates = ReadReportDates(block, Dll_NameOferta, Dll_ConfigOferta, wrong);
+    TScriptedProgress progress(-1);
+    const TReportTable table = MakeInventoryReport(7)->Select({block, 7, true, dates}, progress);
+    ASSERT_THAT(Column(table, 1), ElementsAre("TRA", "FAC"));
+    EXPECT_EQ(table.Rows[0].Cells[9].Value, Curr("3"));
+    EXPECT_EQ(table.Rows[1].Cells[8].Value, Curr(with_tax ? "1.74" : "1.20"));
+    EXPECT_EQ(table.Rows[1].Cells[9].Value, Curr(with_tax ? "17.40" : "12"));
+    const std::vector<std::string> sheet = MakeInventoryReport(7)->SheetLines({block, 7, true, dates});
+    const auto options = std::find_if(sheet.begin(), sheet.end(), [](const std::string& line) {
+      return line.find("Expresar las operaciones de venta con el impuesto incluido") != std::string::npos;
+    });
+    EXPECT_EQ(options != sheet.end(), with_tax);
+  }
+}
+
+class InventoryReplenishmentSalesTest : public InventoryOperationsTest {};
+
+// P0004 sold 3 and returned 1 in March, sold 2 in January; the "Ventas
+// día" date is 01/03/2026. Every product is listed ("Incluir Todos los
+// items").
+TEST_F(InventoryReplenishmentSalesTest, UnitsSoldSinceTheDateAndInTheThreeMonthsBefore) {
+  Line("SDetalleVenta", 11, 1, "P0004", "3", "4.50", 9);
+  Line("SDetalleVenta", 12, 1, "P0004", "1", "4.50", 10);
+  Line("SDetalleVenta", 11, 1, "P0004", "2", "4.50", 15, 1);
+  Line("SDetalleVenta", 11, 2, "P0002", "5", "1.10", 11);  // pending: not sold
+  TInventoryLauncherState l = Launcher(4);
+  l.Todos = true;
+  l.VentasDia = "01/03/2026";
+  l.DetallarVendidas = true;
+  TReportTable table = Select(4, l);
+  ASSERT_THAT(Column(table, 0), ElementsAre("P0004"));  // without sales: left out
+  EXPECT_EQ(table.Columns[3].Title, "Vendidas");
+  EXPECT_EQ(table.Rows[0].Cells[3].Value, Curr("2"));
+  l.SinVentas = true;
+  table = Select(4, l);
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0001", "P0002", "P0003", "P0004", "P0005"));
+  l.DetallarVendidas = false;
+  l.CheckPeso = true;  // "Elaborar reporte comparativo"
+  table = Select(4, l);
+  ASSERT_EQ(table.Columns.size(), 7u);
+  EXPECT_EQ(table.Columns[3].Title, "Vendidas 12/2025");
+  EXPECT_EQ(table.Columns[5].Title, "Vendidas 02/2026");
+  EXPECT_EQ(table.Rows[3].Cells[3].Value, Curr("0"));
+  EXPECT_EQ(table.Rows[3].Cells[4].Value, Curr("2"));  // January
+  EXPECT_EQ(table.Rows[3].Cells[5].Value, Curr("0"));
+}
+
+}  // namespace
+
+namespace {
+
+// The lists under a product in the general report: the lots of P0006 (A100
+// with 4 units expiring 1 June next year, B200 with 6 expiring 1 December),
+// the cells of P0007 (S Rojo 3, M Azul 0), the serials of P0003 (SN1 and
+// SN2 in stock, SN0 sold), the suppliers and warehouses of P0005 (7 units
+// in warehouse 2) and the parts of the composite K0001.
+class InventoryDetailsTest : public InventoryReportsTest {
+ protected:
+  InventoryDetailsTest() : InventoryReportsTest(true) {
+    WithTables([this](TKelvoDataModules& m) {
+      nuxtor::TNUXTORTable& stock = m.InventarioFiles.FT_INVDEPO;
+      const auto row = [&stock](const char* code, int32_t warehouse, const char* lot, int32_t number, const char* units) {
+        stock.Append();
+        stock.FieldByName("FT_TIPO")->SetAsInteger(4);
+        stock.FieldByName("FT_CODIGOPRODUCTO")->SetAsString(code);
+        stock.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(warehouse);
+        stock.FieldByName("FT_LOTE")->SetAsString(lot);
+        stock.FieldByName("FT_LOTEAUTOINCREMENT")->SetAsInteger(number);
+        stock.FieldByName("FT_VISIBLE")->SetAsBoolean(true);
+        stock.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr(units));
+        stock.Post();
+      };
+      row("P0006", 1, "A100", 1001, "4");
+      row("P0006", 1, "B200", 2002, "6");
+      row("P0007", 1, "S Rojo", 0, "3");
+      row("P0007", 1, "M Azul", 0, "0");
+      row("P0005", 2, "", 0, "7");
+      for (const auto& [code, units] : {std::pair{"P0006", "10"}, std::pair{"P0007", "3"}})
+        Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string(code))},
+             [units](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(units)); });
+      Edit(m.InventarioFiles.FI_INVENTARIOS, {nuxtor::Variant(std::string("P0003"))},
+           [](auto& t) { t.FieldByName("FI_SERIALES")->SetAsBoolean(true); });
+      nuxtor::TNUXTORTable& serials = m.InventarioFiles.FS_SERIALES;
+      for (const auto& [serial, kind] : {std::pair{"SN2", 2}, std::pair{"SN0", 9}, std::pair{"SN1", 2}}) {
+        serials.Append();
+        serials.FieldByName("FS_TIPO")->SetAsInteger(kind);
+        serials.FieldByName("FS_SERIAL")->SetAsString(serial);
+        serials.FieldByName("FS_CODIGOP")->SetAsString("P0003");
+        serials.FieldByName("FS_DEPOSITO")->SetAsInteger(1);
+        serials.FieldByName("FS_VISIBLE")->SetAsBoolean(true);
+        serials.Post();
+      }
+    });
+  }
+  // Code 0 of the products `from`..`to`, every kind.
+  TReportTable General(const char* from, const char* to, const std::function<void(TInventoryFilterState&)>& set,
+                       const std::function<void(TInventoryLauncherState&)>& launcher = nullptr) {
+    TInventoryLauncherState l = Launcher(0);
+    l.Desde = from;
+    l.Hasta = to;
+    if (launcher) launcher(l);
+    TInventoryFilterState f;
+    set(f);
+    return Select(0, l, f);
+  }
+  // "code|description|stock" of each row; a list's line has no code.
+  static std::vector<std::string> Lines(const TReportTable& table) {
+    std::vector<std::string> lines;
+    for (const TReportRow& row : table.Rows)
+      lines.push_back(row.Cells[0].Text + "|" + row.Cells[1].Text + "|" +
+                      (row.Cells[3].Text.empty() ? row.Cells[3].Value.ToPlainString() : row.Cells[3].Text));
+    return lines;
+  }
+  static std::string NextYear(int month) {
+    int year = 0, m = 0, d = 0;
+    DecodeDate(Date(), year, m, d);
+    return DateToStr(EncodeDate(year + 1, month, 1));
+  }
+};
+
+TEST_F(InventoryDetailsTest, LotsWithTheirExpiryAndCellsUnderTheirProduct) {
+  TReportTable table = General("P0006", "P0007", [](auto& f) { f.DetallarLotes = true; });
+  EXPECT_THAT(Lines(table), ElementsAre("P0006|Jarabe para la tos 120 ml|10",
+                                        "|   Lote A100 Vence " + NextYear(6) + "|4",
+                                        "|   Lote B200 Vence " + NextYear(12) + "|6",
+                                        "P0007|Franela de algodón|3"));
+  // The lines count in no total.
+  EXPECT_EQ(ReportLines(table).back().Sums[3], Curr("13"));
+  EXPECT_EQ(ReportLines(table).back().Count, 2);
+  // Up to an expiry date: the June lot only.
+  table = General("P0006", "P0006", [](auto& f) {
+    f.DetallarLotes = f.Vencimientos = true;
+    f.FechaVencimiento = NextYear(7);
+  });
+  EXPECT_THAT(Lines(table), ElementsAre("P0006|Jarabe para la tos 120 ml|10", "|   Lote A100 Vence " + NextYear(6) + "|4"));
+  // The cells; one without stock only with the products without stock.
+  table = General("P0007", "P0007", [](auto& f) { f.DetallarMatrices = true; });
+  EXPECT_THAT(Lines(table),
+              ElementsAre("P0007|Franela de algodón|3", "|   Talla/Color M Azul|0", "|   Talla/Color S Rojo|3"));
+  table = General("P0007", "P0007", [](auto& f) { f.DetallarMatrices = true, f.CheckExistencias = false; });
+  EXPECT_THAT(Lines(table), ElementsAre("P0007|Franela de algodón|3", "|   Talla/Color S Rojo|3"));
+}
+
+// The price list: the lots' prices (A100 10.00 + 1.60, B200 11.50 + 1.84)
+// and a presentation (110.00 + 17.60) under P0006.
+TEST_F(InventoryDetailsTest, PriceListWithLotsAndPresentations) {
+  WithTables([](TKelvoDataModules& m) {
+    nuxtor::TNUXTORTable& offers = m.InventarioFiles.FII_OFERTAS;
+    offers.Append();
+    offers.FieldByName("FO_PRODUCTO")->SetAsString("P0006");
+    offers.FieldByName("FO_DESCRIPCION")->SetAsString("Caja de 12");
+    offers.FieldByName("FO_TIPOOFERTA")->SetAsInteger(1);
+    offers.FieldByName("FO_STATUS")->SetAsBoolean(true);
+    offers.FieldByName("FO_VISIBLE")->SetAsBoolean(true);
+    offers.FieldByName("FO_PRECIODESC")->SetAsCurrency(Curr("110"));
+    offers.FieldByName("FO_MTOIMPUESTO1")->SetAsCurrency(Curr("17.60"));
+    offers.Post();
+  });
+  const auto run = [this](bool tax, bool presentations) {
+    TInventoryLauncherState l = Launcher(2);
+    l.Desde = l.Hasta = "P0006";
+    l.Precios[6] = tax;
+    TInventoryFilterState f;
+    f.DetallarLotes = true;
+    f.IncluirPresentaciones = presentations;
+    return Lines(Select(2, l, f));
+  };
+  EXPECT_THAT(run(false, false),
+              ElementsAre("P0006|Jarabe para la tos 120 ml|10", "|   Lote A100|10", "|   Lote B200|11.5"));
+  EXPECT_THAT(run(true, true), ElementsAre("P0006|Jarabe para la tos 120 ml|11.6", "|   Lote A100|11.6",
+                                           "|   Lote B200|13.34", "|   Presentación Caja de 12|127.6"));
+}
+
+TEST_F(InventoryDetailsTest, SerialsSuppliersWarehousesAndParts) {
+  TReportTable table = General("P0003", "P0003", [](auto& f) { f.Seriales = true; });
+  EXPECT_THAT(Lines(table), ElementsAre("P0003|Aceite vegetal 1 l|45", "|   Serial SN1| ", "|   Serial SN2| "));
+  // "Diferencia de seriales": only a serial product whose stock is not its
+  // count of serials.
+  table = General("P0001", "P0007", [](auto& f) { f.FallaSeriales = true; });
+  EXPECT_THAT(Column(table, 0), ElementsAre("P0003"));
+  WithTables([this](TKelvoDataModules& m) {
+    Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0003"))},
+         [](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("2")); });
+  });
+  EXPECT_TRUE(General("P0001", "P0007", [](auto& f) { f.FallaSeriales = true; }).Empty());
+
+  table = General("P0005", "P0005", [](auto& f) { f.DetallarProveedores = f.DetallarDepositos = true; });
+  EXPECT_THAT(Lines(table), ElementsAre("P0005|Azúcar refinada 1 kg|60", "|   Depósito Almacén principal|60",
+                                        "|   Depósito Depósito de tienda|7",
+                                        "|   Proveedor PR002 Molinos Nacionales, S.A.| "));
+
+  table = General("K0001", "K0001", [](auto& f) { f.Compuestos = true; });
+  EXPECT_THAT(Lines(table), ElementsAre("K0001|Combo desayuno|—", "|   Parte P0001 Harina de maíz 1 kg|2",
+                                        "|   Parte P0004 Café molido 500 g|1"));
+  TInventoryLauncherState l = Launcher(0);
+  l.Desde = l.Hasta = "K0001";
+  std::vector<uint8_t> bytes = Block(l, [] {
+    TInventoryFilterState f;
+    f.Compuestos = f.DetallarLotes = true;
+    return f;
+  }());
+  TReportBlock block(bytes);
+  // The pages: the parts print under the composite, which alone is counted.
+  block.SetText(Dll_FileNameExport, "Partes");
+  ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 0, 7, true), 0);
+  const QString pages = QString::fromUtf8(ReadFile(ReportOutputPath(block, 7).toStdString()));
+  EXPECT_TRUE(pages.contains(QStringLiteral("   Parte P0004 Café molido 500 g")));
+  EXPECT_TRUE(pages.contains(QStringLiteral("Registros: 1"))) << pages.toStdString().substr(0, 300);
+  EXPECT_THAT(MakeInventoryReport(0)->SheetLines({block, 0, true, std::nullopt}),
+              ::testing::Contains("Opciones: Incluir items sin existencia, Incluir partes de los compuestos, Detallar Lotes"));
 }
 
 }  // namespace

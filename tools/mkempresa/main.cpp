@@ -83,8 +83,14 @@ int main(int argc, char** argv) {
     // The demo a user tries also holds a composite product with its parts,
     // lots, a size and colour matrix and offers: part of the one run, so a
     // failure or an interruption there undoes the company too.
+    // The demo is a head office without branches unless told otherwise,
+    // so its exchange menu can be tried at once.
     const auto demo_additions = [&folder, role] {
-      if (role != 0) SetBranchRole(folder, role);
+      if (role == 0 || role == 1) {
+        StoreDemoHeadOffice(folder);
+      } else {
+        SetBranchRole(folder, role);
+      }
       int records = AddDemoComposite(folder);
       records += SeedDemoLotsAndMatrix(folder);
       records += SeedDemoSupplierLinks(folder);
