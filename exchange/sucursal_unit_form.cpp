@@ -361,6 +361,7 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       TipoOperacion = 0;
       MainPage->setCurrentIndex(kTabGenerar);
       B_Incluir->setFocus();
+      return;
     // The branch's pages.
     case 20:
       done(mrCancel);
