@@ -38,11 +38,6 @@ namespace {
 
 constexpr const char* kPackage = "SUCENV110202403050007.ZIP";
 
-std::vector<uint8_t> ExchangeFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class BranchExportTest : public BranchCompanyTest {
  protected:
   // The fixture of the sending: two invoices, a quotation waiting (status
@@ -203,7 +198,7 @@ TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
   EXPECT_EQ(run.EnviarArchivoDeSucursal(false).Estado, TEnvioSucursal::TEstado::Cancelado);
   EXPECT_EQ(Marcas(), kNothingMarked);
   EXPECT_EQ(Files(Envios()), older);
-  const std::vector<uint8_t> bytes = ExchangeFileBytes(Envios() + kPackage);
+  const std::vector<uint8_t> bytes = FileBytes(Envios() + kPackage);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "paquete anterior");
 }
 

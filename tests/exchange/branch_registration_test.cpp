@@ -42,11 +42,6 @@ namespace {
 
 constexpr const char* kFrase = "frase-de-paso-7";
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void Table(nuxtor::TNUXTORTable& t, const std::string& folder, const std::string& name) {
   t.SetSessionName("");
   t.SetDatabaseName(folder);
