@@ -257,7 +257,8 @@ void TqzSucursalUnitForm::RegistrarSucursal() {
     run.RegistrarSucursal(paquete, *passphrase);
     registered = true;
   } catch (const std::exception& error) {
-    // An empty text: the exclusive access was refused and said so.
+    // An empty text: the station marker or the exclusive access was
+    // refused, and that was said.
     if (*error.what() != '\0') {
       MessageDlg(std::string("No es posible registrar la sucursal.\n") + error.what(), mtError, mbOK);
     }

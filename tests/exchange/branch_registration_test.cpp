@@ -317,6 +317,17 @@ TEST_F(BranchRegistrationTest, ARefusedPackageLeavesTheCompanyByteForByte) {
   EXPECT_EQ(Snapshot(), registered);
 }
 
+TEST_F(BranchRegistrationTest, AnotherStationAtWorkStopsTheRegistration) {
+  fs::create_directories(SucursalesFolder(kRecibos));
+  std::ofstream(SucursalesFolder(kRecibos) + "InitImport.Dat") << "otro-equipo\n4242\nANA\n05/03/2024 10:00:00\n";
+  answers = {mrNo};  // the marker is kept
+  const auto before = Snapshot();
+  Register(medio);
+  EXPECT_EQ(prompts.front(), "Proceso iniciado desde otra estación (otro-equipo, ANA, 05/03/2024 10:00:00). "
+                             "Proceso interrumpido.");
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(BranchRegistrationTest, AKillAtAnyStepLeavesOldTablesOrNewTablesWithoutTheRecord) {
   modules.reset();
   const std::string pristine = dir.File("pristine");
