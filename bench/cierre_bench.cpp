@@ -141,7 +141,7 @@ void WriteDeliveryNotes(const std::string& data, int lines) {
     items.FieldByName("FDI_STATUS")->SetAsInteger(4);
     items.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
     items.FieldByName("FDI_LINEA")->SetAsInteger(i % 5 + 1);
-    items.FieldByName("FDI_DOCUMENTO")->SetAsString("N" + std::to_string(i / 5 + 1));
+    items.FieldByName("FDI_DOCUMENTO")->SetAsString(kelvo_bench::Numbered("N", i / 5 + 1));
     items.FieldByName("FDI_CODIGO")->SetAsString(code);
     items.FieldByName("FDI_DEPOSITOSOURCE")->SetAsInteger(i % 2 + 1);
     items.FieldByName("FDI_CANTIDAD")->SetAsFloat(3);

@@ -18,6 +18,7 @@
 #include "bench/bench_database.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
+#include "core/date_time.h"
 #include "core/data/terminator.h"
 #include "core/money.h"
 #include "core/schema/company_installer.h"
@@ -115,6 +116,13 @@ class TClosingCompany {
   std::unique_ptr<TKelvoDataModules> modules_;
 };
 
+// `prefix` followed by `n`, as document numbers are made here.
+inline std::string Numbered(const char* prefix, int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%d", prefix, n);
+  return text;
+}
+
 // The table `name` of the folder `folder` (on disk), open exclusively.
 inline void OpenBenchTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
   table.SetDatabaseName(folder);
@@ -141,7 +149,7 @@ inline void WriteDocuments(const std::string& data, const TDocumentsShape& shape
   for (int h = 0; h < shape.Headers; ++h) {
     const bool open = shape.OpenEvery > 0 && h % shape.OpenEvery == 0;
     const int kind = open ? 10 : 11;
-    const std::string number = "B" + std::to_string(h + 1);
+    const std::string number = Numbered("B", h + 1);
     headers.Append();
     headers.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
     headers.FieldByName("FTI_TIPO")->SetAsInteger(kind);
@@ -189,7 +197,7 @@ inline void WriteReceivables(const std::string& data, int count, int open_every)
   for (int i = 0; i < count; ++i) {
     t.Append();
     t.FieldByName("FCC_CODIGO")->SetAsString(i % 2 == 0 ? "C0001" : "C0002");
-    t.FieldByName("FCC_NUMERO")->SetAsString("R" + std::to_string(i + 1));
+    t.FieldByName("FCC_NUMERO")->SetAsString(Numbered("R", i + 1));
     t.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(1);
     t.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr("11600"));
     t.FieldByName("FCC_SALDODOCUMENTO")->SetAsCurrency(i % open_every == 0 ? Curr("5000") : Currency());
@@ -211,7 +219,7 @@ inline std::vector<uint8_t> FullStatistics() {
 inline std::vector<uint8_t> FullCosts() {
   RegCostos costs{};
   costs.CostoPromedioBs = costs.CostoActualBs = costs.CostoAnteriorBs = Curr("6000");
-  costs.CostoReferencia = Curr("6000");
+  costs.CostoReferencia = 6000;
   for (RegUnPrecio& level : costs.Precios) {
     level.SinImpuesto = Curr("8000");
     level.TotalPrecio = Curr("9280");
@@ -264,11 +272,12 @@ inline void WriteProducts(const std::string& data, int count, int warehouses) {
   }
 }
 
-// The data, index and BLOB files of `tables` in `folder` (those present).
+// The data, index and BLOB files of `tables` in `folder` (those present,
+// their extensions in either case).
 inline std::vector<std::filesystem::path> TableFiles(const std::string& folder, const std::vector<std::string>& tables) {
   std::vector<std::filesystem::path> files;
   for (const std::string& table : tables)
-    for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+    for (const char* extension : {".DAT", ".IDX", ".BLB", ".dat", ".idx", ".blb"}) {
       const std::filesystem::path file = std::filesystem::path(folder) / (table + extension);
       if (std::filesystem::exists(file)) files.push_back(file);
     }

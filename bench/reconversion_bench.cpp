@@ -53,7 +53,7 @@ TTimes TimeCopyTable(const TClosingCompany& company, const std::string& table) {
   if (!OpenFolderTable(live, company.StoredData(), table, true)) return {};
   const TTimes times = kelvo_bench::Time([&] { live.CopyTable("", table + "BENCH"); });
   live.Close();
-  for (const char* extension : {".DAT", ".IDX", ".BLB"}) fs::remove(fs::path(company.Data()) / (table + "BENCH" + extension));
+  for (const char* extension : {".DAT", ".IDX", ".BLB", ".dat", ".idx", ".blb"}) fs::remove(fs::path(company.Data()) / (table + "BENCH" + extension));
   return times;
 }
 

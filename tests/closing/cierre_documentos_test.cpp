@@ -315,7 +315,8 @@ TEST_F(CierreDocumentosRulesTest, TheLandedIndexIsNotTheAcceleratedOne) {
 // Two credit invoices posted through the posting engine, the day before
 // the new start and on it: the current period keeps the second with every
 // item the posting wrote, the history copy both, and both receivables are
-// carried with their balance (48.77) as their amount.
+// carried with their balance as their amount: the whole net of 148.77, as
+// nothing is paid without a payment window.
 TEST_F(CierreDocumentosRulesTest, PostedInvoicesStayByTheirDateWithTheirItemsAndBalances) {
   ConnectCompany(*modules);
   for (const TDateTime date : {kInicio - 1, kInicio}) {
@@ -376,10 +377,10 @@ TEST_F(CierreDocumentosRulesTest, PostedInvoicesStayByTheirDateWithTheirItemsAnd
   for (cxc.First(); !cxc.Eof(); cxc.Next()) {
     const std::string numero = cxc.FieldByName("FCC_NUMERO")->AsString();
     if (numero != before && numero != on_start) continue;
-    EXPECT_EQ(cxc.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency(), Money("48.77")) << numero;
+    EXPECT_EQ(cxc.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency(), Money("148.77")) << numero;
     receivables[numero] += cxc.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency();
   }
-  EXPECT_EQ(receivables, (std::map<std::string, Currency>{{before, Money("48.77")}, {on_start, Money("48.77")}}));
+  EXPECT_EQ(receivables, (std::map<std::string, Currency>{{before, Money("148.77")}, {on_start, Money("148.77")}}));
 }
 
 }  // namespace

@@ -263,7 +263,9 @@ TEST_F(CierreEstadisticasTest, ASalePostedByAnotherStationDuringTheClosingIsCoun
     // The product's row was rotated after it: the sale is in the closed
     // period, the new one starts from nothing (value 0: the initial value).
     EXPECT_NEAR(product.closed[value], product_before.running[value] + added["B/P0001"][value], 1e-6);
-    if (value > 0) EXPECT_EQ(product.running[value], 0);
+    if (value > 0) {
+      EXPECT_EQ(product.running[value], 0);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "closing/reconversion_login_journal.h"
 #include "closing/reconversion_simulation.h"
 #include "core/backup/backup_volumes.h"
+#include "engine/storage/table_journal.h"
 #include "engine/storage/table_replacement.h"
 #include "tests/closing/reconversion_fixture.h"
 #include "tests/support/scenario.h"
@@ -150,6 +151,7 @@ void AddRecalcRows(ReconversionTest& test) {
     t.FieldByName("FB_NOCUENTA")->SetAsString(account);
     t.FieldByName("FB_MONEDA")->SetAsString("1");
     t.FieldByName("FB_DESCRIPCION")->SetAsString("Cuenta de prueba");
+    t.FieldByName("FB_TIPOCUENTA")->SetAsInteger(0);
   });
   test.Add("SFixed", [&](TNUXTORTable& t) {
     t.FieldByName("FX_TIPO")->SetAsString("6");
@@ -570,6 +572,8 @@ class ReconversionStopTest : public ReconversionRunTest {
   // A copy of the prepared company in a folder of its own.
   std::string CopyCompany(const std::string& name) {
     const std::string to = dir.File(name);
+    nuxtor::FreeDefaultComponents();
+    fs::remove_all(to);
     fs::copy(folder, to, fs::copy_options::recursive);
     return to;
   }
