@@ -55,6 +55,7 @@ inline TTimes Time(const std::function<void()>& work) {
 inline void SetRatios(benchmark::State& state, const TTimes& work, const TTimes& base) {
   state.counters["work_s"] = work.Wall;
   state.counters["base_s"] = base.Wall;
+  state.counters["work_cpu_s"] = work.Cpu;
   if (base.Wall > 0) state.counters["ratio"] = work.Wall / base.Wall;
   if (base.Cpu > 0) state.counters["cpu_ratio"] = work.Cpu / base.Cpu;
 }
