@@ -89,7 +89,7 @@ void BM_ReconversionFixedUnit(benchmark::State& state) {
     kelvo_bench::SetRatios(state, work, base);
   }
 }
-BENCHMARK(BM_ReconversionFixedUnit)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReconversionFixedUnit)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReconversionRecalcular(benchmark::State& state) {
   TClosingCompany company("recon_recalc");

@@ -17,11 +17,12 @@ class TNUXTORTable;
 void OpenCierreData(TSistemaFiles& sistema, nuxtor::TNUXTORTable& table, const std::string& name);
 void OpenCierreHistory(nuxtor::TNUXTORTable& table, const std::string& history_folder, const std::string& name);
 
-// The rows a closing carries into the emptied tables, written in batches of
-// `size` rows, each batch one engine transaction over `tables` (their
-// database's): a row at a time would flush each table's journal per row.
-// A batch left by an exception is rolled back; the closing's snapshot, not
-// the batches, makes the whole run undoable.
+// Rows written in batches of `size`, each batch one engine transaction over
+// `tables` (their database's): a row at a time would flush each table's
+// journal per row. The rows a closing carries into the emptied tables, and
+// the headers the reconversion recalculates. A batch left by an exception
+// is rolled back; what makes the whole work undoable or redoable is the
+// caller's (the closing's snapshot, the reconversion's journal).
 class TCierreBatch {
  public:
   TCierreBatch(nuxtor::TNUXTORDatabase& database, std::vector<nuxtor::TNUXTORTable*> tables, int size = 500);
