@@ -6,7 +6,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_company.h"
 #include "bench/bench_database.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
@@ -30,14 +30,6 @@
 #include "engine/storage/data_engine.h"
 
 namespace kelvo_bench {
-
-// Wall-clock seconds: the copies compared with `cp` wait on the disk, which
-// processor time would not see.
-inline double WallSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Wall and processor seconds of one call.
 struct TTimes {
@@ -67,16 +59,9 @@ class TClosingCompany {
   explicit TClosingCompany(const std::string& name)
       : folder_(std::filesystem::temp_directory_path() / ("kelvo_" + name + "_" + std::to_string(getpid()))),
         saved_(Settings()) {
-    std::filesystem::remove_all(folder_);
-    InstallCompany(folder_.string(), true);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
+    InstallBenchCompany(folder_);
     TKelvoSettings& s = Settings();
-    s.DATABASEPATH = s.LOCALPATH = folder_.string() + "/";
-    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
-    s.HISTORIADATAPATH = "Empre001\\Data\\";
     s.HISTORICOPATH = "EMPRE001\\HISTORIA\\";
-    s.FechaSistema = "15/03/2026";
     s.CodigoMonedaLocal = "1";
   }
   ~TClosingCompany() {
