@@ -655,7 +655,9 @@ TEST_F(ReconversionStopTest, AKillInsideEachRecalculationStepThenReanudarEqualsA
   }
   for (const char* step : {"7", "8", "9", "10", "11"}) {
     SCOPED_TRACE(step);
-    EXPECT_GT(KillEverywhere(step, 6, 7), 2) << "the step writes";
+    const int points = KillEverywhere(step, 3, 13);
+    RecordProperty(std::string("kill_points_") + step, points);
+    EXPECT_GT(points, 3) << "the step writes";
     if (HasFailure()) break;
   }
 }
