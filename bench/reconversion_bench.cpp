@@ -66,7 +66,7 @@ void BM_ReconversionTableUnit(benchmark::State& state) {
   for (auto _ : state) {
     const TTimes base = TimeCopyTable(company, "SOperacionInv");
     TReconversionContext context = Context(company);
-    TUnavailableSteps steps;
+    TCompanyReconversionSteps steps;
     TReconversionUnits units(context, steps, nullptr, nullptr);
     const TTimes work = kelvo_bench::Time([&] { units.Table(context.Folder, "SOperacionInv", kHeadersKind, true); });
     kelvo_bench::SetRatios(state, work, base);
@@ -83,7 +83,7 @@ void BM_ReconversionFixedUnit(benchmark::State& state) {
   for (auto _ : state) {
     const TTimes base = TimeCopyTable(company, "SFixed" + Settings().PREFIJOINV);
     TReconversionContext context = Context(company);
-    TUnavailableSteps steps;
+    TCompanyReconversionSteps steps;
     TReconversionUnits units(context, steps, nullptr, nullptr);
     const TTimes work = kelvo_bench::Time([&] { TFixedConversion(context).Run(units); });
     kelvo_bench::SetRatios(state, work, base);

@@ -87,7 +87,7 @@ class TRecalcSteps : public TFakeSteps {
     if (!real_ || number < 7 || number > 11) return TFakeSteps::Run(step, context, units);
     Ran.push_back(number);
     RecalcStepRunning() = number;
-    const TUnitFigures figures = TUnavailableSteps().Run(step, context, units);
+    const TUnitFigures figures = TCompanyReconversionSteps().Run(step, context, units);
     RecalcStepRunning() = 0;
     return figures;
   }
