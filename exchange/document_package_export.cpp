@@ -22,6 +22,7 @@
 #include "exchange/package_documents.h"
 #include "exchange/package_file.h"
 #include "exchange/package_tables.h"
+#include "exchange/received_documents.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,10 @@ std::string GetTipo(int kind) {
       {10, "Menu_Pedidos"},        {11, "Menu_Facturas"},      {12, "Menu_Devoluciones"},
       {13, "Menu_NotasdeEntrega"}, {14, "Menu_Apartados"},     {23, "Menu_OrdenServicio"}};
   const auto it = kItems.find(kind);
-  return it == kItems.end() ? std::string() : MenuCaption(it->second);
+  if (it == kItems.end()) return {};
+  std::string caption = MenuCaption(it->second);
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  return caption;
 }
 
 TDocumentExportResult TDocumentExport::ExportarOperaciones() {
@@ -162,7 +166,7 @@ TDocumentExportResult TDocumentExport::ExportarOperaciones() {
     fs::create_directories(w->Work, error);
     DeleteAllFiles(false, false, w->Work);
     for (std::size_t t = 0; t < 6; ++t) {
-      const std::string file = kDocumentTables[t] + s.EXTDATOS;
+      const std::string file = kDocumentSetTables[t] + s.EXTDATOS;
       w->Tables.CopiarEstructura(true, file, t == 5 ? data : history, w->Work);
       w->T[t].SetSessionName("");
       w->T[t].SetDatabaseName(w->Work);

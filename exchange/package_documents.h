@@ -13,9 +13,6 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-// The document table set, in its order (file names without extension).
-inline constexpr const char* kDocumentTables[6] = {"SOperacionInv", "SDetalleInv",    "SDetalleCompra",
-                                                   "SDetalleVenta", "SDetallePartes", "Sseriales"};
 // The header's blobs that travel with it.
 inline constexpr const char* kHeaderBlobs[6] = {"FTI_DETALLEGIROS",      "FTI_FORMADEPAGO",
                                                 "FTI_PLANILLAIMPORTACION", "FTI_DETALLECOMENTARIO",
