@@ -1,5 +1,7 @@
 #include "exchange/exchange_journal.h"
 
+#include <stdexcept>
+
 #include "core/environment.h"
 #include "core/data/table_state_guard.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -19,6 +21,30 @@ bool TExchangeJournal::ContainsDocument(const std::string& id, const TPackageDoc
   TTableStateGuard guard(table_);
   table_.SetIndexName("");
   return table_.FindKey({nuxtor::Variant(id), nuxtor::Variant(DocumentIdentity(document))});
+}
+
+std::string TExchangeJournal::Estado(const std::string& id) {
+  TTableStateGuard guard(table_);
+  table_.SetIndexName("");
+  if (!table_.FindKey({nuxtor::Variant(id), nuxtor::Variant(kPaquete)})) return {};
+  return table_.FieldByName("FIX_ESTADO")->AsString();
+}
+
+void TExchangeJournal::SetEstado(const std::string& id, const std::string& estado) {
+  TTableStateGuard guard(table_);
+  table_.SetIndexName("");
+  if (!table_.FindKey({nuxtor::Variant(id), nuxtor::Variant(kPaquete)})) {
+    throw std::runtime_error("El paquete " + id + " no está en el registro de intercambio.");
+  }
+  table_.Edit();
+  try {
+    table_.FieldByName("FIX_ESTADO")->SetAsString(estado);
+    table_.FieldByName("FIX_FECHA")->SetAsDateTime(Now());
+    table_.Post();
+  } catch (...) {
+    table_.Cancel();
+    throw;
+  }
 }
 
 std::string TExchangeJournal::DocumentIdentity(const TPackageDocument& d) {

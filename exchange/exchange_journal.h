@@ -16,6 +16,9 @@ class TNUXTORTable;
 inline constexpr const char* kJournalTable = "SIntercambio";
 inline constexpr const char* kEstadoEnviado = "Enviado";
 inline constexpr const char* kEstadoAplicado = "Aplicado";
+// A branch's package at the head office: its documents and bank movements
+// consolidated (committed), its archive and stock steps still to finish.
+inline constexpr const char* kEstadoConsolidado = "Consolidado";
 
 class TExchangeJournal {
  public:
@@ -25,6 +28,11 @@ class TExchangeJournal {
   bool Contains(const std::string& id);
   // Whether a document of that identity was applied from the package `id`.
   bool ContainsDocument(const std::string& id, const TPackageDocument& document);
+
+  // The state of the package's row; empty when the package has none.
+  std::string Estado(const std::string& id);
+  // Changes the state of the package's row (REQUIRES: it exists).
+  void SetEstado(const std::string& id, const std::string& estado);
 
   // The package's row; a second one for the same package raises (the key is
   // unique), so a package is never recorded twice.

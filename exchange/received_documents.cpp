@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "core/backup/backup_files.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
 #include "core/data/stored_document.h"
@@ -102,14 +103,17 @@ std::string Serie(TNUXTORTable& table) {
   return table.FindField("FTI_SERIE") != nullptr ? table.FieldByName("FTI_SERIE")->AsString() : std::string();
 }
 
-void OpenTable(TNUXTORTable& table, const std::string& folder, const std::string& name) {
+}  // namespace
+
+void OpenPackageTable(TNUXTORTable& table, const std::string& folder, const std::string& name) {
+  // The data file as it was packed, whatever the case of its extension.
+  const std::vector<std::string> found = SameNames(folder, name + ".DAT");
+  if (found.empty()) throw EExchangeError("El paquete no contiene la tabla " + name + ".");
   table.SetSessionName("");
   table.SetDatabaseName(folder);
-  table.SetTableName(name + ".DAT");
+  table.SetTableName(found.front());
   table.Open();
 }
-
-}  // namespace
 
 TPackageDocumentSet::TPackageDocumentSet() = default;
 TPackageDocumentSet::~TPackageDocumentSet() = default;
@@ -125,7 +129,7 @@ TPackageDocumentSet TPackageDocumentSet::Open(const std::string& folder, const s
                                               &set.DetalleVTA, &set.Partes,  &set.Seriales};
   for (int i = 0; i < 6; ++i) {
     *tables[i] = std::make_unique<TNUXTORTable>();
-    OpenTable(**tables[i], folder, kDocumentSetTables[i]);
+    OpenPackageTable(**tables[i], folder, kDocumentSetTables[i]);
     CheckPackageFields(**tables[i], kDocumentSetTables[i]);
   }
   return set;

@@ -49,6 +49,10 @@ inline constexpr const char* kDocumentSetTables[6] = {"SOperacionInv", "SDetalle
 // document set's or "Stransbanco", "STransCuentas".
 void CheckPackageFields(nuxtor::TNUXTORTable& table, const std::string& table_name);
 
+// Opens the package table `name` of `folder` (its ".DAT" in any case);
+// EExchangeError when the package lacks it.
+void OpenPackageTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name);
+
 // The counter of a kind: "NO_FACTURA" for 11 and so on; empty for a kind
 // that has none.
 std::string GetNameCorrelativo(int kind);

@@ -1,0 +1,427 @@
+#include "exchange/head_office_reception.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "core/backup/backup_files.h"
+#include "core/data/data_modules.h"
+#include "core/data/data_transaction.h"
+#include "core/data/table_state_guard.h"
+#include "core/settings.h"
+#include "documents/payments/payment_session.h"
+#include "documents/posting/posting_run.h"
+#include "documents/posting/posting_support.h"
+#include "engine/dataset/nuxtor_database.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "exchange/exchange_error.h"
+#include "exchange/exchange_folders.h"
+#include "exchange/exchange_journal.h"
+#include "exchange/exchange_lock.h"
+#include "exchange/package_tables.h"
+#include "exchange/received_documents.h"
+
+namespace fs = std::filesystem;
+using nuxtor::TNUXTORTable;
+using nuxtor::Variant;
+
+namespace {
+
+THeadOfficeReception::TStepHook g_step_hook = nullptr;
+
+void Step(int step) {
+  if (g_step_hook != nullptr) g_step_hook(step);
+}
+
+// A document's failure, already worded for the summary.
+class EDocumentoRechazado : public EExchangeError {
+ public:
+  using EExchangeError::EExchangeError;
+};
+
+const char* NombreTipo(int kind) {
+  switch (kind) {
+    case 1: return "Transferencia";
+    case 2: return "Cargo";
+    case 3: return "Descargo";
+    case 4: return "Ajuste";
+    case 5: return "Orden de compra";
+    case 6: return "Compra";
+    case 7: return "Devolución de compra";
+    case 8: return "Nota de entrega de proveedor";
+    case 9: return "Presupuesto";
+    case 10: return "Pedido";
+    case 11: return "Factura";
+    case 12: return "Devolución";
+    case 13: return "Nota de entrega";
+    case 14: return "Apartado";
+    case 23: return "Orden de servicio";
+    default: return "Documento";
+  }
+}
+
+// The register "qzSucursales", opened for the run's look-ups.
+class TRegister {
+ public:
+  TRegister() {
+    const std::string folder = SucursalesFolder();
+    std::error_code error;
+    const std::vector<std::string> found =
+        fs::is_directory(folder, error) ? SameNames(folder, "qzSucursales" + Settings().EXTDATOS)
+                                        : std::vector<std::string>{};
+    if (found.empty()) return;
+    table_.SetSessionName("");
+    table_.SetDatabaseName(folder);
+    table_.SetTableName(found.front());
+    table_.Open();
+  }
+  bool Find(int code) {
+    if (!table_.Active()) return false;
+    table_.SetIndexName("");
+    return table_.FindKey({Variant(std::to_string(code))});
+  }
+  std::string Field(int code, const char* name) {
+    return Find(code) ? table_.FieldByName(name)->AsString() : std::string();
+  }
+
+ private:
+  TNUXTORTable table_;
+};
+
+// A database over one folder outside the company's data (the branch's
+// archive, the stock table), so that its writes run in a transaction.
+class TFolderDatabase {
+ public:
+  explicit TFolderDatabase(const std::string& folder) {
+    static int serial = 0;
+    db_.SetDatabaseName("qzDBIntercambio" + std::to_string(++serial));
+    db_.SetDirectory(folder);
+    db_.Open();
+  }
+  ~TFolderDatabase() {
+    for (auto& table : tables_) table->Close();
+    db_.Close();
+  }
+  TNUXTORTable& Open(const std::string& name) {
+    auto table = std::make_unique<TNUXTORTable>();
+    const std::vector<std::string> found = SameNames(db_.Directory(), name + Settings().EXTDATOS);
+    table->SetDatabaseName(db_.DatabaseName());
+    table->SetTableName(found.empty() ? name + Settings().EXTDATOS : found.front());
+    table->Open();
+    tables_.push_back(std::move(table));
+    return *tables_.back();
+  }
+  nuxtor::TNUXTORDatabase& Database() { return db_; }
+
+ private:
+  nuxtor::TNUXTORDatabase db_;
+  std::vector<std::unique_ptr<TNUXTORTable>> tables_;
+};
+
+
+}  // namespace
+
+struct THeadOfficeReception::TPaquete {
+  std::string File;
+  TPackageManifest Manifest;
+  int Codigo = 0;
+  std::string Nombre;
+  std::string Serie;
+  std::string Procesos;  // the branch's work folder
+  bool Consolidado = false;
+  int Contabilizados = 0, YaRecibidos = 0, Movimientos = 0;
+};
+
+std::string TReceptionOutcome::Resumen() const {
+  std::string text;
+  if (Bloqueado) return text;
+  if (Rechazos.empty() && !Cancelado && Paquetes > 0) text = std::string(kExitoRecepcion) + "\n";
+  if (Cancelado) text += "Proceso cancelado por el usuario.\n";
+  text += "Documentos contabilizados: " + std::to_string(Contabilizados) +
+          ". Documentos ya recibidos: " + std::to_string(YaRecibidos) +
+          ". Movimientos bancarios: " + std::to_string(Movimientos) + ".";
+  if (!Rechazos.empty()) {
+    text += "\nPaquetes rechazados: " + std::to_string(Rechazos.size());
+    for (const std::string& line : Rechazos) text += "\n" + line;
+  }
+  return text;
+}
+
+THeadOfficeReception::THeadOfficeReception(TKelvoDataModules& modules) : modules_(modules) {
+  Usuario = Settings().ActiveUser;
+  config_ = ReadRegCasaMatriz();
+}
+
+THeadOfficeReception::~THeadOfficeReception() = default;
+
+void THeadOfficeReception::SetStepHook(TStepHook hook) { g_step_hook = hook; }
+
+TPackageExpectation THeadOfficeReception::Expected() {
+  TPackageExpectation expected;
+  expected.Matriz = config_.IdentidadMatriz;
+  auto reg = std::make_shared<TRegister>();
+  expected.Registrada = [reg](int code) { return reg->Find(code); };
+  return expected;
+}
+
+std::string THeadOfficeReception::NombreSucursal(int code) { return TRegister().Field(code, "FS_NOMBRE"); }
+
+std::vector<TPendingPackage> THeadOfficeReception::Listar() {
+  TNUXTORTable journal;
+  posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
+  TExchangeJournal log(journal);
+  TPendingScan scan;
+  scan.HeadOffice = true;
+  scan.Expected = Expected();
+  scan.Applied = [&log](const std::string& id) { return log.Estado(id) == kEstadoAplicado; };
+  return ListPendingPackages(SucursalesFolder(kRecibos), scan);
+}
+
+TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
+  TReceptionOutcome outcome;
+  std::optional<TExchangeLock> lock = TExchangeLock::Take(SucursalesFolder(kRecibos) + kExchangeLockName, Usuario);
+  if (!lock) {
+    outcome.Bloqueado = true;
+    return outcome;
+  }
+  const std::vector<TPendingPackage> list = Listar();
+  for (const TPendingPackage& entry : list) {
+    if (entry.Estado != kPendiente) continue;
+    if (CheckCancel && CheckCancel()) {
+      outcome.Cancelado = true;
+      break;
+    }
+    ++outcome.Paquetes;
+    try {
+      RecibirPaquete(entry.File, outcome);
+      ++outcome.Aplicados;
+    } catch (const EDocumentoRechazado& refusal) {
+      outcome.Rechazos.push_back(refusal.what());
+    } catch (const std::exception& error) {
+      outcome.Rechazos.push_back("Paquete " + entry.File + ": " + error.what());
+    }
+  }
+  if (OnStatus) OnStatus("");
+  return outcome;
+}
+
+void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOutcome& outcome) {
+  const std::string recibos = SucursalesFolder(kRecibos);
+  const TPackageExpectation expected = Expected();
+  TPaquete p;
+  p.File = file;
+  p.Manifest = CheckPackage(recibos + file, expected);
+  if (p.Manifest.Tipo != TPackageKind::SucEnv110) {
+    throw EExchangeError(PaqueteRefusal(recibos + file, "no es un paquete de transacciones de una sucursal."));
+  }
+  p.Codigo = p.Manifest.Sucursal;
+  {
+    TRegister reg;
+    p.Nombre = reg.Field(p.Codigo, "FS_NOMBRE");
+    p.Serie = reg.Field(p.Codigo, "FS_SERIE");
+  }
+  {
+    TNUXTORTable journal;
+    posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
+    const std::string estado = TExchangeJournal(journal).Estado(p.Manifest.Id);
+    if (estado == kEstadoAplicado) throw EExchangeError("El paquete " + file + " ya fue aplicado.");
+    p.Consolidado = estado == kEstadoConsolidado;
+  }
+  if (OnStatus) OnStatus("Procesando " + p.Nombre);
+  for (std::string_view sub : {kRecibos, kProcesos, std::string_view("DATALOCAL\\")}) {
+    std::error_code error;
+    fs::create_directories(OficinaFolder(p.Codigo, sub), error);
+  }
+  p.Procesos = OficinaFolder(p.Codigo, kProcesos);
+  UnpackPackage(recibos + file, expected, p.Procesos);
+  Step(1);
+  if (!p.Consolidado) Consolidar(p);
+  if (config_.DatosDeConsulta) Archivar(p);
+  Step(5);
+  RecibirExistenciasSucursal(p);
+  Step(6);
+  {
+    TNUXTORTable journal;
+    posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
+    TDataTransaction transaction(modules_.SistemaFiles.qzDataBaseI, {&journal});
+    TExchangeJournal(journal).SetEstado(p.Manifest.Id, kEstadoAplicado);
+    transaction.Commit();
+  }
+  Step(7);
+  // Filed under its branch, an older package of the same name kept.
+  const std::string oficina = OficinaFolder(p.Codigo, kRecibos);
+  const std::string base = file.size() > 4 ? file.substr(0, file.size() - 4) : file;
+  CheckNameFile(oficina, base);
+  CopiarArchivo(recibos + file, oficina + base + ".ZIP");
+  Step(8);
+  std::error_code error;
+  fs::remove(recibos + file, error);
+  SyncDirectory(recibos);
+  DeleteAllFiles(false, false, p.Procesos);
+  Step(9);
+  outcome.Contabilizados += p.Contabilizados;
+  outcome.YaRecibidos += p.YaRecibidos;
+  outcome.Movimientos += p.Movimientos;
+}
+
+PaymentSession& THeadOfficeReception::Pagos(bool compras) {
+  std::unique_ptr<PaymentSession>& session = compras ? compras_ : ventas_;
+  if (!session) {
+    session = std::make_unique<PaymentSession>();
+    session->KelvoMontoCanceladoForm = std::make_unique<TKelvoMontoCanceladoForm>(modules_, compras ? 1 : 0);
+  }
+  return *session;
+}
+
+void THeadOfficeReception::Consolidar(TPaquete& p) {
+  TSistemaFiles& sistema = modules_.SistemaFiles;
+  TNUXTORTable journal;
+  posting::TTableOpen open(sistema, journal, kJournalTable);
+  TDataModuleTrans& trans = modules_.DataModuleTrans;
+  TBancosFiles& bancos = modules_.BancosFiles;
+  TDataTransaction transaction(sistema.qzDataBaseI,
+                               {&trans.FTI_OPERACIONINV, &modules_.ClientesFiles.FC_CLIENTE,
+                                &modules_.ProveedoresFiles.FP_PROVEEDOR, &sistema.FX_FIXED, &bancos.FB_BANCO,
+                                &bancos.FTB_TRANBANCOS, &bancos.FTB_TRANSCUENTAS, &journal});
+  if (!config_.DatosDeConsulta) ProcesarOperacionesDeInventario(p);
+  ProcesarOperacionesDeBanco(p);
+  Step(3);
+  TExchangeJournal(journal).RecordPackage(p.Manifest, p.File, Usuario, kEstadoConsolidado);
+  transaction.Commit();
+  Step(4);
+}
+
+void THeadOfficeReception::ProcesarOperacionesDeInventario(TPaquete& p) {
+  TReceivedDocuments loader(modules_);
+  loader.MonedaLocal = Settings().CodigoMonedaLocal;
+  loader.CrearCuentasPendientes = config_.CrearCuentasPendientes;
+  loader.Lista.push_back(TPackageDocumentSet::Open(p.Procesos, std::to_string(p.Codigo), "TRANSACCIONES0000"));
+  TNUXTORTable& headers = *loader.Lista[0].Operacion;
+  TNUXTORTable& local = modules_.DataModuleTrans.FTI_OPERACIONINV;
+  const std::string codigo = std::to_string(p.Codigo);
+  const int total = headers.RecordCount();
+  int done = 0;
+  headers.SetIndexName("");
+  for (headers.First(); !headers.Eof(); headers.Next()) {
+    if (OnProgress) OnProgress(done++, total);
+    const int tipo = headers.FieldByName("FTI_TIPO")->AsInteger();
+    const std::string numero = headers.FieldByName("FTI_DOCUMENTO")->AsString();
+    try {
+      loader.Clear();
+      bool recalcular = false;
+      loader.LoadEncabezadoDocumento(0, codigo, p.Serie);
+      loader.LoadDetalleMovimiento(codigo, "0", recalcular);
+      loader.LoadItems.push_back({"A", nullptr});
+      loader.VerificandoCliente();
+      if (!loader.VerificandoDocumento(1, headers, p.Serie, p.Codigo, local)) {
+        ++p.YaRecibidos;
+        continue;
+      }
+      const bool compras = tipo == 5 || tipo == 6 || tipo == 7 || tipo == 8 || tipo == 23;
+      PaymentSession& session = Pagos(compras);
+      session.Classic()->ClienteOrigen = headers.FieldByName("FTI_RESPONSABLE")->AsString();
+      std::unique_ptr<PostingRun> run = MakePosting ? MakePosting(modules_) : std::make_unique<PostingRun>(modules_);
+      run->OmitirCuentaPendiente = !config_.CrearCuentasPendientes;
+      run->CodeSucursalOrigen = p.Codigo;
+      run->UpdateEstadisticasPtoVenta = true;
+      run->ActiveTransacction = true;
+      run->ActivarPreliminar = 0;
+      run->AllowCambiarPartes = true;
+      run->TipoOperacion = loader.LoadSourceOp;
+      run->PreliminarLote = false;
+      run->AumentaCorrelativo = false;
+      run->UpdateItemsTrans = true;
+      run->EncabezadoOperacion = loader.LocalEncabezado;
+      run->EncabezadoOperacion.Tipo_Documento = loader.LoadSourceOp;
+      run->ListSerialesUpdate = &loader.LoadSeriales;
+      run->ListCompuestosUpdate = &loader.LoadCompuesto;
+      run->ListUpdate = CopyDocumentEntries(loader.LoadItems);
+      run->Pagos = &session;
+      run->DeriveSwitches();
+      run->Run();
+      if (!run->OkUpdate) throw EExchangeError("El documento no fue actualizado.");
+      ++p.Contabilizados;
+      Step(2);
+    } catch (const std::exception& error) {
+      throw EDocumentoRechazado("Paquete " + p.File + ", documento " + NombreTipo(tipo) + " " + numero + ": " +
+                                error.what());
+    }
+  }
+  if (OnProgress) OnProgress(total, total);
+}
+
+void THeadOfficeReception::ProcesarOperacionesDeBanco(TPaquete& p) {
+  if (SameNames(p.Procesos, "Stransbanco.DAT").empty()) return;
+  TNUXTORTable movements, cuentas;
+  OpenPackageTable(movements, p.Procesos, "Stransbanco");
+  CheckPackageFields(movements, "Stransbanco");
+  OpenPackageTable(cuentas, p.Procesos, "STransCuentas");
+  CheckPackageFields(cuentas, "STransCuentas");
+  TBancosFiles& bancos = modules_.BancosFiles;
+  TNUXTORTable& local = bancos.FTB_TRANBANCOS;
+  TNUXTORTable& local_cuentas = bancos.FTB_TRANSCUENTAS;
+  TReceivedDocuments loader(modules_);
+  loader.MonedaLocal = Settings().CodigoMonedaLocal;
+  for (movements.First(); !movements.Eof(); movements.Next()) {
+    const std::string banco = movements.FieldByName("FTB_BANCO")->AsString();
+    if (!loader.VerificandoBanco(movements, banco, p.Nombre, p.Codigo)) continue;
+    TTableStateGuard guard(local);
+    CrearRegistrosDeExportacion(false, local, {"FTB_MEMODETALLE"}, movements);
+    try {
+      local.FieldByName("FTB_SUCURSALORIGEN")->SetAsInteger(p.Codigo);
+      local.Post();
+    } catch (...) {
+      local.Cancel();
+      throw;
+    }
+    const int32_t new_key = local.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+    const int32_t key = movements.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+    const int tipo = movements.FieldByName("FTB_TIPO")->AsInteger();
+    IncludeCuentasBanco(0, key, cuentas, local_cuentas, new_key);
+    if (tipo == 2) IncludeCuentasBanco(1, key, cuentas, local_cuentas, new_key);
+    UpdateSaldoBancos(tipo, banco, movements.FieldByName("FTB_MONTO")->AsCurrency());
+    ++p.Movimientos;
+  }
+}
+
+void THeadOfficeReception::IncludeCuentasBanco(int grupo, int32_t key, TNUXTORTable& source, TNUXTORTable& target,
+                                               int32_t new_key) {
+  TTableStateGuard guard(source);
+  source.SetIndexName("FE_KEYLOAD");
+  source.SetRange({Variant(key)}, {Variant(key)});
+  for (source.First(); !source.Eof(); source.Next()) {
+    if (source.FieldByName("FE_TIPOOPERACION")->AsInteger() != grupo || !source.FieldByName("FE_VISIBLE")->AsBoolean())
+      continue;
+    CrearRegistrosDeExportacion(false, target, {"FE_DESCRIPCIONCOMPROBANTE"}, source);
+    try {
+      target.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(new_key);
+      target.Post();
+    } catch (...) {
+      target.Cancel();
+      throw;
+    }
+  }
+}
+
+void THeadOfficeReception::UpdateSaldoBancos(int tipo, const std::string& banco, Currency monto) {
+  if (tipo < 0 || tipo > 3) return;
+  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
+  TTableStateGuard guard(fixed);
+  fixed.SetIndexName("");
+  if (!fixed.FindKey({Variant("6"), Variant(banco)})) return;
+  const Currency signed_amount = tipo >= 2 ? monto : -monto;
+  posting::WriteRow(fixed, true, [&] {
+    fixed.FieldByName("FX_SALDO")->SetAsCurrency(fixed.FieldByName("FX_SALDO")->AsCurrency() + signed_amount);
+    fixed.FieldByName("FX_SALDOMONEDAEXT")
+        ->SetAsCurrency(fixed.FieldByName("FX_SALDOMONEDAEXT")->AsCurrency() + signed_amount);
+  });
+}
+
+void THeadOfficeReception::Archivar(TPaquete& p) { ProcesarOperacionesDeConsulta(p); }
+
+void THeadOfficeReception::ProcesarOperacionesDeConsulta(TPaquete& p) {
+  (void)p;
+  throw EExchangeError("El archivo de consulta aún no está disponible.");
+}
+
+void THeadOfficeReception::RecibirExistenciasSucursal(TPaquete& p) { (void)p; }
