@@ -13,6 +13,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/menu_tables.h"
 #include "core/settings.h"
+#include "documents/posting/posting_support.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_register.h"
 #include "exchange/exchange_error.h"
@@ -35,26 +36,18 @@ std::string Folder(const std::string& stored) { return NativeDirectory(stored) +
 // Opens the module's document tables when they are closed, closes them then.
 class TDocumentsOpen {
  public:
-  explicit TDocumentsOpen(TKelvoDataModules& m) : m_(m) {
-    const TKelvoSettings& s = Settings();
-    TSistemaFiles& sf = m.SistemaFiles;
+  explicit TDocumentsOpen(TKelvoDataModules& m)
+      : m_(m),
+        seriales_(m.SistemaFiles, m.InventarioFiles.FS_SERIALES, "Sseriales" + Settings().PREFIJOINV),
+        lotes_(m.SistemaFiles, m.InventarioFiles.FL_INVLOTES, "Sinvlote" + Settings().PREFIJOINV),
+        inventario_(m.SistemaFiles, m.InventarioFiles.FI_INVENTARIOS, "Sinventario" + Settings().PREFIJOINV),
+        journal_(m.SistemaFiles, journal, kJournalTable) {
     if (!m.DataModuleTrans.FTI_OPERACIONINV.Active()) {
-      m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&sf.qzDataBaseI, false);
+      m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
       trans_ = true;
     }
-    const std::string data = s.DATABASEPATH + s.DATAPATH;
-    for (auto [table, name] : {std::pair{&m.InventarioFiles.FS_SERIALES, "Sseriales"},
-                               std::pair{&m.InventarioFiles.FL_INVLOTES, "Sinvlote"},
-                               std::pair{&m.InventarioFiles.FI_INVENTARIOS, "Sinventario"}}) {
-      if (table->Active()) continue;
-      sf.Openfiles(*table, name + s.PREFIJOINV + s.EXTDATOS, data, &sf.qzDataBaseI, true);
-      opened_.push_back(table);
-    }
-    sf.Openfiles(journal, std::string(kJournalTable) + s.EXTDATOS, data, &sf.qzDataBaseI, true);
   }
   ~TDocumentsOpen() {
-    journal.Close();
-    for (nuxtor::TNUXTORTable* table : opened_) table->Close();
     if (trans_) m_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
   }
   TDocumentsOpen(const TDocumentsOpen&) = delete;
@@ -63,8 +56,8 @@ class TDocumentsOpen {
 
  private:
   TKelvoDataModules& m_;
+  posting::TTableOpen seriales_, lotes_, inventario_, journal_;
   bool trans_ = false;
-  std::vector<nuxtor::TNUXTORTable*> opened_;
 };
 
 // One ticked branch's package being built.

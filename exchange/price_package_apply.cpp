@@ -10,6 +10,7 @@
 #include "core/data/data_transaction.h"
 #include "core/data/table_state_guard.h"
 #include "core/settings.h"
+#include "documents/posting/posting_support.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/cost_file.h"
 #include "exchange/exchange_error.h"
@@ -35,27 +36,6 @@ bool Exists(const std::string& folder, const std::string& file) {
   }
   return false;
 }
-
-// Opens a module table through the data database when it is closed, and
-// closes it again then.
-class TOpened {
- public:
-  TOpened(TSistemaFiles& sistema, nuxtor::TNUXTORTable& table, const std::string& file) : table_(table) {
-    if (table_.Active()) return;
-    const TKelvoSettings& s = Settings();
-    sistema.Openfiles(table_, file, s.DATABASEPATH + s.DATAPATH, &sistema.qzDataBaseI, true);
-    opened_ = true;
-  }
-  ~TOpened() {
-    if (opened_) table_.Close();
-  }
-  TOpened(const TOpened&) = delete;
-  TOpened& operator=(const TOpened&) = delete;
-
- private:
-  nuxtor::TNUXTORTable& table_;
-  bool opened_ = false;
-};
 
 void OpenPackageTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
   table.SetSessionName("");
@@ -114,7 +94,7 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
   TSistemaFiles& sistema = modules_.SistemaFiles;
   const TKelvoSettings& s = Settings();
   nuxtor::TNUXTORTable journal_table;
-  TOpened journal_open(sistema, journal_table, std::string(kJournalTable) + s.EXTDATOS);
+  posting::TTableOpen journal_open(sistema, journal_table, kJournalTable);
   TExchangeJournal journal(journal_table);
   const auto move_to_procesados = [&] {
     std::error_code error;
@@ -150,12 +130,12 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
 
     TTables t(modules_);
     const std::string ext = s.EXTDATOS;
-    TOpened inv(sistema, t.inv, "Sinventario" + s.PREFIJOINV + ext);
-    TOpened cat(sistema, t.cat, "Scategoria" + s.PREFIJOINV + ext);
-    TOpened comp(sistema, t.comp, "Scompuesto" + ext);
-    TOpened codebar(sistema, t.codebar, "SCodeBar" + ext);
-    TOpened ofertas(sistema, t.ofertas, "SInvOferta" + ext);
-    TOpened fixed(sistema, t.fixed, "SFixed" + s.PREFIJOINV + ext);
+    posting::TTableOpen inv(sistema, t.inv, "Sinventario" + s.PREFIJOINV);
+    posting::TTableOpen cat(sistema, t.cat, "Scategoria" + s.PREFIJOINV);
+    posting::TTableOpen comp(sistema, t.comp, "Scompuesto");
+    posting::TTableOpen codebar(sistema, t.codebar, "SCodeBar");
+    posting::TTableOpen ofertas(sistema, t.ofertas, "SInvOferta");
+    posting::TTableOpen fixed(sistema, t.fixed, "SFixed" + s.PREFIJOINV);
     if (con_costos) {
       OpenPackageTable(t.p_cat, procesos, "Scategoria");
       OpenPackageTable(t.p_inv, procesos, "Sinventario");
