@@ -187,7 +187,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterCargoAutomatico(*data_);
     RegisterVentasLoteForm(*data_);
     RegisterAnularForm(*data_);
-    RegisterSucursalUnitForm();
+    RegisterSucursalUnitForm(data_.get());
     RegisterConsultarAnulacionForm(*data_);
     RegisterGenerarControlesForm(*data_);
     RegisterInfoOperacionesVentas(*data_);

@@ -1,11 +1,11 @@
-// "ExpCostos.Dat": a file of whole 2,307-byte cost records (RegCostos) in
-// their readable form, one per product, its purchase code the product's
-// code, no header.
+// "ExpCostos.Dat": the products' cost records a head office sends, whole
+// 2,307-byte records in their readable form, the product's code in
+// CodeCompra, no header.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,19 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-inline constexpr const char* kExpCostos = "ExpCostos.Dat";
+inline constexpr const char* kCostFileName = "ExpCostos.Dat";
+
+// Whether `bytes` bytes are whole records.
+inline bool CostFileSizeValid(uint64_t bytes) { return bytes % kRegCostosSize == 0; }
+
+// "El archivo ExpCostos.Dat del paquete <package> no es válido."
+std::string CostFileInvalid(const std::string& package);
+
+// The records of the file's bytes; raises EExchangeError with
+// CostFileInvalid(package) unless they are whole records.
+std::vector<RegCostos> ReadCostFile(std::span<const uint8_t> bytes, const std::string& package);
+// The same for the file at `path`.
+std::vector<RegCostos> LeerExpCostos(const std::string& path, const std::string& package);
 
 // The readable record of the current SFixed row: its FX_COSTOS image read
 // back (ReadFixedCostos), then `review`, then CodeCompra = FX_CODIGO (at most
@@ -32,8 +44,3 @@ class TCostFileWriter {
  private:
   std::vector<uint8_t> bytes_;
 };
-
-// The records of `path`, in file order. A file that is not whole records
-// raises EExchangeError "El archivo ExpCostos.Dat del paquete <package> no es
-// válido.".
-std::vector<RegCostos> LeerExpCostos(const std::string& path, const std::string& package);

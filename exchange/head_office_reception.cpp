@@ -1,5 +1,6 @@
 #include "exchange/head_office_reception.h"
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "core/data/table_state_guard.h"
+#include "core/environment.h"
 #include "core/settings.h"
 #include "documents/payments/payment_session.h"
 #include "documents/posting/posting_run.h"
@@ -20,6 +22,7 @@
 #include "exchange/exchange_lock.h"
 #include "exchange/package_tables.h"
 #include "exchange/received_documents.h"
+#include "exchange/stock_report_file.h"
 
 namespace fs = std::filesystem;
 using nuxtor::TNUXTORTable;
@@ -119,6 +122,44 @@ class TFolderDatabase {
 };
 
 
+// The areas a reception reads and writes, opened for its length; an area
+// that was open already (another window's) is left open.
+class TAreasOpen {
+ public:
+  explicit TAreasOpen(TKelvoDataModules& m) : m_(m) {
+    sistema_ = !m.SistemaFiles.FX_FIXED.Active();
+    if (sistema_) m.SistemaFiles.SistemaOpenFiles();
+    inventario_ = !m.InventarioFiles.FI_INVENTARIOS.Active();
+    if (inventario_) m.InventarioFiles.InventarioOpenFiles();
+    clientes_ = !m.ClientesFiles.FC_CLIENTE.Active();
+    if (clientes_) m.ClientesFiles.ClientesOpenFiles(true);
+    proveedores_ = !m.ProveedoresFiles.FP_PROVEEDOR.Active();
+    if (proveedores_) m.ProveedoresFiles.ProveedoresOpenFiles(true);
+    bancos_ = !m.BancosFiles.FTB_TRANBANCOS.Active();
+    if (bancos_) m.BancosFiles.BancosOpenFiles();
+    trans_ = !m.DataModuleTrans.FTI_OPERACIONINV.Active();
+    if (trans_) m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
+  }
+  ~TAreasOpen() {
+    try {
+      if (trans_) m_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
+      if (bancos_) m_.BancosFiles.BancosCloseFiles();
+      if (proveedores_) m_.ProveedoresFiles.ProveedoresCloseFiles();
+      if (clientes_) m_.ClientesFiles.ClientesCloseFiles();
+      if (inventario_) m_.InventarioFiles.InventarioCloseFiles();
+      if (sistema_) m_.SistemaFiles.SistemaCloseFiles();
+    } catch (...) {
+    }
+  }
+  TAreasOpen(const TAreasOpen&) = delete;
+  TAreasOpen& operator=(const TAreasOpen&) = delete;
+
+ private:
+  TKelvoDataModules& m_;
+  bool sistema_ = false, inventario_ = false, clientes_ = false, proveedores_ = false, bancos_ = false,
+       trans_ = false;
+};
+
 }  // namespace
 
 struct THeadOfficeReception::TPaquete {
@@ -129,7 +170,9 @@ struct THeadOfficeReception::TPaquete {
   std::string Serie;
   std::string Procesos;  // the branch's work folder
   bool Consolidado = false;
-  int Contabilizados = 0, YaRecibidos = 0, Movimientos = 0;
+  bool HayExistencias = false;
+  std::vector<TStockReportRow> Existencias;
+  int Contabilizados = 0, YaRecibidos = 0, Movimientos = 0, Archivados = 0;
 };
 
 std::string TReceptionOutcome::Resumen() const {
@@ -140,6 +183,7 @@ std::string TReceptionOutcome::Resumen() const {
   text += "Documentos contabilizados: " + std::to_string(Contabilizados) +
           ". Documentos ya recibidos: " + std::to_string(YaRecibidos) +
           ". Movimientos bancarios: " + std::to_string(Movimientos) + ".";
+  if (Archivados > 0) text += "\nDocumentos guardados para consulta: " + std::to_string(Archivados) + ".";
   if (!Rechazos.empty()) {
     text += "\nPaquetes rechazados: " + std::to_string(Rechazos.size());
     for (const std::string& line : Rechazos) text += "\n" + line;
@@ -167,6 +211,7 @@ TPackageExpectation THeadOfficeReception::Expected() {
 std::string THeadOfficeReception::NombreSucursal(int code) { return TRegister().Field(code, "FS_NOMBRE"); }
 
 std::vector<TPendingPackage> THeadOfficeReception::Listar() {
+  TAreasOpen areas(modules_);
   TNUXTORTable journal;
   posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
   TExchangeJournal log(journal);
@@ -184,6 +229,7 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
     outcome.Bloqueado = true;
     return outcome;
   }
+  TAreasOpen areas(modules_);
   const std::vector<TPendingPackage> list = Listar();
   for (const TPendingPackage& entry : list) {
     if (entry.Estado != kPendiente) continue;
@@ -206,6 +252,7 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
 }
 
 void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOutcome& outcome) {
+  TAreasOpen areas(modules_);
   const std::string recibos = SucursalesFolder(kRecibos);
   const TPackageExpectation expected = Expected();
   TPaquete p;
@@ -234,6 +281,15 @@ void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOut
   }
   p.Procesos = OficinaFolder(p.Codigo, kProcesos);
   UnpackPackage(recibos + file, expected, p.Procesos);
+  try {
+    // Read whole before anything is written.
+    const std::vector<std::string> report = SameNames(p.Procesos, kStockReportName);
+    p.HayExistencias = !report.empty();
+    if (p.HayExistencias) p.Existencias = ReadStockReportFile(p.Procesos + report.front());
+  } catch (...) {
+    DeleteAllFiles(false, false, p.Procesos);
+    throw;
+  }
   Step(1);
   if (!p.Consolidado) Consolidar(p);
   if (config_.DatosDeConsulta) Archivar(p);
@@ -262,6 +318,7 @@ void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOut
   outcome.Contabilizados += p.Contabilizados;
   outcome.YaRecibidos += p.YaRecibidos;
   outcome.Movimientos += p.Movimientos;
+  outcome.Archivados += p.Archivados;
 }
 
 PaymentSession& THeadOfficeReception::Pagos(bool compras) {
@@ -417,11 +474,100 @@ void THeadOfficeReception::UpdateSaldoBancos(int tipo, const std::string& banco,
   });
 }
 
+TDateTime GetFecha(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  const std::string trimmed = first == std::string::npos ? std::string() : text.substr(first);
+  TDateTime date = 0;
+  const auto number = [&trimmed](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (i >= trimmed.size() || std::isdigit(static_cast<unsigned char>(trimmed[i])) == 0) return -1;
+      value = value * 10 + (trimmed[i] - '0');
+    }
+    return value;
+  };
+  const int day = number(0, 2), month = number(2, 2), year = number(4, 4);
+  if (day < 0 || month < 0 || year < 0 || !TryEncodeDate(year, month, day, date)) return Date();
+  return date;
+}
+
 void THeadOfficeReception::Archivar(TPaquete& p) { ProcesarOperacionesDeConsulta(p); }
 
 void THeadOfficeReception::ProcesarOperacionesDeConsulta(TPaquete& p) {
-  (void)p;
-  throw EExchangeError("El archivo de consulta aún no está disponible.");
+  const std::string archivo = OficinaFolder(p.Codigo, "DATALOCAL\\");
+  const std::string data = modules_.SistemaFiles.qzDataBaseI.Directory();
+  TPackageTables tables;
+  for (const char* name : kDocumentSetTables) {
+    if (SameNames(archivo, std::string(name) + Settings().EXTDATOS).empty()) {
+      tables.CopiarEstructura(false, std::string(name) + Settings().EXTDATOS,
+                              data.ends_with('/') ? data : data + "/", archivo);
+    }
+  }
+  TPackageDocumentSet package = TPackageDocumentSet::Open(p.Procesos, std::to_string(p.Codigo), "TRANSACCIONES0000");
+  TFolderDatabase db(archivo);
+  TNUXTORTable* local[6];
+  for (int i = 0; i < 6; ++i) local[i] = &db.Open(kDocumentSetTables[i]);
+  std::vector<TNUXTORTable*> written(local, local + 6);
+  TDataTransaction transaction(db.Database(), written);
+  TReceivedDocuments loader(modules_);
+  TNUXTORTable& headers = *package.Operacion;
+  const int total = headers.RecordCount();
+  int done = 0;
+  for (headers.First(); !headers.Eof(); headers.Next()) {
+    if (OnProgress) OnProgress(done++, total);
+    if (!loader.VerificandoDocumento(0, headers, "", 0, *local[0])) {
+      ++p.YaRecibidos;
+      continue;
+    }
+    CrearRegistrosDeExportacion(true, *local[0],
+                                {"FTI_DETALLEGIROS", "FTI_FORMADEPAGO", "FTI_PLANILLAIMPORTACION",
+                                 "FTI_DETALLECOMENTARIO", "FTI_DIRECCIONDESPACHO", "FTI_DETALLE"},
+                                headers);
+    const int tipo = headers.FieldByName("FTI_TIPO")->AsInteger();
+    const std::string lines = LineTableOf(tipo);
+    if (lines.empty()) {
+      ++p.Archivados;
+      continue;
+    }
+    const int index = lines == "SDetalleInv" ? 1 : lines == "SDetalleCompra" ? 2 : 3;
+    TNUXTORTable* from[4] = {nullptr, package.Detalle.get(), package.DetalleCOMP.get(), package.DetalleVTA.get()};
+    IncludeItems({from[index], package.Partes.get(), package.Seriales.get()},
+                 headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger(),
+                 local[0]->FieldByName("FTI_AUTOINCREMENT")->AsInteger(), {local[index], local[4], local[5]});
+    ++p.Archivados;
+  }
+  transaction.Commit();
 }
 
-void THeadOfficeReception::RecibirExistenciasSucursal(TPaquete& p) { (void)p; }
+void THeadOfficeReception::RecibirExistenciasSucursal(TPaquete& p) {
+  if (!p.HayExistencias) return;
+  if (OnStatus) OnStatus("Leyendo Existencias " + p.Nombre);
+  TFolderDatabase db(SucursalesFolder());
+  TNUXTORTable& stock = db.Open("qzExistencias");
+  TDataTransaction transaction(db.Database(), {&stock});
+  TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  TTableStateGuard guard(products);
+  products.SetIndexName("");
+  stock.SetIndexName("");
+  const std::string sucursal = std::to_string(p.Codigo);
+  int done = 0;
+  for (const TStockReportRow& row : p.Existencias) {
+    if (OnProgress) OnProgress(done++ % 100, 100);
+    // A product the head office does not keep is not stored.
+    if (!products.FindKey({Variant(row.Codigo)})) continue;
+    const bool found = stock.FindKey({Variant(row.Codigo), Variant(sucursal)});
+    posting::WriteRow(stock, found, [&] {
+      if (!found) {
+        stock.FieldByName("FSUC_CODIGO")->SetAsString(row.Codigo);
+        stock.FieldByName("FSUC_SUCURSAL")->SetAsString(sucursal);
+      }
+      stock.FieldByName("FSUC_EXISTENCIA")->SetAsFloat(row.Existencia.ToDouble());
+      stock.FieldByName("FSUC_EXISTENCIADETALLADA")->SetAsFloat(row.ExistenciaDetallada.ToDouble());
+      stock.FieldByName("FSUC_EXISTENCIAMINIMA")->SetAsFloat(row.Minima.ToDouble());
+      stock.FieldByName("FSUC_EXISTENCIAMAXIMA")->SetAsFloat(row.Maxima.ToDouble());
+      stock.FieldByName("FSUC_ULTIMAACTUALIZACION")->SetAsDateTime(GetFecha(row.Fecha));
+    });
+  }
+  transaction.Commit();
+  if (OnStatus) OnStatus("");
+}

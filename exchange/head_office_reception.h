@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/branch_config.h"
+#include "core/date_time.h"
 #include "core/money.h"
 #include "exchange/pending_packages.h"
 
@@ -36,6 +37,9 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
+// A report's date (ddmmyyyy); a text that is no date gives today.
+TDateTime GetFecha(const std::string& text);
+
 inline constexpr const char* kExitoRecepcion = "Proceso concluído con éxito.";
 
 struct TReceptionOutcome {
@@ -44,6 +48,7 @@ struct TReceptionOutcome {
   int Contabilizados = 0;
   int YaRecibidos = 0;  // documents found here already and skipped
   int Movimientos = 0;
+  int Archivados = 0;  // documents kept for consultation only
   std::vector<std::string> Rechazos;  // one line per package not applied
   bool Cancelado = false;
   bool Bloqueado = false;  // another station holds the marker

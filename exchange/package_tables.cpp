@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "core/backup/backup_files.h"
+#include "core/data/table_state_guard.h"
+#include "core/document_kinds.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/exchange_error.h"
 
@@ -240,4 +242,62 @@ void CopiarArchivo(const std::string& source, const std::string& target) {
   if (::rename(temporary.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
   fds.done = true;
   SyncDirectory(fs::path(target).parent_path().string());
+}
+
+std::string LineTableOf(int tipo) {
+  if (TransaccionesDeInvent.Contains(tipo)) return "SDetalleInv";
+  if (TransaccionesdeCompras.Contains(tipo)) return "SDetalleCompra";
+  if (TransaccionesDeVentas.Contains(tipo)) return "SDetalleVenta";
+  return {};
+}
+
+void IncludeItems(const TItemTables& source, int32_t source_key, int32_t new_key, const TItemTables& target,
+                  const std::function<void(nuxtor::TNUXTORTable&, nuxtor::TNUXTORTable&)>& before_post) {
+  nuxtor::TNUXTORTable& lines = *source.Lines;
+  TTableStateGuard line_guard(lines);
+  lines.SetIndexName("FDI_KEYINFO");
+  lines.SetRange({nuxtor::Variant(source_key)}, {nuxtor::Variant(source_key)});
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    if (!lines.FieldByName("FDI_VISIBLE")->AsBoolean()) continue;
+    CrearRegistrosDeExportacion(false, *target.Lines,
+                                {"FDI_DETALLEPLANILLAIMPORTACION", "FDI_DETALLECOSTOSIMPORTACION", "FDI_MEMODETALLE"},
+                                lines);
+    try {
+      target.Lines->FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(new_key);
+      if (before_post) before_post(lines, *target.Lines);
+      target.Lines->Post();
+    } catch (...) {
+      target.Lines->Cancel();
+      throw;
+    }
+    const int32_t serial = lines.FieldByName("FDI_SERIALNUMBER")->AsInteger();
+    // The parts of a composite line, keyed by the header and the line's serial key.
+    if (lines.FieldByName("FDI_CLASIFICACION")->AsInteger() == 2 && source.Parts != nullptr) {
+      nuxtor::TNUXTORTable& parts = *source.Parts;
+      TTableStateGuard parts_guard(parts);
+      parts.SetIndexName("");
+      parts.SetRange({nuxtor::Variant(source_key), nuxtor::Variant(serial)},
+                     {nuxtor::Variant(source_key), nuxtor::Variant(serial)});
+      for (parts.First(); !parts.Eof(); parts.Next()) {
+        CrearRegistrosDeExportacion(false, *target.Parts, {}, parts);
+        target.Parts->FieldByName("FDC_AUTOINCOPERACION")->SetAsInteger(new_key);
+        target.Parts->Post();
+      }
+    }
+    const bool serials = lines.FieldByName("FDI_USASERIALES")->AsBoolean() ||
+                         (lines.FindField("FDI_PARTESUSANSERIALES") != nullptr &&
+                          lines.FieldByName("FDI_PARTESUSANSERIALES")->AsBoolean());
+    if (serials && source.Serials != nullptr) {
+      nuxtor::TNUXTORTable& table = *source.Serials;
+      TTableStateGuard serials_guard(table);
+      table.SetIndexName("FS_KEYLOAD");
+      table.SetRange({nuxtor::Variant(serial), nuxtor::Variant(source_key)},
+                     {nuxtor::Variant(serial), nuxtor::Variant(source_key)});
+      for (table.First(); !table.Eof(); table.Next()) {
+        CrearRegistrosDeExportacion(false, *target.Serials, {}, table);
+        target.Serials->FieldByName("FS_OPERACIONAUTOINCREMENT")->SetAsInteger(new_key);
+        target.Serials->Post();
+      }
+    }
+  }
 }

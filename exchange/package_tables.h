@@ -4,6 +4,7 @@
 // package was made of. Paths are file-system paths; folders end with "/".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,3 +69,22 @@ void DeleteAllFiles(bool recurse, bool remove_folder, const std::string& folder)
 // renamed: the target is the old file or the whole new one. Raises
 // EExchangeError.
 void CopiarArchivo(const std::string& source, const std::string& target);
+
+// The line table of a document kind: "SDetalleInv", "SDetalleCompra",
+// "SDetalleVenta", or empty for a kind without lines.
+std::string LineTableOf(int tipo);
+
+// The tables one document's lines are copied between.
+struct TItemTables {
+  nuxtor::TNUXTORTable* Lines = nullptr;    // the kind's line table
+  nuxtor::TNUXTORTable* Parts = nullptr;    // SDetallePartes
+  nuxtor::TNUXTORTable* Serials = nullptr;  // Sseriales
+};
+
+// Copies the visible lines of the document `source_key` from `source` into
+// `target`, each linked to `new_key`; the parts of a composite line and the
+// serials of a line that uses them follow it, linked the same way.
+// `before_post` (may be empty) sees each copied line before it is posted.
+// The source tables' index and range are put back.
+void IncludeItems(const TItemTables& source, int32_t source_key, int32_t new_key, const TItemTables& target,
+                  const std::function<void(nuxtor::TNUXTORTable& source, nuxtor::TNUXTORTable& copy)>& before_post = {});

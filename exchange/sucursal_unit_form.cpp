@@ -91,11 +91,13 @@ bool ExisteRegistro(std::string& path) {
 
 }  // namespace
 
-void RegisterSucursalUnitForm() {
+void RegisterSucursalUnitForm(TKelvoDataModules* modules) {
   TWindowClass window_class;
   window_class.Subsystem = kSubsystem;
-  window_class.Create = [](const TWindowRequest& request) -> QDialog* {
-    return new TqzSucursalUnitForm(request.Owner);
+  window_class.Create = [modules](const TWindowRequest& request) -> QDialog* {
+    auto* form = new TqzSucursalUnitForm(request.Owner);
+    form->Modules = modules;
+    return form;
   };
   RegisterWindowClass("TqzSucursalUnitForm", std::move(window_class));
 }
@@ -113,6 +115,11 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->addWidget(BuildUsuarios());
   // The pages of the options still to come hold nothing yet.
   for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
+  // The head office's reception page.
+  QWidget* recepcion = MainPage->widget(kTabRecepcion);
+  MainPage->insertWidget(kTabRecepcion, BuildRecepcion());
+  MainPage->removeWidget(recepcion);
+  delete recepcion;
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -232,6 +239,7 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     CancelarOperacion();
     return page;
   }
+  if (page == kTabRecepcion) return OkLoadRecepcion();
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -340,6 +348,12 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 9:
       CancelarOperacion();
+      return;
+    case 20:
+      done(mrCancel);
+      return;
+    case 24:
+      RecibirArchivosEnPrincipal();
       return;
     default:
       // Modifying or deleting a branch, the exports and the receptions come later.

@@ -21,9 +21,13 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class QProgressBar;
+class QTreeWidget;
+class TKelvoDataModules;
 
-// Makes the window known to the window factory (subsystem 21).
-void RegisterSucursalUnitForm();
+// Makes the window known to the window factory (subsystem 21); the
+// reception works on `modules` (none: it is not available).
+void RegisterSucursalUnitForm(TKelvoDataModules* modules = nullptr);
 
 class TqzSucursalUnitForm : public TEForm {
   Q_OBJECT
@@ -87,6 +91,20 @@ class TqzSucursalUnitForm : public TEForm {
   // 0 browsing, 1 including a branch.
   int TipoOperacion = 0;
 
+  // TabRecepcion at the head office (mode 11, sucursal_recepcion_pages.cpp).
+  TKelvoDataModules* Modules = nullptr;
+  QTreeWidget* ListaProcesos = nullptr;
+  QLabel* LabelRecepcion = nullptr;
+  QProgressBar* MeterRecepcion = nullptr;
+  QPushButton* B_SiguienteRecepcion = nullptr;
+  QPushButton* B_CancelarRecepcion = nullptr;
+  bool CancelarRecepcion = false;
+  // Lists the packages of "RECIBOS"; false, after "No existen
+  // transacciones pendientes.", when there is none.
+  bool ExistenArchivosImportacion();
+  // Tag 24: receives every pending package and shows the summary.
+  void RecibirArchivosEnPrincipal();
+
  private:
   // The pages' places in MainPage.
   enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
@@ -107,4 +125,10 @@ class TqzSucursalUnitForm : public TEForm {
   bool CrearSucursal();
   // Sends the new package by the branch's method.
   void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
+
+  // The head-office reception.
+  enum : int { kTabRecepcion = 11 };
+  QWidget* BuildRecepcion();
+  int OkLoadRecepcion();
+  void LlenarListaProcesos();
 };

@@ -6,11 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 #include "core/data/table_state_guard.h"
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_lock.h"
+#include "exchange/sucursal_unit_form.h"
 #include "tests/exchange/reception_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -186,6 +192,45 @@ TEST_F(HeadOfficeReceptionTest, AnotherStationHoldingTheMarkerStopsTheRun) {
   EXPECT_TRUE(fs::exists(SucursalesFolder(kRecibos) + file));
   ASSERT_FALSE(prompts.empty());
   EXPECT_NE(prompts[0].find("Proceso iniciado desde otra estación (otra-estacion, ANA"), std::string::npos);
+}
+
+TEST_F(HeadOfficeReceptionTest, TheReceptionPageListsThePackageAndSiguienteReceivesIt) {
+  std::vector<std::string> shown;
+  SetMessageDlgHandler([&shown](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+    shown.push_back(text);
+    return type == mtConfirmation ? mrYes : mrOk;
+  });
+  {
+    TqzSucursalUnitForm empty;
+    empty.Modules = modules.get();
+    EXPECT_LT(empty.OkLoadPagina(11), 0);
+    EXPECT_FALSE(empty.AvisarPagina);  // its own message was shown
+    ASSERT_EQ(shown, (std::vector<std::string>{"No existen transacciones pendientes."}));
+  }
+  shown.clear();
+  const std::string file = SendPackage();
+  TqzSucursalUnitForm form;
+  form.Modules = modules.get();
+  ASSERT_EQ(form.OkLoadPagina(11), 11);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_EQ(form.ListaProcesos->topLevelItemCount(), 1);
+  const QTreeWidgetItem* row = form.ListaProcesos->topLevelItem(0);
+  EXPECT_EQ(row->text(0).toStdString(), "Sucursal Este");
+  EXPECT_EQ(row->text(1).toStdString(), "15/03/2026");
+  EXPECT_EQ(row->text(2).toStdString(), "OPERACIONES");
+  EXPECT_EQ(row->text(3).toStdString(), kPendiente);
+  QTest::keyClick(form.ListaProcesos, Qt::Key_I, Qt::AltModifier);
+  // The button clicks once its press is shown.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() >= 2; }, 5000));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Procesar archivos de transacciones pendientes ?");
+  EXPECT_EQ(shown[1],
+            "Proceso concluído con éxito.\nDocumentos contabilizados: 2. Documentos ya recibidos: 0. "
+            "Movimientos bancarios: 2.");
+  EXPECT_EQ(form.ListaProcesos->topLevelItemCount(), 0);
+  EXPECT_TRUE(fs::exists(OficinaFolder(7, kRecibos) + file));
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+// The branch's sending: which documents and bank movements go, the package
+// and its manifest, the origin marks set only once the package is in
+// place, the stock file, a second send, and failures, cancels and a kill on
+// the way.
+#include "exchange/branch_export.h"
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/pascal_format.h"
+#include "exchange/exchange_error.h"
+#include "exchange/exchange_journal.h"
+#include "exchange/package_file.h"
+#include "exchange/stock_report_file.h"
+#include "tests/exchange/branch_company_fixture.h"
+#include "tests/support/write_faults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPackage = "SUCENV110202403050007.ZIP";
+
+class BranchExportTest : public BranchCompanyTest {
+ protected:
+  // The fixture of the sending: two invoices, a quotation waiting (status
+  // 4) and one converted (1), an invoice received from the head office, a
+  // deposit and a cheque.
+  void Fixture() {
+    Documento(11, 1, "F0001");
+    Documento(11, 1, "F0002");
+    Documento(9, 1, "P0001");
+    Documento(9, 4, "P0002");
+    Documento(11, 1, "F0003", 7);
+    Movimiento(2, "D0001");
+    Movimiento(0, "C0001");
+  }
+  TEnvioSucursal Send(bool existencias = false) {
+    TBranchExport run(*modules);
+    return run.EnviarArchivoDeSucursal(existencias);
+  }
+  TPackageManifest Check(const std::string& path) {
+    TPackageExpectation expected;
+    expected.Matriz = Registro().IdentidadMatriz;
+    expected.Registrada = [](int code) { return code == 7; };
+    return UnpackPackage(path, expected, dir.File("recibido/"));
+  }
+  std::string Envios() const { return SucursalesFolder(kEnvios); }
+  static int Rows(const std::string& folder, const std::string& table) {
+    nuxtor::TNUXTORTable t;
+    t.SetSessionName("");
+    t.SetDatabaseName(folder);
+    t.SetTableName(table);
+    t.Open();
+    const int rows = t.RecordCount();
+    t.Close();
+    return rows;
+  }
+  const std::map<std::string, int> kNothingMarked = {{"F0001", 0}, {"F0002", 0}, {"P0001", 0},       {"P0002", 0},
+                                                      {"F0003", 7}, {"bank:D0001", 0}, {"bank:C0001", 0}};
+};
+
+TEST_F(BranchExportTest, SendsTheAllowedUnsentDocumentsAndMarksExactlyThose) {
+  Fixture();
+  const TEnvioSucursal sent = Send();
+  ASSERT_EQ(sent.Estado, TEnvioSucursal::TEstado::Enviado) << sent.Mensaje;
+  EXPECT_EQ(sent.Paquete, Envios() + kPackage);
+  const TPackageManifest m = Check(sent.Paquete);
+  std::vector<std::string> documents;
+  for (const TPackageDocument& d : m.Documentos) documents.push_back(std::to_string(d.Tipo) + " " + d.Documento);
+  EXPECT_EQ(documents, (std::vector<std::string>{"11 F0001", "11 F0002", "9 P0002"}));
+  EXPECT_EQ(m.Documentos[0].Serie, "B");
+  EXPECT_EQ(m.Documentos[0].Fecha, "20240305");
+  const std::string staged = dir.File("recibido/");
+  EXPECT_EQ(Rows(staged, "SOperacionInv.DAT"), 3);
+  EXPECT_EQ(Rows(staged, "SDetalleVenta.DAT"), 3);
+  EXPECT_EQ(Rows(staged, "Stransbanco.DAT"), 2);
+  // The deposit brings both its groups, the cheque its group 0 only.
+  EXPECT_EQ(Rows(staged, "STransCuentas.DAT"), 3);
+  EXPECT_FALSE(fs::exists(staged + kStockReportName));
+  EXPECT_EQ(Marcas(), (std::map<std::string, int>{{"F0001", 1},
+                                                  {"F0002", 1},
+                                                  {"P0001", 0},
+                                                  {"P0002", 1},
+                                                  {"F0003", 7},
+                                                  {"bank:D0001", 1},
+                                                  {"bank:C0001", 1}}));
+  // The journal's "sent" row, and nothing left in the work folder.
+  nuxtor::TNUXTORTable journal;
+  modules->SistemaFiles.Openfiles(journal, "SIntercambio.DAT",
+                                  Settings().DATABASEPATH + Settings().DATAPATH, nullptr, true);
+  EXPECT_TRUE(TExchangeJournal(journal).Contains(m.Id));
+  journal.Close();
+  EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
+
+  // The same day again: nothing new to send.
+  EXPECT_EQ(Send().Estado, TEnvioSucursal::TEstado::SinOperaciones);
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{kPackage});
+  // A new cheque alone still makes a package; the older one steps aside.
+  Movimiento(0, "C0002");
+  const TEnvioSucursal second = Send();
+  ASSERT_EQ(second.Estado, TEnvioSucursal::TEstado::Enviado) << second.Mensaje;
+  EXPECT_EQ(Files(Envios()), (std::vector<std::string>{"SUCENV110202403050007.001", kPackage}));
+  EXPECT_TRUE(Check(second.Paquete).Documentos.empty());
+  EXPECT_EQ(Rows(dir.File("recibido/"), "SOperacionInv.DAT"), 0);
+  EXPECT_EQ(Rows(dir.File("recibido/"), "Stransbanco.DAT"), 1);
+}
+
+TEST_F(BranchExportTest, BankMovementsGoOnlyWhenTheirKindIsAllowedAndStockAloneSendsNothing) {
+  TRegCasaMatriz r = Registro();
+  r.TransaccionesAllow = std::string(15, '1') + "0010";  // deposits only
+  WriteRegistro(r);
+  Movimiento(0, "C0001");
+  Producto("P0001", 0, {{Currency::FromInteger(3), true}});
+  EXPECT_EQ(Send(true).Estado, TEnvioSucursal::TEstado::SinOperaciones);
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  Movimiento(2, "D0001");
+  const TEnvioSucursal sent = Send(true);
+  ASSERT_EQ(sent.Estado, TEnvioSucursal::TEstado::Enviado) << sent.Mensaje;
+  Check(sent.Paquete);
+  EXPECT_EQ(Rows(dir.File("recibido/"), "Stransbanco.DAT"), 1);
+  EXPECT_TRUE(fs::exists(dir.File("recibido/") + kStockReportName));
+  EXPECT_EQ(Marcas(), (std::map<std::string, int>{{"bank:C0001", 0}, {"bank:D0001", 1}}));
+}
+
+TEST_F(BranchExportTest, TheStockFileSumsTheVisibleRowsOfTheProductsThatKeepStock) {
+  FormatSettings().DecimalSeparator = ',';
+  Producto("P0001", 0, {{Currency::FromInteger(3), true}, {Currency::Parse("4.5"), true},
+                        {Currency::FromInteger(10), false}});
+  Producto("S0001", 1, {{Currency::FromInteger(1), true}});
+  Producto("Ñ0001", 3, {});
+  TBranchExport run(*modules);
+  const std::vector<TStockReportRow> rows = run.ExportarExistenciasDeProductos();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(StockReportLine(rows[0], ','), "P0001\t7,5\t0\t0\t0\t05032024\t\r\n");
+  // Windows-1252 on the disk, read back whole whatever the separator.
+  EXPECT_EQ(StockReportLine(rows[1], '.'), "\xD1" "0001\t0\t0\t0\t0\t05032024\t\r\n");
+  const std::string path = dir.File("ExistScursal.Txt");
+  WriteStockReportFile(path, rows, ',');
+  EXPECT_EQ(ReadStockReportFile(path), rows);
+  for (const char* bad : {"P1\t1\t0\t0\t0\t05032024\r\n", "P1\t1\t0\t0\t0\t05032024\t", "P1\tx\t0\t0\t0\t05032024\t\r\n",
+                          "P1\t1\t0\t0\t0\t0503202\t\r\n", "\t1\t0\t0\t0\t05032024\t\r\n"}) {
+    const std::string text(bad);
+    EXPECT_THROW(ReadStockReport(std::vector<uint8_t>(text.begin(), text.end())), EExchangeError) << bad;
+  }
+}
+
+TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
+  Fixture();
+  OpenDocuments();
+  TBranchExport run(*modules);
+  kelvo_test::TWriteFaults faults(
+      {&modules->DataModuleTrans.FTI_OPERACIONINV, &modules->BancosFiles.FTB_TRANBANCOS, &run.Journal}, false);
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    faults.FailAt(k);
+    const TEnvioSucursal failed = run.EnviarArchivoDeSucursal(false);
+    EXPECT_EQ(failed.Estado, TEnvioSucursal::TEstado::Fallo);
+    EXPECT_NE(failed.Mensaje.find(kelvo_test::TWriteFaults::kFailure), std::string::npos) << failed.Mensaje;
+    EXPECT_EQ(Marcas(), kNothingMarked);
+    EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+    EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
+  }
+  faults.FailAt(0);
+  SetPackStepHook([](int step) {
+    if (step == 3) throw std::runtime_error("disco lleno");
+  });
+  const TEnvioSucursal failed = run.EnviarArchivoDeSucursal(false);
+  SetPackStepHook(nullptr);
+  EXPECT_EQ(failed.Estado, TEnvioSucursal::TEstado::Fallo);
+  EXPECT_NE(failed.Mensaje.find("No es posible elaborar la compresión de los archivos."), std::string::npos);
+  EXPECT_EQ(Marcas(), kNothingMarked);
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
+  // A cancel before the marks leaves nothing either.
+  run.Cancelar = [] { return true; };
+  EXPECT_EQ(run.EnviarArchivoDeSucursal(false).Estado, TEnvioSucursal::TEstado::Cancelado);
+  EXPECT_EQ(Marcas(), kNothingMarked);
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+}
+
+TEST_F(BranchExportTest, AKillBetweenThePackageAndTheMarksSendsTheSameDocumentsAgain) {
+  Fixture();
+  modules.reset();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Connect();
+    TBranchExport run(*modules);
+    run.OnStep = [](int step) {
+      if (step == 3) ::kill(::getpid(), SIGKILL);
+    };
+    run.EnviarArchivoDeSucursal(false);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  Connect();
+  // The package and no marks; the lock of the killed run is released.
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{kPackage});
+  EXPECT_EQ(Marcas(), kNothingMarked);
+  const std::vector<TPackageDocument> first = Check(Envios() + kPackage).Documentos;
+  const TEnvioSucursal again = Send();
+  ASSERT_EQ(again.Estado, TEnvioSucursal::TEstado::Enviado) << again.Mensaje;
+  // The head office finds the same identities in both and posts them once.
+  EXPECT_EQ(Check(again.Paquete).Documentos, first);
+  EXPECT_EQ(Files(Envios()), (std::vector<std::string>{"SUCENV110202403050007.001", kPackage}));
+  EXPECT_EQ(Marcas().at("F0001"), 1);
+}
+
+TEST_F(BranchExportTest, TheTransportChoiceRewritesTheWholeRecord) {
+  ASSERT_EQ(GuardarConfiguracionEnvio(0, std::string(300, 'a') + "@b"), "");
+  std::string error;
+  const TRegCasaMatriz r = LeerRegCasaMatriz(ConfiguracionSucursalPath(), error);
+  EXPECT_EQ(r.MetodoEnvio, 0);
+  EXPECT_EQ(r.Email, std::string(255, 'a'));
+  TRegCasaMatriz expected = Registro();
+  expected.MetodoEnvio = 0;
+  expected.Email = std::string(255, 'a');
+  EXPECT_EQ(EncodeRegCasaMatriz(r), EncodeRegCasaMatriz(expected));
+  EXPECT_EQ(fs::file_size(ConfiguracionSucursalPath()), kRegCasaMatrizSize);
+}
+
+}  // namespace
