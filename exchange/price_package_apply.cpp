@@ -125,8 +125,8 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
       ~TEmpty() { DeleteAllFiles(false, false, folder); }
     } empty_procesos{procesos};
     std::vector<RegCostos> records;
-    const bool con_costos = Exists(procesos, kExpCostos);
-    if (con_costos) records = LeerExpCostos(procesos + kExpCostos, file);
+    const bool con_costos = Exists(procesos, kCostFileName);
+    if (con_costos) records = LeerExpCostos(procesos + kCostFileName, file);
 
     TTables t(modules_);
     const std::string ext = s.EXTDATOS;

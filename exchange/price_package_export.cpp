@@ -123,8 +123,8 @@ std::size_t TPriceExport::Preparar(const std::string& data_folder, const std::st
     }
     ProcesarProductos(t, lineas_compra);
   }
-  Tables.Listar(kExpCostos);
-  t.costos.Write(work_folder + kExpCostos);
+  Tables.Listar(kCostFileName);
+  t.costos.Write(work_folder + kCostFileName);
   if (Tables.OnStatus) Tables.OnStatus("");
   return t.costos.Count();
 }

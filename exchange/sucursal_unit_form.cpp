@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
+#include "exchange/branch_document_posting.h"
 #include "exchange/branch_register.h"
 #include "exchange/exchange_folders.h"
 
@@ -120,6 +121,8 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->insertWidget(kTabRecepcion, BuildRecepcion());
   MainPage->removeWidget(recepcion);
   delete recepcion;
+  // The exports' pages (5 to 8) and the branch's reception (12, 13).
+  BuildEnvioPages();
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -240,6 +243,8 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     return page;
   }
   if (page == kTabRecepcion) return OkLoadRecepcion();
+  if (page == kTabPrecios || page == kTabExportar) return OkLoadEnvio(page);
+  if (page == kTabDetalleOperacion) return OkLoadRecepcionSucursal();
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -315,6 +320,11 @@ bool TqzSucursalUnitForm::GrabarConfiguracion() {
 void TqzSucursalUnitForm::B_Salir016Click(int tag) {
   switch (tag) {
     case 0:
+      // In the document export the bank group is hidden: back to its page.
+      if (Envio.GrupoBancos != nullptr && !Envio.GrupoBancos->isVisibleTo(MainPage->widget(kTabOperaciones))) {
+        MainPage->setCurrentIndex(kTabExportar);
+        return;
+      }
       MainPage->setCurrentIndex(kTabConfig);
       B_Operaciones->setFocus();
       return;
@@ -354,6 +364,55 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 24:
       RecibirArchivosEnPrincipal();
+      return;
+    // The exports and the branch's reception (sucursal_envio_pages.cpp,
+    // sucursal_recepcion_sucursal_pages.cpp).
+    case 12:
+      MainPage->setCurrentIndex(kTabPrecios);
+      return;
+    case 13:
+      MainPage->setCurrentIndex(kTabFiltros);
+      return;
+    case 14:
+      MainPage->setCurrentIndex(kTabProductos);
+      Precios.EditProductos->setFocus();
+      return;
+    case 15: {
+      delete Precios.ListaProductos->currentItem();
+      if (Precios.ListaProductos->count() == 0) {
+        Precios.ListaProductos->addItem(QString());
+        Precios.ListaProductos->setEnabled(false);
+      }
+      return;
+    }
+    case 16:
+      ExportarArchivoDePrecios();
+      return;
+    case 17:
+      ExportarOperaciones();
+      return;
+    case 18:
+      MainPage->setCurrentIndex(kTabOperaciones);
+      return;
+    case 26:
+    case 27:
+    case 28:
+      ActivarInfoOperaciones(tag - 26);
+      return;
+    case 29:
+      RecibirDeCasaMatriz();
+      return;
+    case 30:
+      ShowDetalleDocumento(true);
+      return;
+    case 31:
+      ProcesarOperacionesDeCasaMatriz();
+      return;
+    case 32:
+      DisposeOperacionImportacion(true);
+      return;
+    case 33:
+      MainPage->setCurrentIndex(kTabDetalleOperacion);
       return;
     default:
       // Modifying or deleting a branch, the exports and the receptions come later.

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/widgets/eform.h"
 #include "exchange/branch_register.h"
@@ -23,6 +25,9 @@ class QPushButton;
 class QStackedWidget;
 class QProgressBar;
 class QTreeWidget;
+class TKelvoDateEdit;
+class TBranchDocumentPosting;
+struct TPricePackage;
 class TKelvoDataModules;
 
 // Makes the window known to the window factory (subsystem 21); the
@@ -105,6 +110,64 @@ class TqzSucursalUnitForm : public TEForm {
   // Tag 24: receives every pending package and shows the summary.
   void RecibirArchivosEnPrincipal();
 
+  // The price and document exports (modes 5 and 8) and the branch's
+  // reception of its head office's packages (mode 12):
+  // sucursal_envio_pages.cpp and sucursal_recepcion_sucursal_pages.cpp.
+  struct TPreciosUi {
+    QListWidget* CheckSucursales = nullptr;  // code \t name, ticked branches
+    std::array<QCheckBox*, 6> CheckPrecio{};
+    QCheckBox* CheckCostos = nullptr;
+    QCheckBox* CheckOferta = nullptr;
+    QCheckBox* CheckPresentaciones = nullptr;
+    QLabel* LabelOferta = nullptr;
+    QLineEdit* EditOferta = nullptr;
+    QPushButton* B_Ofertas = nullptr;
+    QComboBox* LComboOfertas = nullptr;
+    QLineEdit* EditDocumento = nullptr;
+    int KeyDocumento = 0;
+    QLineEdit* EditDesde = nullptr;
+    QLineEdit* EditHasta = nullptr;
+    // TabFiltros
+    std::array<QRadioButton*, 2> RadioExportar{};  // "Si", "No"
+    QPushButton* B_Seleccion = nullptr;
+    std::array<QRadioButton*, 3> GroupBoxActivos{};  // "Si", "No", "Todos"
+    std::array<QCheckBox*, 3> T{};                    // products, services, composites
+    QComboBox* Combo_Moneda = nullptr;
+    QLineEdit *Edit_Categorias = nullptr, *Edit_Proveedor = nullptr, *Edit_SubCategoria = nullptr,
+              *Edit_Modelo = nullptr, *Edit_Marca = nullptr, *Edit_Unidad = nullptr;
+    // TabProductos
+    QListWidget* ListaProductos = nullptr;
+    QLineEdit* EditProductos = nullptr;
+    QLabel* Label9 = nullptr;
+    QPushButton* B_Eliminar = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Meter = nullptr;
+  } Precios;
+  struct TEnvioUi {
+    QListWidget* CheckSucursales = nullptr;
+    TKelvoDateEdit* FechaDesde = nullptr;
+    TKelvoDateEdit* FechaHasta = nullptr;
+    std::array<QLineEdit*, 3> DocGrupo{};  // DocInventario, DocCompra, DocVentas
+    std::array<QPushButton*, 3> InfoGrupo{};
+    std::array<int, 3> AutoGrupo{};        // AutoInventario, AutoCompras, AutoVentas
+    QWidget* GrupoBancos = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Meter = nullptr;
+  } Envio;
+  struct TRecepcionSucursalUi {
+    QTreeWidget* ListaProcesos = nullptr;
+    QTreeWidget* ListaDocumentos = nullptr;
+    QTreeWidget* ListaItems = nullptr;
+    QLabel* HeaderDetalleDocumento = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Meter = nullptr;
+    QPushButton* B_Cancelar = nullptr;
+    bool Cancelar = false;
+  } RecepcionSucursal;
+  std::unique_ptr<TBranchDocumentPosting> Recibidos;
+  ~TqzSucursalUnitForm() override;
+  void reject() override;
+
  private:
   // The pages' places in MainPage.
   enum : int { kTabConfig = 0, kTabOperaciones = 1, kTabGenerar = 2, kTabUsuarios = 3 };
@@ -131,4 +194,35 @@ class TqzSucursalUnitForm : public TEForm {
   QWidget* BuildRecepcion();
   int OkLoadRecepcion();
   void LlenarListaProcesos();
+
+  // The exports and the branch's reception.
+  enum : int { kTabPrecios = 5, kTabFiltros = 6, kTabProductos = 7, kTabExportar = 8, kTabDetalleOperacion = 12,
+               kTabDetalleDocumento = 13 };
+  void BuildEnvioPages();
+  void SetPagina(int index, QWidget* page);
+  QWidget* BuildPrecios();
+  QWidget* BuildFiltros();
+  QWidget* BuildProductos();
+  QWidget* BuildExportar();
+  void BuildOperacionesExportar();
+  // LoadSucursales for kinds 100 and 110: the register into `list`.
+  bool LoadSucursales(QListWidget* list);
+  int OkLoadEnvio(int page);
+  void ExportarArchivoDePrecios();
+  void ExportarOperaciones();
+  void ActivarInfoOperaciones(int grupo);
+  void RevisarCheck(int grupo);
+  void IncluirProductoNuevo(const std::string& code);
+  void LeerOfertas();
+  void EnviarPaquetes(const std::vector<TPricePackage>& paquetes, const std::string& texto,
+                      const std::string& caption);
+  QWidget* BuildRecepcionSucursal();
+  QWidget* BuildDetalleOperacion();
+  QWidget* BuildDetalleDocumento();
+  int OkLoadRecepcionSucursal();
+  void LlenarListaProcesosSucursal();
+  void RecibirDeCasaMatriz();
+  void ShowDetalleDocumento(bool show);
+  void ProcesarOperacionesDeCasaMatriz();
+  void DisposeOperacionImportacion(bool back);
 };
