@@ -115,7 +115,7 @@ QWidget* TqzSucursalUnitForm::BuildPrecios() {
   auto* layout = new QVBoxLayout(page);
   auto* top = new QHBoxLayout;
   auto* sucursales = new QVBoxLayout;
-  auto* label = new QLabel(QStringLiteral("S&ucursales:"), page);
+  auto* label = new QLabel(QStringLiteral("Sucursa&les:"), page);
   u.CheckSucursales = new QListWidget(page);
   u.CheckSucursales->setObjectName("CheckSucursales");
   label->setBuddy(u.CheckSucursales);
@@ -183,7 +183,9 @@ QWidget* TqzSucursalUnitForm::BuildPrecios() {
   connect(u.EditDocumento, &QLineEdit::textEdited, this, [this] { Precios.KeyDocumento = 0; });
   documento->addWidget(u.EditDocumento);
   documento->addWidget(info);
-  form->addRow(QStringLiteral("Documento de &compra:"), documento);
+  auto* documento_label = new QLabel(QStringLiteral("Documento de co&mpra:"), page);
+  documento_label->setBuddy(u.EditDocumento);
+  form->addRow(documento_label, documento);
   const auto bound = [&](QLineEdit*& edit, const char* name, const char* caption) {
     auto* row = new QHBoxLayout;
     edit = Edit(name, page);
@@ -192,7 +194,9 @@ QWidget* TqzSucursalUnitForm::BuildPrecios() {
     connect(picker, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInquirySubsystem); });
     row->addWidget(edit);
     row->addWidget(picker);
-    form->addRow(QString::fromUtf8(caption), row);
+    auto* label = new QLabel(QString::fromUtf8(caption), page);
+    label->setBuddy(edit);
+    form->addRow(label, row);
   };
   bound(u.EditDesde, "EditDesde", "&Desde el código:");
   bound(u.EditHasta, "EditHasta", "&Hasta el código:");
@@ -260,7 +264,9 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
     connect(picker, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInquirySubsystem); });
     r->addWidget(edit);
     r->addWidget(picker);
-    form->addRow(QString::fromUtf8(caption), r);
+    auto* label = new QLabel(QString::fromUtf8(caption), page);
+    label->setBuddy(edit);
+    form->addRow(label, r);
   };
   picked(u.Edit_Categorias, "Edit_Categorias", "&Departamento:");
   picked(u.Edit_Proveedor, "Edit_Proveedor", "&Proveedor:");
@@ -269,7 +275,7 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
   u.Edit_Modelo = Edit("Edit_Modelo", page);
   form->addRow(QStringLiteral("M&odelo:"), u.Edit_Modelo);
   u.Edit_Marca = Edit("Edit_Marca", page);
-  form->addRow(QStringLiteral("M&arca:"), u.Edit_Marca);
+  form->addRow(QStringLiteral("Marca:"), u.Edit_Marca);
   u.Edit_Unidad = Edit("Edit_Unidad", page);
   form->addRow(QStringLiteral("&Unidad:"), u.Edit_Unidad);
   layout->addLayout(form);
@@ -378,7 +384,7 @@ QWidget* TqzSucursalUnitForm::BuildExportar() {
   form->addRow(QStringLiteral("&Desde:"), u.FechaDesde);
   form->addRow(QStringLiteral("&Hasta:"), u.FechaHasta);
   layout->addLayout(form);
-  auto* label = new QLabel(QStringLiteral("S&ucursales:"), page);
+  auto* label = new QLabel(QStringLiteral("Sucursa&les:"), page);
   u.CheckSucursales = new QListWidget(page);
   u.CheckSucursales->setObjectName("CheckSucursales");
   label->setBuddy(u.CheckSucursales);
