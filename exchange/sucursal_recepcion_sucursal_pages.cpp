@@ -74,7 +74,7 @@ QWidget* TqzSucursalUnitForm::BuildDetalleOperacion() {
   auto* page = new QWidget(MainPage);
   page->setObjectName("TabDetalleOperacion");
   auto* layout = new QVBoxLayout(page);
-  auto* title = new QLabel(QStringLiteral("&Documentos del paquete"), page);
+  auto* title = new QLabel(QStringLiteral("Documentos del pa&quete"), page);
   layout->addWidget(title);
   u.ListaDocumentos = Lista("ListaDocumentos", {QStringLiteral("Doc.Origen"), QStringLiteral("Tipo"),
                                                  QStringLiteral("Fecha"), QStringLiteral("Detalle")},
