@@ -21,6 +21,7 @@
 #include "exchange/exchange_journal.h"
 #include "exchange/package_documents.h"
 #include "exchange/package_tables.h"
+#include "exchange/received_posting.h"
 
 namespace fs = std::filesystem;
 
@@ -31,36 +32,6 @@ using nuxtor::Variant;
 bool Compras(int kind) { return TransaccionesdeCompras.Contains(kind); }
 bool Ventas(int kind) { return TransaccionesDeVentas.Contains(kind); }
 
-// Opens the area modules a posting reads and writes when they are closed,
-// and closes them again then.
-class TPostingTablesOpen {
- public:
-  explicit TPostingTablesOpen(TKelvoDataModules& m) : m_(m) {
-    if (!m.SistemaFiles.FX_FIXED.Active()) m.SistemaFiles.SistemaOpenFiles(), sistema_ = true;
-    if (!m.InventarioFiles.FI_INVENTARIOS.Active()) m.InventarioFiles.InventarioOpenFiles(), inventario_ = true;
-    if (!m.ClientesFiles.FC_CLIENTE.Active()) m.ClientesFiles.ClientesOpenFiles(true), clientes_ = true;
-    if (!m.ProveedoresFiles.FP_PROVEEDOR.Active()) m.ProveedoresFiles.ProveedoresOpenFiles(true), proveedores_ = true;
-    if (!m.BancosFiles.FB_BANCO.Active()) m.BancosFiles.BancosOpenFiles(), bancos_ = true;
-    if (!m.DataModuleTrans.FTI_OPERACIONINV.Active()) {
-      m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
-      trans_ = true;
-    }
-  }
-  ~TPostingTablesOpen() {
-    if (trans_) m_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
-    if (bancos_) m_.BancosFiles.BancosCloseFiles();
-    if (proveedores_) m_.ProveedoresFiles.ProveedoresCloseFiles();
-    if (clientes_) m_.ClientesFiles.ClientesCloseFiles();
-    if (inventario_) m_.InventarioFiles.InventarioCloseFiles();
-    if (sistema_) m_.SistemaFiles.SistemaCloseFiles();
-  }
-  TPostingTablesOpen(const TPostingTablesOpen&) = delete;
-  TPostingTablesOpen& operator=(const TPostingTablesOpen&) = delete;
-
- private:
-  TKelvoDataModules& m_;
-  bool sistema_ = false, inventario_ = false, clientes_ = false, proveedores_ = false, bancos_ = false, trans_ = false;
-};
 
 std::string ConfigPath() {
   const TKelvoSettings& s = Settings();
@@ -88,12 +59,7 @@ TPackageExpectation TBranchDocumentPosting::Expected() const {
 }
 
 PaymentSession& TBranchDocumentPosting::Pagos(bool compras) {
-  std::unique_ptr<PaymentSession>& session = compras ? compras_ : ventas_;
-  if (!session) {
-    session = std::make_unique<PaymentSession>();
-    session->KelvoMontoCanceladoForm = std::make_unique<TKelvoMontoCanceladoForm>(modules_, compras ? 1 : 0);
-  }
-  return *session;
+  return SesionDePagosRecibidos(compras ? compras_ : ventas_, modules_, compras);
 }
 
 bool TBranchDocumentPosting::Abrir(const std::string& file, std::string& mensaje) {
@@ -205,7 +171,7 @@ TBranchPostingResult TBranchDocumentPosting::Procesar() {
   }
   const TKelvoSettings& s = Settings();
   TSistemaFiles& sistema = modules_.SistemaFiles;
-  TPostingTablesOpen open(modules_);
+  TAreasRecibidasOpen open(modules_);
   nuxtor::TNUXTORTable journal_table;
   posting::TTableOpen journal_open(sistema, journal_table, kJournalTable);
   TExchangeJournal journal(journal_table);
@@ -244,23 +210,11 @@ TBranchPostingResult TBranchDocumentPosting::Procesar() {
       PaymentSession& session = Pagos(Compras(d.Tipo));
       session.Classic()->ClienteOrigen = headers.FieldByName("FTI_RESPONSABLE")->AsString();
       std::unique_ptr<PostingRun> run = MakePosting ? MakePosting(modules_) : std::make_unique<PostingRun>(modules_);
+      PrepararPostingRecibido(*run, loader, session);
       run->OmitirCuentaPendiente = true;
       run->CodeSucursalOrigen = std::atoi(KeyDepositoActivo.c_str());
-      run->UpdateEstadisticasPtoVenta = true;
-      run->ActiveTransacction = true;
-      run->ActivarPreliminar = 0;
-      run->AllowCambiarPartes = true;
-      run->TipoOperacion = loader.LoadSourceOp;
-      run->PreliminarLote = false;
       // A purchase keeps the supplier's number; everything else is numbered here.
       run->AumentaCorrelativo = !Compras(loader.LoadSourceOp);
-      run->UpdateItemsTrans = true;
-      run->EncabezadoOperacion = loader.LocalEncabezado;
-      run->EncabezadoOperacion.Tipo_Documento = loader.LoadSourceOp;
-      run->ListSerialesUpdate = &loader.LoadSeriales;
-      run->ListCompuestosUpdate = &loader.LoadCompuesto;
-      run->ListUpdate = CopyDocumentEntries(loader.LoadItems);
-      run->Pagos = &session;
       run->DeriveSwitches();
       run->Run();
       if (!run->OkUpdate) throw EExchangeError("El documento no fue actualizado.");

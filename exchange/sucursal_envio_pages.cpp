@@ -85,6 +85,28 @@ QString TituloPrecio(std::string title) {
   return QString::fromStdString(title);
 }
 
+// The document browser for one kind: the purchase browser for purchase
+// kinds, the stored-documents browser for the others; status 4 for the
+// kinds taken only in transit, else the processed ones.
+TDocumentBrowserResult ElegirDocumento(QWidget* owner, int kind) {
+  const CheckedType status{SoloStatus4(kind) ? 4 : 2};
+  const auto fill = [&](TDocumentBrowserRequest& request) {
+    request.SourceName = "Información de " + GetTipo(kind);
+    request.ActualOperacion = static_cast<TOpInventario>(kind);
+    request.EnabledOpt = request.CheckedOpt = CheckedType{kind};
+    request.EnabledStatus = request.CheckedStatus = status;
+  };
+  if (TransaccionesdeCompras.Contains(kind)) {
+    TPurchaseBrowserRequest request;
+    fill(request);
+    request.HidePendientes = true;
+    return ChoosePurchaseDocument(owner, request);
+  }
+  TDocumentBrowserRequest request;
+  fill(request);
+  return ChooseStoredDocument(owner, request);
+}
+
 }  // namespace
 
 TqzSucursalUnitForm::~TqzSucursalUnitForm() = default;
@@ -96,6 +118,44 @@ void TqzSucursalUnitForm::SetPagina(int index, QWidget* page) {
     MainPage->removeWidget(old);
     delete old;
   }
+}
+
+QWidget* TqzSucursalUnitForm::Pagina(const char* name, QVBoxLayout*& layout) {
+  auto* page = new QWidget(MainPage);
+  page->setObjectName(name);
+  layout = new QVBoxLayout(page);
+  return page;
+}
+
+void TqzSucursalUnitForm::Botones(QVBoxLayout* layout, QWidget* page,
+                                  std::initializer_list<std::pair<const char*, int>> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (const auto& [caption, tag] : buttons) row->addWidget(Button(QString::fromUtf8(caption), tag, page));
+  layout->addLayout(row);
+}
+
+void TqzSucursalUnitForm::Progreso(QVBoxLayout* layout, QWidget* page, QLabel*& status, QProgressBar*& meter) {
+  status = new QLabel(page);
+  meter = new QProgressBar(page);
+  meter->setVisible(false);
+  layout->addWidget(status);
+  layout->addWidget(meter);
+}
+
+QLineEdit* TqzSucursalUnitForm::CampoConBoton(QFormLayout* form, QWidget* page, const char* name, const char* caption,
+                                              const std::function<void()>& pick) {
+  auto* row = new QHBoxLayout;
+  QLineEdit* edit = Edit(name, page);
+  auto* picker = new QPushButton(QStringLiteral("..."), page);
+  picker->setAutoDefault(false);
+  connect(picker, &QPushButton::clicked, this, pick);
+  row->addWidget(edit);
+  row->addWidget(picker);
+  auto* label = new QLabel(QString::fromUtf8(caption), page);
+  label->setBuddy(edit);
+  form->addRow(label, row);
+  return edit;
 }
 
 void TqzSucursalUnitForm::BuildEnvioPages() {
@@ -110,9 +170,8 @@ void TqzSucursalUnitForm::BuildEnvioPages() {
 
 QWidget* TqzSucursalUnitForm::BuildPrecios() {
   TPreciosUi& u = Precios;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabPrecios");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabPrecios", layout);
   auto* top = new QHBoxLayout;
   auto* sucursales = new QVBoxLayout;
   auto* label = new QLabel(QStringLiteral("Sucursa&les:"), page);
@@ -164,62 +223,26 @@ QWidget* TqzSucursalUnitForm::BuildPrecios() {
   });
   connect(u.B_Ofertas, &QPushButton::clicked, this, [this] { LeerOfertas(); });
   auto* form = new QFormLayout;
-  auto* documento = new QHBoxLayout;
-  u.EditDocumento = Edit("EditDocumento", page);
-  auto* info = new QPushButton(QStringLiteral("..."), page);
-  info->setAutoDefault(false);
-  connect(info, &QPushButton::clicked, this, [this] {
-    TPurchaseBrowserRequest request;
-    request.SourceName = "Información de Compras";
-    request.ActualOperacion = _Compras;
-    request.EnabledOpt = request.CheckedOpt = CheckedType{6};
-    request.EnabledStatus = request.CheckedStatus = CheckedType{2};
-    request.HidePendientes = true;
-    const TDocumentBrowserResult chosen = ChoosePurchaseDocument(this, request);
+  u.EditDocumento = CampoConBoton(form, page, "EditDocumento", "Documento de co&mpra:", [this] {
+    const TDocumentBrowserResult chosen = ElegirDocumento(this, _Compras);
     if (!chosen.Chosen) return;
     Precios.EditDocumento->setText(QString::fromStdString(chosen.Chosen->U_Code));
     Precios.KeyDocumento = chosen.Chosen->NAutoInc;
   });
   connect(u.EditDocumento, &QLineEdit::textEdited, this, [this] { Precios.KeyDocumento = 0; });
-  documento->addWidget(u.EditDocumento);
-  documento->addWidget(info);
-  auto* documento_label = new QLabel(QStringLiteral("Documento de co&mpra:"), page);
-  documento_label->setBuddy(u.EditDocumento);
-  form->addRow(documento_label, documento);
-  const auto bound = [&](QLineEdit*& edit, const char* name, const char* caption) {
-    auto* row = new QHBoxLayout;
-    edit = Edit(name, page);
-    auto* picker = new QPushButton(QStringLiteral("..."), page);
-    picker->setAutoDefault(false);
-    connect(picker, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInquirySubsystem); });
-    row->addWidget(edit);
-    row->addWidget(picker);
-    auto* label = new QLabel(QString::fromUtf8(caption), page);
-    label->setBuddy(edit);
-    form->addRow(label, row);
-  };
-  bound(u.EditDesde, "EditDesde", "&Desde el código:");
-  bound(u.EditHasta, "EditHasta", "&Hasta el código:");
+  const auto no_disponible = [] { OpcionEnConstruccion(kInquirySubsystem); };
+  u.EditDesde = CampoConBoton(form, page, "EditDesde", "&Desde el código:", no_disponible);
+  u.EditHasta = CampoConBoton(form, page, "EditHasta", "&Hasta el código:", no_disponible);
   layout->addLayout(form);
-  u.Status = new QLabel(page);
-  u.Meter = new QProgressBar(page);
-  u.Meter->setVisible(false);
-  layout->addWidget(u.Status);
-  layout->addWidget(u.Meter);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button(QStringLiteral("&Filtros"), 13, page));
-  buttons->addWidget(Button(QStringLiteral("&Inicio"), 16, page));
-  buttons->addWidget(Button(QStringLiteral("&Salir"), 20, page));
-  layout->addLayout(buttons);
+  Progreso(layout, page, u.Status, u.Meter);
+  Botones(layout, page, {{"&Filtros", 13}, {"&Inicio", 16}, {"&Salir", 20}});
   return page;
 }
 
 QWidget* TqzSucursalUnitForm::BuildFiltros() {
   TPreciosUi& u = Precios;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabFiltros");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabFiltros", layout);
   auto* selectiva = new QGroupBox(QStringLiteral("Exportación Selectiva"), page);
   auto* row = new QHBoxLayout(selectiva);
   u.RadioExportar[0] = new QRadioButton(QStringLiteral("Si"), selectiva);
@@ -256,20 +279,9 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
   u.Combo_Moneda->setObjectName("Combo_Moneda");
   u.Combo_Moneda->addItems({QStringLiteral("Todas"), QStringLiteral("Nacional"), QStringLiteral("Extranjera")});
   form->addRow(QStringLiteral("&Moneda:"), u.Combo_Moneda);
-  const auto picked = [&](QLineEdit*& edit, const char* name, const char* caption) {
-    auto* r = new QHBoxLayout;
-    edit = Edit(name, page);
-    auto* picker = new QPushButton(QStringLiteral("..."), page);
-    picker->setAutoDefault(false);
-    connect(picker, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInquirySubsystem); });
-    r->addWidget(edit);
-    r->addWidget(picker);
-    auto* label = new QLabel(QString::fromUtf8(caption), page);
-    label->setBuddy(edit);
-    form->addRow(label, r);
-  };
-  picked(u.Edit_Categorias, "Edit_Categorias", "&Departamento:");
-  picked(u.Edit_Proveedor, "Edit_Proveedor", "&Proveedor:");
+  const auto no_disponible = [] { OpcionEnConstruccion(kInquirySubsystem); };
+  u.Edit_Categorias = CampoConBoton(form, page, "Edit_Categorias", "&Departamento:", no_disponible);
+  u.Edit_Proveedor = CampoConBoton(form, page, "Edit_Proveedor", "&Proveedor:", no_disponible);
   u.Edit_SubCategoria = Edit("Edit_SubCategoria", page);
   form->addRow(QStringLiteral("Su&bcategoría:"), u.Edit_SubCategoria);
   u.Edit_Modelo = Edit("Edit_Modelo", page);
@@ -279,18 +291,14 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
   u.Edit_Unidad = Edit("Edit_Unidad", page);
   form->addRow(QStringLiteral("&Unidad:"), u.Edit_Unidad);
   layout->addLayout(form);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button(QStringLiteral("&Aceptar"), 12, page));
-  layout->addLayout(buttons);
+  Botones(layout, page, {{"&Aceptar", 12}});
   return page;
 }
 
 QWidget* TqzSucursalUnitForm::BuildProductos() {
   TPreciosUi& u = Precios;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabProductos");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabProductos", layout);
   auto* row = new QHBoxLayout;
   auto* label = new QLabel(QStringLiteral("&Producto:"), page);
   u.EditProductos = Edit("EditProductos", page);
@@ -373,9 +381,8 @@ void TqzSucursalUnitForm::LeerOfertas() {
 
 QWidget* TqzSucursalUnitForm::BuildExportar() {
   TEnvioUi& u = Envio;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabExportar");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabExportar", layout);
   auto* form = new QFormLayout;
   u.FechaDesde = new TKelvoDateEdit(page);
   u.FechaDesde->setObjectName("FechaDesde");
@@ -390,17 +397,8 @@ QWidget* TqzSucursalUnitForm::BuildExportar() {
   label->setBuddy(u.CheckSucursales);
   layout->addWidget(label);
   layout->addWidget(u.CheckSucursales);
-  u.Status = new QLabel(page);
-  u.Meter = new QProgressBar(page);
-  u.Meter->setVisible(false);
-  layout->addWidget(u.Status);
-  layout->addWidget(u.Meter);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button(QStringLiteral("&Filtros"), 18, page));
-  buttons->addWidget(Button(QStringLiteral("&Inicio"), 17, page));
-  buttons->addWidget(Button(QStringLiteral("&Salir"), 20, page));
-  layout->addLayout(buttons);
+  Progreso(layout, page, u.Status, u.Meter);
+  Botones(layout, page, {{"&Filtros", 18}, {"&Inicio", 17}, {"&Salir", 20}});
   return page;
 }
 
@@ -515,24 +513,7 @@ void TqzSucursalUnitForm::ActivarInfoOperaciones(int grupo) {
     if (GrupoDeExportacion(i) == grupo && CheckOperaciones[i]->isChecked()) kind = kExportKinds[i];
   }
   if (kind == 0) return;
-  const CheckedType status{SoloStatus4(kind) ? 4 : 2};
-  TDocumentBrowserResult chosen;
-  if (grupo == 1) {
-    TPurchaseBrowserRequest request;
-    request.SourceName = "Información de " + GetTipo(kind);
-    request.ActualOperacion = static_cast<TOpInventario>(kind);
-    request.EnabledOpt = request.CheckedOpt = CheckedType{kind};
-    request.EnabledStatus = request.CheckedStatus = status;
-    request.HidePendientes = true;
-    chosen = ChoosePurchaseDocument(this, request);
-  } else {
-    TDocumentBrowserRequest request;
-    request.SourceName = "Información de " + GetTipo(kind);
-    request.ActualOperacion = static_cast<TOpInventario>(kind);
-    request.EnabledOpt = request.CheckedOpt = CheckedType{kind};
-    request.EnabledStatus = request.CheckedStatus = status;
-    chosen = ChooseStoredDocument(this, request);
-  }
+  const TDocumentBrowserResult chosen = ElegirDocumento(this, kind);
   if (!chosen.Chosen) return;
   const auto g = static_cast<std::size_t>(grupo);
   Envio.DocGrupo[g]->setText(QString::fromStdString(chosen.Chosen->U_Code));

@@ -50,9 +50,8 @@ std::string Numero(Currency value) {
 
 QWidget* TqzSucursalUnitForm::BuildRecepcionSucursal() {
   TRecepcionSucursalUi& u = RecepcionSucursal;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabRecepcion");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabRecepcion", layout);
   auto* title = new QLabel(QStringLiteral("&Paquetes recibidos de la casa matriz"), page);
   layout->addWidget(title);
   u.ListaProcesos = Lista("ListaProcesos", {QStringLiteral("Descripción"), QStringLiteral("Fecha"),
@@ -61,19 +60,14 @@ QWidget* TqzSucursalUnitForm::BuildRecepcionSucursal() {
   u.ListaProcesos->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   title->setBuddy(u.ListaProcesos);
   layout->addWidget(u.ListaProcesos);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button(QStringLiteral("S&iguiente"), 29, page));
-  buttons->addWidget(Button(QStringLiteral("&Salir"), 20, page));
-  layout->addLayout(buttons);
+  Botones(layout, page, {{"S&iguiente", 29}, {"&Salir", 20}});
   return page;
 }
 
 QWidget* TqzSucursalUnitForm::BuildDetalleOperacion() {
   TRecepcionSucursalUi& u = RecepcionSucursal;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabDetalleOperacion");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabDetalleOperacion", layout);
   auto* title = new QLabel(QStringLiteral("Documentos del pa&quete"), page);
   layout->addWidget(title);
   u.ListaDocumentos = Lista("ListaDocumentos", {QStringLiteral("Doc.Origen"), QStringLiteral("Tipo"),
@@ -82,11 +76,7 @@ QWidget* TqzSucursalUnitForm::BuildDetalleOperacion() {
   title->setBuddy(u.ListaDocumentos);
   connect(u.ListaDocumentos, &QTreeWidget::itemDoubleClicked, this, [this] { ShowDetalleDocumento(true); });
   layout->addWidget(u.ListaDocumentos);
-  u.Status = new QLabel(page);
-  u.Meter = new QProgressBar(page);
-  u.Meter->setVisible(false);
-  layout->addWidget(u.Status);
-  layout->addWidget(u.Meter);
+  Progreso(layout, page, u.Status, u.Meter);
   auto* buttons = new QHBoxLayout;
   u.B_Cancelar = new QPushButton(QStringLiteral("&Cancelar"), page);
   u.B_Cancelar->setAutoDefault(false);
@@ -103,9 +93,8 @@ QWidget* TqzSucursalUnitForm::BuildDetalleOperacion() {
 
 QWidget* TqzSucursalUnitForm::BuildDetalleDocumento() {
   TRecepcionSucursalUi& u = RecepcionSucursal;
-  auto* page = new QWidget(MainPage);
-  page->setObjectName("TabDetalleDocumento");
-  auto* layout = new QVBoxLayout(page);
+  QVBoxLayout* layout = nullptr;
+  QWidget* page = Pagina("TabDetalleDocumento", layout);
   u.HeaderDetalleDocumento = new QLabel(page);
   u.HeaderDetalleDocumento->setObjectName("HeaderDetalleDocumento");
   layout->addWidget(u.HeaderDetalleDocumento);
@@ -113,11 +102,7 @@ QWidget* TqzSucursalUnitForm::BuildDetalleDocumento() {
   u.ListaItems->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   u.ListaItems->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   layout->addWidget(u.ListaItems);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button(QStringLiteral("&Preliminar"), 34, page));
-  buttons->addWidget(Button(QStringLiteral("&Aceptar"), 33, page));
-  layout->addLayout(buttons);
+  Botones(layout, page, {{"&Preliminar", 34}, {"&Aceptar", 33}});
   return page;
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,14 @@ class TqzSucursalUnitForm : public TEForm {
                kTabDetalleDocumento = 13 };
   void BuildEnvioPages();
   void SetPagina(int index, QWidget* page);
+  // A new page of MainPage with its column; a row of buttons (caption,
+  // tag) at its foot, right-aligned; a status label and a hidden meter.
+  QWidget* Pagina(const char* name, class QVBoxLayout*& layout);
+  void Botones(QVBoxLayout* layout, QWidget* page, std::initializer_list<std::pair<const char*, int>> buttons);
+  void Progreso(QVBoxLayout* layout, QWidget* page, QLabel*& status, QProgressBar*& meter);
+  // A labelled field of `form` with its "..." picker; returns the field.
+  QLineEdit* CampoConBoton(class QFormLayout* form, QWidget* page, const char* name, const char* caption,
+                           const std::function<void()>& pick);
   QWidget* BuildPrecios();
   QWidget* BuildFiltros();
   QWidget* BuildProductos();

@@ -140,15 +140,7 @@ class BranchPostingTest : public ReceivedTest {
     return name.File();
   }
 
-  Currency Stock(const std::string& product, int warehouse) {
-    Currency total;
-    nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
-    TTableStateGuard guard(stock);
-    stock.SetIndexName("FT_KEYLOAD");
-    stock.SetRange({Variant(warehouse), Variant(product)}, {Variant(warehouse), Variant(product)});
-    for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
-    return total;
-  }
+
   std::string Counter(const char* name) {
     nuxtor::TNUXTORTable& s = modules->SistemaFiles.F_CONFIGINIT;
     s.Refresh();

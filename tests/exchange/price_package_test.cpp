@@ -45,7 +45,7 @@ class PricePackageTest : public TwoCompaniesTest {
     TPackageExpectation e = Expected();
     e.Sucursal = package.Sucursal.Codigo;
     UnpackPackage(package.Carpeta + package.Archivo, e, scratch);
-    return LeerExpCostos(scratch + kExpCostos, package.Archivo);
+    return LeerExpCostos(scratch + kCostFileName, package.Archivo);
   }
   TPriceApplyResult Apply(const std::string& file) {
     UseBranch();

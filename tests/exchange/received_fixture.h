@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
@@ -105,6 +106,18 @@ class ReceivedTest : public InstalledCompanyTest {
     table.Post();
     nuxtor::TField* key = table.FindField("FTI_AUTOINCREMENT");
     return key != nullptr ? key->AsInteger() : 0;
+  }
+
+  // The stock of `product` in `warehouse`, every batch.
+  Currency Stock(const std::string& product, int warehouse) {
+    Currency total;
+    nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
+    TTableStateGuard guard(stock);
+    stock.SetIndexName("FT_KEYLOAD");
+    stock.SetRange({nuxtor::Variant(warehouse), nuxtor::Variant(product)},
+                   {nuxtor::Variant(warehouse), nuxtor::Variant(product)});
+    for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
+    return total;
   }
 
   std::string package;
