@@ -264,9 +264,19 @@ void TqzSucursalUnitForm::DisposeOperacionImportacion(bool back) {
   MainPage->setCurrentIndex(kTabRecepcion);
 }
 
-void TqzSucursalUnitForm::reject() {
-  // FormCloseQuery: not while a received package's documents are shown.
+bool TqzSucursalUnitForm::PuedeCerrar() const {
   const int page = MainPage->currentIndex();
-  if (Recibidos && (page == kTabDetalleOperacion || page == kTabDetalleDocumento)) return;
-  TEForm::reject();
+  return !(Recibidos && (page == kTabDetalleOperacion || page == kTabDetalleDocumento));
+}
+
+void TqzSucursalUnitForm::reject() {
+  if (PuedeCerrar()) TEForm::reject();
+}
+
+void TqzSucursalUnitForm::closeEvent(QCloseEvent* event) {
+  if (!PuedeCerrar()) {
+    event->ignore();
+    return;
+  }
+  TEForm::closeEvent(event);
 }

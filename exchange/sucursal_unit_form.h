@@ -168,7 +168,14 @@ class TqzSucursalUnitForm : public TEForm {
   } RecepcionSucursal;
   std::unique_ptr<TBranchDocumentPosting> Recibidos;
   ~TqzSucursalUnitForm() override;
+  // FormCloseQuery: not while a received package's documents are shown.
+  bool PuedeCerrar() const;
   void reject() override;
+
+ protected:
+  void closeEvent(class QCloseEvent* event) override;
+
+ public:
 
  private:
   // The pages' places in MainPage.
