@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include "core/backup/backup_files.h"
@@ -15,6 +17,8 @@
 #include "exchange/package_documents.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/exchange/received_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 #include "tests/support/write_faults.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +28,27 @@ namespace {
 using nuxtor::Variant;
 
 constexpr const char* kMatriz = "0123456789ABCDEF0123";
+
+// A branch station posting the package args[1] of the company args[0],
+// killed at commit step args[2] (commit_kill.h); exit code 1 when the run
+// did not post.
+KELVO_SCENARIO(branch_posting_killed_at) {
+  // The payment model is a window's: the child needs its application.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "exchange_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ChildCompany company(args.at(0));
+  Settings().FechaSistema = "15/03/2026";
+  Settings().CodigoMonedaLocal = "1";
+  SameRunEveryTime();
+  TBranchDocumentPosting posting(*company.modules);
+  std::string message;
+  if (!posting.Abrir(args.at(1), message)) return 1;
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(2)), true);
+  return posting.Procesar().Ok ? 0 : 1;
+}
 
 class BranchPostingTest : public ReceivedTest {
  protected:
@@ -273,6 +298,58 @@ TEST_F(BranchPostingTest, AFailureAtAnyWriteOrACancelPostsNothing) {
     ASSERT_LT(k, 200);
   }
   EXPECT_GT(k, 6);
+}
+
+// Killed at every step of the commit, the branch has all the package's
+// documents or none, counters and journal included; the package waits in
+// "RECIBOS\" until the commit, and the marker a killed station left is
+// taken over.
+TEST_F(BranchPostingTest, AKillAtEveryCommitStepLeavesAllOrNothing) {
+  const std::string file = Package();
+  const auto before = Written();
+  for (auto& table : opened) table->Close();
+  opened.clear();
+  modules.reset();
+  nuxtor::FreeDefaultComponents();
+  const std::string pristine = dir.File("pristine");
+  fs::copy(folder, pristine, fs::copy_options::recursive);
+  const auto restore = [&] {
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    fs::remove_all(folder);
+    fs::copy(pristine, folder, fs::copy_options::recursive);
+  };
+  kelvo_test::ScenarioServer children("branch_posting_killed_at");
+  const auto run_child = [&](int32_t at) { return children.Run({folder, file, std::to_string(at)}); };
+  const auto snapshot = [&] {
+    modules = std::make_unique<TKelvoDataModules>(terminator);
+    ConnectCompany(*modules);
+    Settings().FechaSistema = "15/03/2026";
+    auto rows = Written();
+    // Nothing posted: the package still waits where it arrived.
+    if (rows.at("SIntercambio") == before.at("SIntercambio")) {
+      EXPECT_TRUE(fs::exists(SucursalesFolder(kRecibos) + file));
+    }
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    return rows;
+  };
+  using TRows = std::map<std::string, std::vector<std::string>>;
+  EXPECT_GE(kelvo_test::ExpectAllOrNothingAtEveryCommitStep<TRows>(restore, run_child, snapshot), 4);
+  // After a kill the next station posts the package once.
+  restore();
+  EXPECT_NE(run_child(1), 0);
+  modules = std::make_unique<TKelvoDataModules>(terminator);
+  ConnectCompany(*modules);
+  Settings().FechaSistema = "15/03/2026";
+  Settings().CodigoMonedaLocal = "1";
+  TBranchDocumentPosting posting(*modules);
+  std::string message;
+  ASSERT_TRUE(posting.Abrir(file, message)) << message;
+  const TBranchPostingResult result = posting.Procesar();
+  EXPECT_TRUE(result.Ok) << result.Mensaje;
+  EXPECT_EQ(result.Procesados, 3);
+  restore();
 }
 
 TEST_F(BranchPostingTest, ACancelBeforeTheCommitLeavesNothing) {
