@@ -13,11 +13,27 @@
 #include "exchange/price_package_apply.h"
 #include "exchange/price_package_export.h"
 #include "tests/exchange/two_companies.h"
+#include "tests/documents_posting/posting_fixture.h"
+#include "tests/support/commit_kill.h"
+#include "tests/support/scenario.h"
 #include "tests/support/write_faults.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A branch applying the price package args[1] of the company args[0] from
+// head office args[2], killed at commit step args[3].
+KELVO_SCENARIO(price_apply_killed_at) {
+  ChildCompany company(args.at(0));
+  SameRunEveryTime();
+  TPackageExpectation expected;
+  expected.Matriz = args.at(2);
+  expected.Sucursal = 7;
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(3)), true);
+  TPriceApply apply(*company.modules);
+  return apply.ProcesarArchivosDePreciosCasaMatriz(args.at(1), expected).Aplicado ? 0 : 1;
+}
 
 class PricePackageTest : public TwoCompaniesTest {
  protected:
@@ -342,6 +358,33 @@ TEST_F(PricePackageTest, AFailureAtAnyWriteLeavesTheBranchAsItWas) {
     ASSERT_LT(k, 100);
   }
   EXPECT_NE(BranchTables(), before);
+}
+
+TEST_F(PricePackageTest, AKillAtEveryCommitStepLeavesAllOrNothing) {
+  Add(Data(head), "Sinventario", {{"FI_CODIGO", "P0009"}, {"FI_DESCRIPCION", "Leche 1 l"}, {"FI_CATEGORIA", "GEN"}});
+  Add(Data(head), "SFixed", {{"FX_TIPO", "B"}, {"FX_CODIGO", "P0009"}});
+  const std::vector<TPricePackage> made = Export(AllPrices());
+  ASSERT_TRUE(made.at(0).Ok());
+  Deliver(made[0].Carpeta + made[0].Archivo);
+  modules.reset();
+  nuxtor::FreeDefaultComponents();
+  const std::string pristine = dir.File("pristine");
+  fs::copy(branch, pristine, fs::copy_options::recursive);
+  const auto restore = [&] {
+    modules.reset();
+    nuxtor::FreeDefaultComponents();
+    fs::remove_all(branch);
+    fs::copy(pristine, branch, fs::copy_options::recursive);
+  };
+  kelvo_test::ScenarioServer children("price_apply_killed_at");
+  const auto run_child = [&](int32_t at) {
+    return children.Run({branch, made[0].Archivo, matriz, std::to_string(at)});
+  };
+  const auto snapshot = [&] { return BranchTables(); };
+  EXPECT_GE((kelvo_test::ExpectAllOrNothingAtEveryCommitStep<std::map<std::string, std::vector<std::string>>>(
+                restore, run_child, snapshot)),
+            4);
+  restore();
 }
 
 TEST_F(PricePackageTest, WithoutCostFileNothingChangesAndItMoves) {
