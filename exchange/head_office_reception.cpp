@@ -10,6 +10,7 @@
 #include "core/data/data_transaction.h"
 #include "core/data/table_state_guard.h"
 #include "core/environment.h"
+#include "core/path_mapper.h"
 #include "core/settings.h"
 #include "documents/payments/payment_session.h"
 #include "documents/posting/posting_run.h"
@@ -96,7 +97,7 @@ class TRegister {
 // archive, the stock table), so that its writes run in a transaction.
 class TFolderDatabase {
  public:
-  explicit TFolderDatabase(const std::string& folder) {
+  explicit TFolderDatabase(const std::string& folder) : folder_(folder) {
     static int serial = 0;
     db_.SetDatabaseName("qzDBIntercambio" + std::to_string(++serial));
     db_.SetDirectory(folder);
@@ -108,7 +109,8 @@ class TFolderDatabase {
   }
   TNUXTORTable& Open(const std::string& name) {
     auto table = std::make_unique<TNUXTORTable>();
-    const std::vector<std::string> found = SameNames(db_.Directory(), name + Settings().EXTDATOS);
+    const std::vector<std::string> found = SameNames(folder_, name + Settings().EXTDATOS);
+    table->SetSessionName(db_.SessionName());
     table->SetDatabaseName(db_.DatabaseName());
     table->SetTableName(found.empty() ? name + Settings().EXTDATOS : found.front());
     table->Open();
@@ -118,6 +120,7 @@ class TFolderDatabase {
   nuxtor::TNUXTORDatabase& Database() { return db_; }
 
  private:
+  std::string folder_;
   nuxtor::TNUXTORDatabase db_;
   std::vector<std::unique_ptr<TNUXTORTable>> tables_;
 };
@@ -442,11 +445,12 @@ void THeadOfficeReception::Archivar(TPaquete& p) { ProcesarOperacionesDeConsulta
 
 void THeadOfficeReception::ProcesarOperacionesDeConsulta(TPaquete& p) {
   const std::string archivo = OficinaFolder(p.Codigo, "DATALOCAL\\");
-  const std::string data = modules_.SistemaFiles.qzDataBaseI.Directory();
+  const TKelvoSettings& s = Settings();
+  const std::string data = ResolvePath(s.DATABASEPATH + s.DATAPATH);
   TPackageTables tables;
   for (const char* name : kDocumentSetTables) {
-    if (SameNames(archivo, std::string(name) + Settings().EXTDATOS).empty()) {
-      tables.CopiarEstructura(false, std::string(name) + Settings().EXTDATOS,
+    if (SameNames(archivo, std::string(name) + s.EXTDATOS).empty()) {
+      tables.CopiarEstructura(false, std::string(name) + s.EXTDATOS,
                               data.ends_with('/') ? data : data + "/", archivo);
     }
   }

@@ -251,6 +251,29 @@ std::string LineTableOf(int tipo) {
   return {};
 }
 
+namespace {
+
+// Copies the rows of `source` whose key on `index` is `key` into `target`,
+// each linked to the copied header by `link` = `new_key`.
+void CopyLinkedRows(nuxtor::TNUXTORTable& source, const std::string& index, const nuxtor::TKeyValues& key,
+                    nuxtor::TNUXTORTable& target, const char* link, int32_t new_key) {
+  TTableStateGuard guard(source);
+  source.SetIndexName(index);
+  source.SetRange(key, key);
+  for (source.First(); !source.Eof(); source.Next()) {
+    CrearRegistrosDeExportacion(false, target, {}, source);
+    try {
+      target.FieldByName(link)->SetAsInteger(new_key);
+      target.Post();
+    } catch (...) {
+      target.Cancel();
+      throw;
+    }
+  }
+}
+
+}  // namespace
+
 void IncludeItems(const TItemTables& source, int32_t source_key, int32_t new_key, const TItemTables& target,
                   const std::function<void(nuxtor::TNUXTORTable&, nuxtor::TNUXTORTable&)>& before_post) {
   nuxtor::TNUXTORTable& lines = *source.Lines;
@@ -273,31 +296,15 @@ void IncludeItems(const TItemTables& source, int32_t source_key, int32_t new_key
     const int32_t serial = lines.FieldByName("FDI_SERIALNUMBER")->AsInteger();
     // The parts of a composite line, keyed by the header and the line's serial key.
     if (lines.FieldByName("FDI_CLASIFICACION")->AsInteger() == 2 && source.Parts != nullptr) {
-      nuxtor::TNUXTORTable& parts = *source.Parts;
-      TTableStateGuard parts_guard(parts);
-      parts.SetIndexName("");
-      parts.SetRange({nuxtor::Variant(source_key), nuxtor::Variant(serial)},
-                     {nuxtor::Variant(source_key), nuxtor::Variant(serial)});
-      for (parts.First(); !parts.Eof(); parts.Next()) {
-        CrearRegistrosDeExportacion(false, *target.Parts, {}, parts);
-        target.Parts->FieldByName("FDC_AUTOINCOPERACION")->SetAsInteger(new_key);
-        target.Parts->Post();
-      }
+      CopyLinkedRows(*source.Parts, "", {nuxtor::Variant(source_key), nuxtor::Variant(serial)}, *target.Parts,
+                     "FDC_AUTOINCOPERACION", new_key);
     }
     const bool serials = lines.FieldByName("FDI_USASERIALES")->AsBoolean() ||
                          (lines.FindField("FDI_PARTESUSANSERIALES") != nullptr &&
                           lines.FieldByName("FDI_PARTESUSANSERIALES")->AsBoolean());
     if (serials && source.Serials != nullptr) {
-      nuxtor::TNUXTORTable& table = *source.Serials;
-      TTableStateGuard serials_guard(table);
-      table.SetIndexName("FS_KEYLOAD");
-      table.SetRange({nuxtor::Variant(serial), nuxtor::Variant(source_key)},
-                     {nuxtor::Variant(serial), nuxtor::Variant(source_key)});
-      for (table.First(); !table.Eof(); table.Next()) {
-        CrearRegistrosDeExportacion(false, *target.Serials, {}, table);
-        target.Serials->FieldByName("FS_OPERACIONAUTOINCREMENT")->SetAsInteger(new_key);
-        target.Serials->Post();
-      }
+      CopyLinkedRows(*source.Serials, "FS_KEYLOAD", {nuxtor::Variant(serial), nuxtor::Variant(source_key)},
+                     *target.Serials, "FS_OPERACIONAUTOINCREMENT", new_key);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/document_kinds.h"
 #include "core/settings.h"
+#include "documents/posting/posting_support.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/exchange_error.h"
 
@@ -71,15 +72,7 @@ const std::vector<const char*>& RequiredFields(const std::string& table) {
   return none;
 }
 
-// Field readers of a table's current row.
-struct TRow {
-  TNUXTORTable& t;
-  std::string S(const char* name) const { return t.FieldByName(name)->AsString(); }
-  int32_t I(const char* name) const { return t.FieldByName(name)->AsInteger(); }
-  bool B(const char* name) const { return t.FieldByName(name)->AsBoolean(); }
-  Currency C(const char* name) const { return t.FieldByName(name)->AsCurrency(); }
-  TDateTime D(const char* name) const { return t.FieldByName(name)->AsDateTime(); }
-};
+using TRow = TStoredRow;
 
 int32_t ToInt(const std::string& text) {
   int32_t value = 0;
@@ -91,6 +84,15 @@ void SetText(TNUXTORTable& table, const char* name, const std::string& value) {
   nuxtor::TField* field = table.FieldByName(name);
   const int32_t size = field->Size();
   field->SetAsString(size > 0 && value.size() > static_cast<std::size_t>(size) ? value.substr(0, size) : value);
+}
+
+// A partner's or account's fixed-balance row.
+void InsertFixed(TNUXTORTable& fixed, const char* tipo, const std::string& codigo) {
+  posting::WriteRow(fixed, false, [&] {
+    fixed.FieldByName("FX_TIPO")->SetAsString(tipo);
+    fixed.FieldByName("FX_CODIGO")->SetAsString(codigo);
+    fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
+  });
 }
 
 std::string Upper(std::string text) {
@@ -410,8 +412,7 @@ bool TReceivedDocuments::VerificandoCliente() {
   partners.SetIndexName("");
   if (partners.FindKey({Variant(code)})) return true;
   const auto name = [&p](const char* suffix) { return p + suffix; };
-  partners.Append();
-  try {
+  posting::WriteRow(partners, false, [&] {
     SetText(partners, name("_CODIGO").c_str(), code);
     SetText(partners, name("_DESCRIPCION").c_str(), r.S("FTI_PERSONACONTACTO"));
     partners.FieldByName(name("_STATUS"))->SetAsBoolean(true);
@@ -422,22 +423,8 @@ bool TReceivedDocuments::VerificandoCliente() {
     SetText(partners, name("_DIRECCION1").c_str(), r.S("FTI_DIRECCIONDESPACHO"));
     SetText(partners, name("_TELEFONO").c_str(), r.S("FTI_TELEFONOCONTACTO"));
     SetText(partners, name("_MONEDA").c_str(), MonedaLocal);
-    partners.Post();
-  } catch (...) {
-    partners.Cancel();
-    throw;
-  }
-  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
-  fixed.Append();
-  try {
-    fixed.FieldByName("FX_TIPO")->SetAsString(proveedor ? "A" : "9");
-    fixed.FieldByName("FX_CODIGO")->SetAsString(code);
-    fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
-    fixed.Post();
-  } catch (...) {
-    fixed.Cancel();
-    throw;
-  }
+  });
+  InsertFixed(modules_.SistemaFiles.FX_FIXED, proveedor ? "A" : "9", code);
   ++PartnersCreated;
   return true;
 }
@@ -459,28 +446,13 @@ bool TReceivedDocuments::VerificandoBanco(TNUXTORTable& movements, const std::st
     }
     return true;
   }
-  accounts.Append();
-  try {
+  posting::WriteRow(accounts, false, [&] {
     SetText(accounts, "FB_NOCUENTA", cuenta);
     SetText(accounts, "FB_DESCRIPCION", Upper("BANCO " + descripcion));
     accounts.FieldByName("FB_STATUS")->SetAsBoolean(true);
     SetText(accounts, "FB_MONEDA", MonedaLocal);
     accounts.FieldByName("FB_TIPOCUENTA")->SetAsInteger(0);
-    accounts.Post();
-  } catch (...) {
-    accounts.Cancel();
-    throw;
-  }
-  TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
-  fixed.Append();
-  try {
-    fixed.FieldByName("FX_TIPO")->SetAsString("6");
-    fixed.FieldByName("FX_CODIGO")->SetAsString(cuenta);
-    fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
-    fixed.Post();
-  } catch (...) {
-    fixed.Cancel();
-    throw;
-  }
+  });
+  InsertFixed(modules_.SistemaFiles.FX_FIXED, "6", cuenta);
   return true;
 }

@@ -113,7 +113,10 @@ int TqzSucursalUnitForm::OkLoadRecepcion() {
 
 void TqzSucursalUnitForm::RecibirArchivosEnPrincipal() {
   if (MessageDlg("Procesar archivos de transacciones pendientes ?", mtConfirmation, mbYes | mbNo) != mrYes) return;
+  // Only "&Cancelar" acts while the packages are taken.
+  QPushButton* salir = MainPage->widget(kTabRecepcion)->findChild<QPushButton*>("B_SalirRecepcion");
   B_SiguienteRecepcion->setEnabled(false);
+  salir->setEnabled(false);
   B_CancelarRecepcion->setEnabled(true);
   MeterRecepcion->setValue(0);
   MeterRecepcion->setVisible(true);
@@ -142,6 +145,7 @@ void TqzSucursalUnitForm::RecibirArchivosEnPrincipal() {
   LabelRecepcion->clear();
   B_CancelarRecepcion->setEnabled(false);
   B_SiguienteRecepcion->setEnabled(true);
+  salir->setEnabled(true);
   if (!outcome.Bloqueado) {
     MessageDlg(outcome.Resumen(), outcome.Rechazos.empty() ? mtInformation : mtWarning, mbOK);
   }

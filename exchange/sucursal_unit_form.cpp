@@ -123,6 +123,8 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   delete recepcion;
   // The exports' pages (5 to 8) and the branch's reception (12, 13).
   BuildEnvioPages();
+  // The branch's pages.
+  BuildRegistroPages();
 }
 
 QPushButton* TqzSucursalUnitForm::Button(const QString& caption, int tag, QWidget* parent) {
@@ -245,6 +247,8 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
   if (page == kTabRecepcion) return OkLoadRecepcion();
   if (page == kTabPrecios || page == kTabExportar) return OkLoadEnvio(page);
   if (page == kTabDetalleOperacion) return OkLoadRecepcionSucursal();
+  // The branch's pages.
+  if (page == kTabRegistrar || page == kTabEnvios) return OkLoadPaginaSucursal(page);
   if (page != kTabConfig) {
     AvisarPagina = false;
     OpcionEnConstruccion(kSubsystem);
@@ -413,6 +417,16 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 33:
       MainPage->setCurrentIndex(kTabDetalleOperacion);
+      return;
+    // The branch's pages.
+    case 21:
+      SelectDirectorio(EditRegistro);
+      return;
+    case 22:
+      RegistrarSucursal();
+      return;
+    case 23:
+      EnviarArchivoDeSucursal();
       return;
     default:
       // Modifying or deleting a branch, the exports and the receptions come later.

@@ -16,7 +16,10 @@
 #include "core/widgets/eform.h"
 #include "exchange/branch_register.h"
 
+class QButtonGroup;
 class QCheckBox;
+class QProgressBar;
+class TKelvoDataModules;
 class QComboBox;
 class QPlainTextEdit;
 class QRadioButton;
@@ -32,8 +35,9 @@ class TBranchDocumentPosting;
 struct TPricePackage;
 class TKelvoDataModules;
 
-// Makes the window known to the window factory (subsystem 21); the
-// reception works on `modules` (none: it is not available).
+// Makes the window known to the window factory (subsystem 21); its runs
+// work on `modules` (the reception, the branch's registration and sending
+// need them; none: they are not available).
 void RegisterSucursalUnitForm(TKelvoDataModules* modules = nullptr);
 
 class TqzSucursalUnitForm : public TEForm {
@@ -98,8 +102,10 @@ class TqzSucursalUnitForm : public TEForm {
   // 0 browsing, 1 including a branch.
   int TipoOperacion = 0;
 
-  // TabRecepcion at the head office (mode 11, sucursal_recepcion_pages.cpp).
+  // The data modules the runs work on.
   TKelvoDataModules* Modules = nullptr;
+
+  // TabRecepcion at the head office (mode 11, sucursal_recepcion_pages.cpp).
   QTreeWidget* ListaProcesos = nullptr;
   QLabel* LabelRecepcion = nullptr;
   QProgressBar* MeterRecepcion = nullptr;
@@ -176,6 +182,24 @@ class TqzSucursalUnitForm : public TEForm {
   void closeEvent(class QCloseEvent* event) override;
 
  public:
+  // The branch's pages, TabRegistrar and TabEnvios (sucursal_registro_pages.cpp).
+  QLineEdit* EditRegistro = nullptr;
+  QPushButton* B_CarpetaRegistro = nullptr;
+  QPushButton* B_SiguienteRegistro = nullptr;
+  QListWidget* ListaSucesos = nullptr;
+  QLabel* LabelCopy = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QButtonGroup* RadioTipoEnvio = nullptr;  // "Email", "Respaldo de Datos", "Manual"
+  QLineEdit* EmailEnvio = nullptr;
+  QCheckBox* CheckTransferExistencia = nullptr;
+  QPushButton* B_SiguienteEnvio = nullptr;
+  // The folder chooser on a folder field ("Unidad no disponible" on a drive
+  // that cannot be read).
+  void SelectDirectorio(QLineEdit* field);
+  void RegistrarSucursal();
+  void EnviarArchivoDeSucursal();
+  // Mode 0 puts the stored transport choice on TabEnvios, mode 1 stores it.
+  void SaveConfiguracionEnvio(int mode);
 
  private:
   // The pages' places in MainPage.
@@ -242,4 +266,9 @@ class TqzSucursalUnitForm : public TEForm {
   void ShowDetalleDocumento(bool show);
   void ProcesarOperacionesDeCasaMatriz();
   void DisposeOperacionImportacion(bool back);
+  // The branch's pages (sucursal_registro_pages.cpp).
+  enum : int { kTabRegistrar = 9, kTabEnvios = 10 };
+  void BuildRegistroPages();
+  int OkLoadPaginaSucursal(int page);
+  void Meter(int percent);
 };

@@ -18,14 +18,7 @@ namespace {
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
-// The columns of the line table's current row.
-struct TRow {
-  TNUXTORTable& t;
-  std::string S(const char* name) const { return t.FieldByName(name)->AsString(); }
-  int32_t I(const char* name) const { return t.FieldByName(name)->AsInteger(); }
-  bool B(const char* name) const { return t.FieldByName(name)->AsBoolean(); }
-  Currency C(const char* name) const { return t.FieldByName(name)->AsCurrency(); }
-};
+using TRow = TStoredRow;
 
 int32_t NumberOr0(const std::string& text) {
   try {

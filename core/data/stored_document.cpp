@@ -33,6 +33,12 @@ bool Blank(std::string_view text) {
 
 }  // namespace
 
+std::string TStoredRow::S(const char* name) const { return t.FieldByName(name)->AsString(); }
+int32_t TStoredRow::I(const char* name) const { return t.FieldByName(name)->AsInteger(); }
+bool TStoredRow::B(const char* name) const { return t.FieldByName(name)->AsBoolean(); }
+Currency TStoredRow::C(const char* name) const { return t.FieldByName(name)->AsCurrency(); }
+TDateTime TStoredRow::D(const char* name) const { return t.FieldByName(name)->AsDateTime(); }
+
 void SplitMemoLines(std::string_view text, ArrayDetalle& lines) {
   lines.fill(ShortString<100>());
   text = text.substr(0, 32767);

@@ -28,6 +28,17 @@ void SplitMemoLines(std::string_view text, ArrayDetalle& lines);
 // final line break.
 void ReadStoredHeader(nuxtor::TNUXTORTable& table, RegEncOperacion& header);
 
+// Readers of a table's current row by column name, as ReadStoredLineColumns
+// takes them.
+struct TStoredRow {
+  nuxtor::TNUXTORTable& t;
+  std::string S(const char* name) const;
+  int32_t I(const char* name) const;
+  bool B(const char* name) const;
+  Currency C(const char* name) const;
+  TDateTime D(const char* name) const;
+};
+
 // The columns of a stored item row that a line in memory takes as they
 // are, read alike when a window takes the document over and when it is
 // reprinted: origin, serial and warehouse flags, tax percentage flags,

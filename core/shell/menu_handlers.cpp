@@ -514,7 +514,11 @@ void TMenuPrincipal::SucursalesClick(QAction* sender) {
         return loaded;
       },
       [this, page, &loaded](QDialog&) {
-        if (loaded && page == 9) ActivarMenuDeSucursales();
+        // A registration may have brought the branch's record: its policies first.
+        if (loaded && page == 9) {
+          LeerRegistroSucursal();
+          ActivarMenuDeSucursales();
+        }
       });
 }
 

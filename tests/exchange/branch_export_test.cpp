@@ -10,6 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "core/pascal_format.h"
@@ -17,6 +25,7 @@
 #include "exchange/exchange_journal.h"
 #include "exchange/package_file.h"
 #include "exchange/stock_report_file.h"
+#include "exchange/sucursal_unit_form.h"
 #include "tests/exchange/branch_company_fixture.h"
 #include "tests/support/write_faults.h"
 
@@ -224,6 +233,73 @@ TEST_F(BranchExportTest, TheTransportChoiceRewritesTheWholeRecord) {
   expected.Email = std::string(255, 'a');
   EXPECT_EQ(EncodeRegCasaMatriz(r), EncodeRegCasaMatriz(expected));
   EXPECT_EQ(fs::file_size(ConfiguracionSucursalPath()), kRegCasaMatrizSize);
+}
+
+}  // namespace
+
+namespace {
+
+class SendingPageTest : public BranchExportTest {
+ protected:
+  void Open(TqzSucursalUnitForm& form) {
+    form.Modules = modules.get();
+    ASSERT_EQ(form.OkLoadPagina(10), 10);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  }
+  static void Press(QPushButton* button) {
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+  }
+};
+
+TEST_F(SendingPageTest, SiguienteSendsWithTheStockAndKeepsTheChoice) {
+  Fixture();
+  Producto("P0001", 0, {{Currency::FromInteger(3), true}});
+  {
+    TqzSucursalUnitForm form;
+    Open(form);
+    EXPECT_EQ(form.MainPage->currentWidget()->objectName(), "TabEnvios");
+    // The stored choice: "Manual", the address box off.
+    EXPECT_EQ(form.RadioTipoEnvio->checkedId(), 2);
+    EXPECT_FALSE(form.EmailEnvio->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form.CheckTransferExistencia);
+    QTest::keyClick(form.CheckTransferExistencia, Qt::Key_Space);
+    Press(form.B_SiguienteEnvio);
+    EXPECT_EQ(prompts, std::vector<std::string>{"Proceso concluído con éxito."});
+    EXPECT_FALSE(form.isVisible());
+  }
+  Check(Envios() + kPackage);
+  EXPECT_TRUE(fs::exists(dir.File("recibido/") + kStockReportName));
+  // Nothing new: the window says so and stays.
+  prompts.clear();
+  Documento(11, 1, "F0009");
+  Marcas();
+  TqzSucursalUnitForm form;
+  Open(form);
+  // Alt+E reaches "Email", the space bar chooses it.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(form.RadioTipoEnvio->checkedId(), 0);
+  ASSERT_TRUE(form.EmailEnvio->isEnabled());
+  QTest::keyClicks(form.EmailEnvio, "matriz@example.com");
+  Press(form.B_SiguienteEnvio);
+  // No mail account: the package stays in "ENVIOS\" and the message says where.
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_NE(prompts[0].find("El correo no puede ser enviado."), std::string::npos) << prompts[0];
+  EXPECT_NE(prompts[0].find(Envios() + kPackage), std::string::npos) << prompts[0];
+  EXPECT_TRUE(fs::exists(Envios() + "SUCENV110202403050007.001"));
+  std::string error;
+  const TRegCasaMatriz r = LeerRegCasaMatriz(ConfiguracionSucursalPath(), error);
+  EXPECT_EQ(r.MetodoEnvio, 0);
+  EXPECT_EQ(r.Email, "matriz@example.com");
+  prompts.clear();
+  TqzSucursalUnitForm again;
+  Open(again);
+  Press(again.B_SiguienteEnvio);
+  EXPECT_EQ(prompts, std::vector<std::string>{kSinOperaciones});
+  EXPECT_TRUE(again.isVisible());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and a failure at every write leaving nothing of the package.
 #include "exchange/head_office_reception.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data/table_state_guard.h"
+#include "core/environment.h"
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_lock.h"
 #include "exchange/sucursal_unit_form.h"
@@ -31,13 +33,12 @@ class HeadOfficeReceptionTest : public ReceptionTest {
     THeadOfficeReception reception(*modules);
     return reception.RecibirArchivosEnPrincipal();
   }
-
-  Currency Saldo(const std::string& bank) {
+  Currency Saldo(const std::string& bank, const char* field = "FX_SALDO") {
     nuxtor::TNUXTORTable& fixed = modules->SistemaFiles.FX_FIXED;
     TTableStateGuard guard(fixed);
     fixed.SetIndexName("");
     fixed.Refresh();
-    return fixed.FindKey({Variant("6"), Variant(bank)}) ? fixed.FieldByName("FX_SALDO")->AsCurrency() : Currency();
+    return fixed.FindKey({Variant("6"), Variant(bank)}) ? fixed.FieldByName(field)->AsCurrency() : Currency();
   }
   std::string Counter() {
     nuxtor::TNUXTORTable& s = modules->SistemaFiles.F_CONFIGINIT;
@@ -93,6 +94,7 @@ TEST_F(HeadOfficeReceptionTest, ABranchPackageIsPostedWholeAndFiledUnderItsBranc
   EXPECT_EQ(receivable, Curr("23.2"));
 
   EXPECT_EQ(Saldo("0102-0001"), Curr("60"));  // a new account: 0 + 100.00 - 40.00
+  EXPECT_EQ(Saldo("0102-0001", "FX_SALDOMONEDAEXT"), Curr("60"));
   nuxtor::TNUXTORTable& movements = modules->BancosFiles.FTB_TRANBANCOS;
   movements.Refresh();
   int from_branch = 0;
@@ -130,6 +132,26 @@ TEST_F(HeadOfficeReceptionTest, ABranchPackageIsPostedWholeAndFiledUnderItsBranc
     EXPECT_EQ(std::string(refusal.what()), "El paquete " + file + " ya fue aplicado.");
   }
   EXPECT_EQ(Written(), before);
+}
+
+TEST_F(HeadOfficeReceptionTest, ASecondPackageOfTheSameDayIsANewPackageAndItsDocumentsAreNotPostedTwice) {
+  const std::string file = SendPackage();
+  EXPECT_EQ(Receive().Contabilizados, 2);
+  // The branch sent the same documents again (its marks were lost).
+  EXPECT_EQ(SendPackage(), file);
+  {
+    THeadOfficeReception reception(*modules);
+    ASSERT_EQ(reception.Listar().size(), 1u);
+    EXPECT_EQ(reception.Listar()[0].Estado, kPendiente);
+  }
+  const TReceptionOutcome outcome = Receive();
+  EXPECT_EQ(outcome.Resumen(),
+            "Proceso concluído con éxito.\nDocumentos contabilizados: 0. Documentos ya recibidos: 2. "
+            "Movimientos bancarios: 0.");
+  EXPECT_EQ(Saldo("0102-0001"), Curr("60"));
+  const std::string base = file.substr(0, file.size() - 4);
+  EXPECT_TRUE(fs::exists(OficinaFolder(7, kRecibos) + file));
+  EXPECT_TRUE(fs::exists(OficinaFolder(7, kRecibos) + base + ".001"));
 }
 
 TEST_F(HeadOfficeReceptionTest, WithoutPendingAccountsNoReceivableIsMade) {
@@ -223,6 +245,45 @@ TEST_F(HeadOfficeReceptionTest, TheReceptionPageListsThePackageAndSiguienteRecei
             "Movimientos bancarios: 2.");
   EXPECT_EQ(form.ListaProcesos->topLevelItemCount(), 0);
   EXPECT_TRUE(fs::exists(OficinaFolder(7, kRecibos) + file));
+}
+
+TEST_F(HeadOfficeReceptionTest, TheStockReportIsStoredForTheProductsTheHeadOfficeKeeps) {
+  const std::string file = SendPackage("20260315",
+                                       "P0001\t7,5\t0\t1\t20\t14032026\t\r\n"
+                                       "P0003\t7.5\t2\t0\t0\t31022026\t\r\n"  // no such day
+                                       "ZZ999\t3\t0\t0\t0\t14032026\t\r\n");  // unknown here
+  const TReceptionOutcome outcome = Receive();
+  ASSERT_TRUE(outcome.Rechazos.empty()) << outcome.Resumen();
+  const std::vector<std::string> rows =
+      TableRows(*modules, "qzExistencias", Settings().DATABASEPATH + Settings().DATAPATH + Settings().SUCURSALPATH);
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  char today[16];
+  std::snprintf(today, sizeof today, "%04d-%02d-%02d", year, month, day);
+  EXPECT_EQ(rows, (std::vector<std::string>{"P0001|7|7.5|0|1|20|2026-03-14|",
+                                            "P0003|7|7.5|2|0|0|" + std::string(today) + "|"}));
+}
+
+TEST_F(HeadOfficeReceptionTest, AStockReportThatCannotBeReadRefusesThePackageWithNothingWritten) {
+  const auto before = Written();
+  for (const char* report : {"P0001\t7\t0\t0\t0\t14032026\t\r\nP0003\t1\t0\t0\t14032026\t\r\n",
+                             "P0001\t1.234,5\t0\t0\t0\t14032026\t\r\n"}) {
+    const std::string file = SendPackage("20260315", report);
+    const TReceptionOutcome outcome = Receive();
+    ASSERT_EQ(outcome.Rechazos.size(), 1u) << report;
+    EXPECT_NE(outcome.Rechazos[0].find("ExistScursal.Txt"), std::string::npos) << outcome.Rechazos[0];
+    EXPECT_EQ(Written(), before);
+    EXPECT_TRUE(fs::exists(SucursalesFolder(kRecibos) + file));
+    fs::remove(SucursalesFolder(kRecibos) + file);
+  }
+}
+
+TEST(GetFechaTest, ADayMonthYearOrTheReceptionDay) {
+  TDateTime day = 0;
+  TryEncodeDate(2026, 3, 14, day);
+  EXPECT_EQ(GetFecha("14032026"), day);
+  EXPECT_EQ(GetFecha(" 14032026"), day);
+  for (const char* bad : {"31022026", "", "1403202", "aa032026", "00002026"}) EXPECT_EQ(GetFecha(bad), Date()) << bad;
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ class ReceivedTest : public InstalledCompanyTest {
  protected:
   void SetUp() override {
     InstalledCompanyTest::SetUp();
+    Connect();
+    package = dir.File("paquete") + "/";
+    std::filesystem::create_directories(package);
+  }
+  // The settings of the tests and the areas the loaders read, open.
+  void Connect() {
     TKelvoSettings& s = Settings();
     s.FechaSistema = "15/03/2026";
     s.LenDocument = 8;
@@ -31,8 +37,6 @@ class ReceivedTest : public InstalledCompanyTest {
     modules->ProveedoresFiles.ProveedoresOpenFiles(true);
     modules->BancosFiles.BancosOpenFiles();
     modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
-    package = dir.File("paquete") + "/";
-    std::filesystem::create_directories(package);
   }
   void TearDown() override {
     for (auto& table : opened) table->Close();

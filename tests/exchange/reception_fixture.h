@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ class ReceptionTest : public ReceivedTest {
   }
 
   // The branch's package in the common "RECIBOS\"; its file name.
-  std::string SendPackage(const std::string& fecha = "20260315") {
+  // With `stock`, the stock file "ExistScursal.Txt" holds those bytes.
+  std::string SendPackage(const std::string& fecha = "20260315", const std::string& stock = {}) {
     const std::string branch = dir.File("sucursal") + "/";
     std::filesystem::remove_all(branch);
     std::filesystem::create_directories(branch);
@@ -92,6 +94,10 @@ class ReceptionTest : public ReceivedTest {
     for (const char* table : {"SOperacionInv", "SDetalleInv", "SDetalleCompra", "SDetalleVenta", "SDetallePartes",
                               "Sseriales", "Stransbanco", "STransCuentas"}) {
       names.push_back(SameNames(branch, std::string(table) + ".DAT").front());
+    }
+    if (!stock.empty()) {
+      std::ofstream(branch + "ExistScursal.Txt", std::ios::binary) << stock;
+      names.push_back("ExistScursal.Txt");
     }
     const TPackResult packed = MakePackage(branch, names, SucursalesFolder(kRecibos) + name.File(), manifest);
     EXPECT_TRUE(packed.Ok()) << packed.Message;

@@ -123,7 +123,7 @@ TEST_F(SucursalUnitFormTest, GrabarStoresTheTicksOfBothPages) {
 TEST_F(SucursalUnitFormTest, TheWindowStaysClosedWhereItHasNothingToShow) {
   {
     TqzSucursalUnitForm form;
-    EXPECT_LT(form.OkLoadPagina(9), 0);
+    EXPECT_LT(form.OkLoadPagina(12), 0);
     EXPECT_FALSE(form.AvisarPagina);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("en construcción"), std::string::npos) << messages[0];
