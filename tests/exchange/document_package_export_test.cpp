@@ -16,54 +16,8 @@ namespace {
 
 class DocumentExportTest : public TwoCompaniesTest {
  protected:
-  struct TLine {
-    int source;
-    int target;
-    const char* product;
-  };
-  // A head-office document of `kind` and `status` numbered `number`, one
-  // line per entry of `lines`; its key.
   int32_t Document(int kind, int status, const std::string& number, const std::vector<TLine>& lines) {
-    const std::string data = Data(head);
-    nuxtor::TNUXTORTable h;
-    h.SetSessionName("");
-    h.SetDatabaseName(data);
-    h.SetTableName("SOperacionInv");
-    h.Open();
-    h.Append();
-    h.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
-    h.FieldByName("FTI_TIPO")->SetAsInteger(kind);
-    h.FieldByName("FTI_STATUS")->SetAsInteger(status);
-    h.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
-    h.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(EncodeDate(2024, 3, 4));
-    h.FieldByName("FTI_SUCURSALORIGEN")->SetAsInteger(0);
-    h.Post();
-    const int32_t key = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
-    h.Close();
-    nuxtor::TNUXTORTable l;
-    l.SetSessionName("");
-    l.SetDatabaseName(data);
-    l.SetTableName(kind <= 4 ? "SDetalleInv" : (kind >= 9 ? "SDetalleVenta" : "SDetalleCompra"));
-    l.Open();
-    int line = 0;
-    for (const TLine& spec : lines) {
-      l.Append();
-      l.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(key);
-      l.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
-      l.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
-      l.FieldByName("FDI_STATUS")->SetAsInteger(status);
-      l.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
-      l.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(EncodeDate(2024, 3, 4));
-      l.FieldByName("FDI_DEPOSITOSOURCE")->SetAsInteger(spec.source);
-      l.FieldByName("FDI_DEPOSITOTARGET")->SetAsInteger(spec.target);
-      l.FieldByName("FDI_CODIGO")->SetAsString(spec.product);
-      l.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Currency::FromInteger(5));
-      l.FieldByName("FDI_LINEA")->SetAsInteger(++line);
-      l.FieldByName("FDI_SERIALNUMBER")->SetAsInteger(line);
-      l.Post();
-    }
-    l.Close();
-    return key;
+    return HeadDocument(kind, status, number, lines, EncodeDate(2024, 3, 4));
   }
   TDocumentExportOptions Options(std::initializer_list<int> kinds) {
     TDocumentExportOptions o;

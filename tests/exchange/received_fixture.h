@@ -16,6 +16,18 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
 
+// The stock of `product` in `warehouse`, every batch (FT_INVDEPO open).
+inline Currency StockDeposito(TKelvoDataModules& modules, const std::string& product, int warehouse) {
+  Currency total;
+  nuxtor::TNUXTORTable& stock = modules.InventarioFiles.FT_INVDEPO;
+  TTableStateGuard guard(stock);
+  stock.SetIndexName("FT_KEYLOAD");
+  stock.SetRange({nuxtor::Variant(warehouse), nuxtor::Variant(product)},
+                 {nuxtor::Variant(warehouse), nuxtor::Variant(product)});
+  for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
+  return total;
+}
+
 class ReceivedTest : public InstalledCompanyTest {
  protected:
   void SetUp() override {
@@ -112,17 +124,8 @@ class ReceivedTest : public InstalledCompanyTest {
     return key != nullptr ? key->AsInteger() : 0;
   }
 
-  // The stock of `product` in `warehouse`, every batch.
-  Currency Stock(const std::string& product, int warehouse) {
-    Currency total;
-    nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
-    TTableStateGuard guard(stock);
-    stock.SetIndexName("FT_KEYLOAD");
-    stock.SetRange({nuxtor::Variant(warehouse), nuxtor::Variant(product)},
-                   {nuxtor::Variant(warehouse), nuxtor::Variant(product)});
-    for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
-    return total;
-  }
+  Currency Stock(const std::string& product, int warehouse) { return StockDeposito(*modules, product, warehouse); }
+
 
   std::string package;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> opened;

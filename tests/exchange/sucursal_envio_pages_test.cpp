@@ -21,6 +21,7 @@
 #include "documents/posting/posting_support.h"
 #include "exchange/branch_document_posting.h"
 #include "exchange/exchange_text.h"
+#include "tests/exchange/received_fixture.h"
 #include "tests/exchange/two_companies.h"
 
 namespace fs = std::filesystem;
@@ -36,42 +37,7 @@ class EnvioPagesTest : public TwoCompaniesTest {
     Add(Data(head) + "Sucursales/", "qzSucursales", {{"FS_CODE", "7"}, {"FS_NOMBRE", "Sucursal Este"},
                                                       {"FS_METODOENVIO", "2"}});
     // The head office's transfer of 5 × P0001 from warehouse 1 to 7.
-    const std::string data = Data(head);
-    nuxtor::TNUXTORTable h;
-    h.SetSessionName("");
-    h.SetDatabaseName(data);
-    h.SetTableName("SOperacionInv");
-    h.Open();
-    h.Append();
-    h.FieldByName("FTI_DOCUMENTO")->SetAsString("00000099");
-    h.FieldByName("FTI_TIPO")->SetAsInteger(1);
-    h.FieldByName("FTI_STATUS")->SetAsInteger(1);
-    h.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
-    h.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(Date());
-    h.FieldByName("FTI_DEPOSITOSOURCE")->SetAsInteger(1);
-    h.FieldByName("FTI_DEPOSITODESTINO")->SetAsInteger(7);
-    h.Post();
-    const int32_t key = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
-    h.Close();
-    Add(data, "SDetalleInv", {{"FDI_OPERACION_AUTOINCREMENT", std::to_string(key)}, {"FDI_DOCUMENTO", "00000099"},
-                              {"FDI_TIPOOPERACION", "1"}, {"FDI_STATUS", "1"}, {"FDI_VISIBLE", "True"},
-                              {"FDI_DEPOSITOSOURCE", "1"},
-                              {"FDI_DEPOSITOTARGET", "7"}, {"FDI_CODIGO", "P0001"}, {"FDI_CANTIDAD", "5"},
-                              {"FDI_LINEA", "1"}, {"FDI_SERIALNUMBER", "1"}, {"FDI_USADEPOSITOS", "True"},
-                              {"FDI_UNDDESCARGA", "1"}, {"FDI_UNDCAPACIDAD", "1"}});
-    {
-      nuxtor::TNUXTORTable l;
-      l.SetSessionName("");
-      l.SetDatabaseName(data);
-      l.SetTableName("SDetalleInv");
-      l.Open();
-      for (l.First(); !l.Eof(); l.Next()) {
-        if (l.FieldByName("FDI_DOCUMENTO")->AsString() != "00000099") continue;
-        l.Edit();
-        l.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(Date());
-        l.Post();
-      }
-    }
+    HeadDocument(1, 1, "00000099", {{1, 7, "P0001"}}, Date());
     // Branch 7 registered with this head office.
     TRegCasaMatriz record;
     record.DepositoSucursal = "7";
@@ -101,16 +67,10 @@ class EnvioPagesTest : public TwoCompaniesTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   }
   Currency Stock(const std::string& product, int warehouse) {
-    Currency total;
-    nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
-    posting::TTableOpen open(modules->SistemaFiles, stock, "SinvDep");
-    TTableStateGuard guard(stock);
-    stock.SetIndexName("FT_KEYLOAD");
-    stock.SetRange({nuxtor::Variant(warehouse), nuxtor::Variant(product)},
-                   {nuxtor::Variant(warehouse), nuxtor::Variant(product)});
-    for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
-    return total;
+    posting::TTableOpen open(modules->SistemaFiles, modules->InventarioFiles.FT_INVDEPO, "SinvDep");
+    return StockDeposito(*modules, product, warehouse);
   }
+
 };
 
 TEST_F(EnvioPagesTest, ATransferTravelsFromTheMenuPagesAndPostsAtTheBranch) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/branch_config.h"
+#include "core/date_time.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_register.h"
 #include "exchange/exchange_folders.h"
@@ -99,6 +100,64 @@ class TwoCompaniesTest : public CoreTest {
     t.Close();
   }
 
+  struct TLine {
+    int source;
+    int target;
+    const char* product;
+  };
+  // A head-office document of `kind` and `status` numbered `number` of
+  // `date`, one line of 5 units per entry of `lines`, the first line's
+  // warehouses on the header; its key.
+  int32_t HeadDocument(int kind, int status, const std::string& number, const std::vector<TLine>& lines,
+                       TDateTime date) {
+    const std::string data = Data(head);
+    nuxtor::TNUXTORTable h;
+    h.SetSessionName("");
+    h.SetDatabaseName(data);
+    h.SetTableName("SOperacionInv");
+    h.Open();
+    h.Append();
+    h.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
+    h.FieldByName("FTI_TIPO")->SetAsInteger(kind);
+    h.FieldByName("FTI_STATUS")->SetAsInteger(status);
+    h.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
+    h.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(date);
+    h.FieldByName("FTI_SUCURSALORIGEN")->SetAsInteger(0);
+    if (!lines.empty()) {
+      h.FieldByName("FTI_DEPOSITOSOURCE")->SetAsInteger(lines[0].source);
+      h.FieldByName("FTI_DEPOSITODESTINO")->SetAsInteger(lines[0].target);
+    }
+    h.Post();
+    const int32_t key = h.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    h.Close();
+    nuxtor::TNUXTORTable l;
+    l.SetSessionName("");
+    l.SetDatabaseName(data);
+    l.SetTableName(kind <= 4 ? "SDetalleInv" : (kind >= 9 ? "SDetalleVenta" : "SDetalleCompra"));
+    l.Open();
+    int line = 0;
+    for (const TLine& spec : lines) {
+      l.Append();
+      l.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(key);
+      l.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
+      l.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
+      l.FieldByName("FDI_STATUS")->SetAsInteger(status);
+      l.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+      l.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(date);
+      l.FieldByName("FDI_DEPOSITOSOURCE")->SetAsInteger(spec.source);
+      l.FieldByName("FDI_DEPOSITOTARGET")->SetAsInteger(spec.target);
+      l.FieldByName("FDI_CODIGO")->SetAsString(spec.product);
+      l.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Currency::FromInteger(5));
+      l.FieldByName("FDI_LINEA")->SetAsInteger(++line);
+      l.FieldByName("FDI_SERIALNUMBER")->SetAsInteger(line);
+      l.FieldByName("FDI_USADEPOSITOS")->SetAsBoolean(true);
+      l.FieldByName("FDI_UNDDESCARGA")->SetAsCurrency(Currency::FromInteger(1));
+      l.FieldByName("FDI_UNDCAPACIDAD")->SetAsCurrency(Currency::FromInteger(1));
+      l.Post();
+    }
+    l.Close();
+    return key;
+  }
   // Copies a package into the branch's "RECIBOS\" folder.
   void Deliver(const std::string& package) {
     const std::string recibos = Data(branch) + "Sucursales/RECIBOS/";
