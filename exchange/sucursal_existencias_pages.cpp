@@ -113,10 +113,10 @@ int TqzSucursalUnitForm::InitConsultaExistencia() {
     return -1;
   }
   ConsultaExistencia = true;
-  MainPage->setCurrentIndex(kTabProductos);
+  MainPage->setCurrentIndex(kTabConsulta);
   GetExistenciasSucursales();
   EditProductos->setFocus();
-  return kTabProductos;
+  return kTabConsulta;
 }
 
 void TqzSucursalUnitForm::GetExistenciasSucursales() {
