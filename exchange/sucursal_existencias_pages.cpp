@@ -116,7 +116,8 @@ int TqzSucursalUnitForm::InitConsultaExistencia() {
   MainPage->setCurrentIndex(kTabConsulta);
   GetExistenciasSucursales();
   EditProductos->setFocus();
-  return kTabConsulta;
+  // The menu's option, as every mode answers it.
+  return ActivePagina;
 }
 
 void TqzSucursalUnitForm::GetExistenciasSucursales() {
