@@ -391,6 +391,14 @@ void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table) {
   }
 }
 
+void AbrirRegistroSucursales(nuxtor::TNUXTORTable& table) {
+  table.SetSessionName("");
+  table.SetDatabaseName(SucursalesFolder());
+  table.SetTableName(std::string(FSUC_MAINFILE) + Settings().EXTDATOS);
+  table.Open();
+  table.SetIndexName("");
+}
+
 std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_table) {
   const TTableStateGuard keep(register_table);
   register_table.Refresh();

@@ -53,14 +53,6 @@ std::string DataFolder() {
   return data.ends_with('/') ? data : data + "/";
 }
 
-void OpenRegister(nuxtor::TNUXTORTable& table) {
-  table.SetSessionName("");
-  table.SetDatabaseName(SucursalesFolder());
-  table.SetTableName("qzSucursales" + Settings().EXTDATOS);
-  table.Open();
-  table.SetIndexName("");
-}
-
 // The ticked branches of a check list, in list order.
 std::vector<TPriceBranch> Marcadas(const QListWidget* list) {
   std::vector<TPriceBranch> branches;
@@ -432,10 +424,10 @@ bool TqzSucursalUnitForm::LoadSucursales(QListWidget* list) {
   list->clear();
   try {
     nuxtor::TNUXTORTable reg;
-    OpenRegister(reg);
-    for (reg.First(); !reg.Eof(); reg.Next()) {
-      const std::string code = reg.FieldByName("FS_CODE")->AsString();
-      const std::string name = reg.FieldByName("FS_NOMBRE")->AsString();
+    AbrirRegistroSucursales(reg);
+    for (const TSucursalListada& row : ListarSucursales(reg)) {
+      const std::string& code = row.Codigo;
+      const std::string& name = row.Nombre;
       auto* item = new QListWidgetItem(QString::fromStdString(name), list);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
       item->setCheckState(Qt::Unchecked);
@@ -523,7 +515,7 @@ void TqzSucursalUnitForm::ActivarInfoOperaciones(int grupo) {
 void TqzSucursalUnitForm::EnviarPaquetes(const std::vector<TPricePackage>& paquetes, const std::string& texto,
                                          const std::string& caption) {
   nuxtor::TNUXTORTable reg;
-  OpenRegister(reg);
+  AbrirRegistroSucursales(reg);
   for (const TPricePackage& p : paquetes) {
     if (!p.Ok() || !reg.FindKey({nuxtor::Variant(std::to_string(p.Sucursal.Codigo))})) continue;
     const int metodo = reg.FieldByName("FS_METODOENVIO")->AsInteger();
