@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,12 @@ std::vector<uint8_t> Block(const char* group, char order) {
   return bytes;
 }
 
-void Compare(benchmark::State& state, const std::vector<uint8_t>& block, int code, bool pages, const char* sql,
-             int summed, const char* column) {
+// `block_of` makes the block once the company is there.
+void Compare(benchmark::State& state, const std::function<std::vector<uint8_t>()>& block_of, int code, bool pages,
+             const char* sql, int summed, const char* column) {
   RegisterSalesReports();
   sqlite3* sqlite = kelvo_bench::TSalesYear::Get().sqlite;
+  const std::vector<uint8_t> block = block_of();
   kelvo_bench::CompareReportWithSqlite(state, "QZDLL03.DLL", code, block, pages, column, [&](int64_t& rows) {
     return kelvo_bench::SqliteSum(sqlite, sql, kelvo_bench::TSalesYear::From(), kelvo_bench::TSalesYear::To(), summed,
                                   rows);
@@ -68,7 +71,7 @@ void BM_SalesProductsToPages(benchmark::State& state) {
       "   ON s.k = l.FDI_OPERACION_AUTOINCREMENT"
       " LEFT JOIN Sinventario p ON p.FI_CODIGO = l.FDI_CODIGO"
       " GROUP BY l.FDI_CODIGO ORDER BY l.FDI_CODIGO";
-  Compare(state, Block("1", '0'), 1, true, text, 4, "Monto");
+  Compare(state, [] { return Block("1", '0'); }, 1, true, text, 4, "Monto");
 }
 BENCHMARK(BM_SalesProductsToPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -82,7 +85,7 @@ void BM_SalesDocumentsByCustomer(benchmark::State& state) {
       "   WHERE FTI_TIPO IN (11, 12) AND FTI_STATUS = 1 AND FTI_FECHAEMISION >= ?1 AND FTI_FECHAEMISION < ?2) d"
       " LEFT JOIN Sclientes c ON c.FC_CODIGO = d.FTI_RESPONSABLE"
       " GROUP BY d.FTI_RESPONSABLE ORDER BY total DESC";
-  Compare(state, Block("7", '1'), 0, false, text, 6, "Total");
+  Compare(state, [] { return Block("7", '1'); }, 0, false, text, 6, "Total");
 }
 BENCHMARK(BM_SalesDocumentsByCustomer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
