@@ -57,6 +57,7 @@ struct TBankYear {
       banks.FieldByName("FB_NOCUENTA")->SetAsString(account);
       banks.FieldByName("FB_DESCRIPCION")->SetAsString(name);
       banks.FieldByName("FB_MONEDA")->SetAsString("1");
+      banks.FieldByName("FB_TIPOCUENTA")->SetAsInteger(0);
       banks.Post();
       sqlite3_bind_text(bank, 1, account.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(bank, 2, name.c_str(), -1, SQLITE_TRANSIENT);

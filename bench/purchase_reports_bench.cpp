@@ -116,7 +116,7 @@ struct TPurchaseYear {
   int64_t Theirs(int64_t& rows) const {
     static const char* text =
         "SELECT l.FDI_CODIGO, p.FI_DESCRIPCION, p.FI_UNIDAD, SUM(s.sign * l.FDI_CANTIDAD),"
-        " SUM(s.sign * l.FDI_CANTIDAD * l.FDI_COSTO) AS amount, amount / SUM(s.sign * l.FDI_CANTIDAD)"
+        " SUM(s.sign * l.FDI_CANTIDAD * l.FDI_COSTO), SUM(s.sign * l.FDI_CANTIDAD * l.FDI_COSTO) / SUM(s.sign * l.FDI_CANTIDAD)"
         " FROM SDetalleCompra l"
         " JOIN (SELECT FTI_AUTOINCREMENT AS k, CASE WHEN FTI_TIPO = 7 THEN -1 ELSE 1 END AS sign FROM SOperacionInv"
         "   WHERE FTI_TIPO IN (6, 7) AND FTI_STATUS = 1 AND FTI_FECHAEMISION >= ?1 AND FTI_FECHAEMISION < ?2) s"

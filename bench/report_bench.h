@@ -58,7 +58,7 @@ inline TReportRunResult RunReportCode(const char* library, int32_t code, std::ve
   result.Table = content->Select(request, progress);
   if (!pages) return result;
   BenchApplication();
-  static const FontTextMeasurer measurer;
+  const FontTextMeasurer measurer;  // one per run, as the runner makes it
   const QDateTime now(QDate(2026, 3, 15), QTime(10, 30));
   const TReportSheet sheet = MakeReportSheet(block, content->SheetLines(request), request.Dates, now);
   result.Pages = content->Prepare(result.Table, sheet, TReportPageSetup{}, measurer, now, {}).PageCount();
@@ -95,11 +95,14 @@ inline void AddReportProducts(sqlite3* sqlite, const std::string& prefix, int co
 // `rows`, its rows.
 inline int64_t SqliteSum(sqlite3* sqlite, const char* text, double from, double to, int summed, int64_t& rows) {
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(sqlite, text, -1, &query, nullptr);
+  rows = 0;
+  if (sqlite3_prepare_v2(sqlite, text, -1, &query, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "SQLite: %s\n", sqlite3_errmsg(sqlite));
+    return -1;
+  }
   sqlite3_bind_double(query, 1, from);
   sqlite3_bind_double(query, 2, to);
   int64_t sum = 0;
-  rows = 0;
   while (sqlite3_step(query) == SQLITE_ROW) {
     for (int c = 0; c < sqlite3_column_count(query); ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
     sum += sqlite3_column_int64(query, summed);
