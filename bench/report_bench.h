@@ -81,6 +81,7 @@ inline void AddReportProducts(sqlite3* sqlite, const std::string& prefix, int co
     products.FieldByName("FI_DESCRIPCION")->SetAsString(name);
     products.FieldByName("FI_UNIDAD")->SetAsString("UND");
     products.FieldByName("FI_CATEGORIA")->SetAsString("GEN");
+    products.FieldByName("FI_MONEDA")->SetAsInteger(1);
     products.Post();
     sqlite3_bind_text(product, 1, code.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(product, 2, name.c_str(), -1, SQLITE_TRANSIENT);
