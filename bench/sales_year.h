@@ -1,11 +1,12 @@
 // The sales year the sales report benchmarks share: 10,000 documents of 10
 // lines each (100,000 lines) of 2023 in the demo company, on 2,000 products
 // and 500 customers, one document in twenty a return, and the same rows in
-// an SQLite database beside them:
+// an SQLite database beside them; 20 sellers V00-V19 take the documents in
+// turn:
 //   Sinventario (FI_CODIGO, FI_DESCRIPCION, FI_UNIDAD)
 //   Sclientes (FC_CODIGO, FC_DESCRIPCION)
 //   SOperacionInv (FTI_AUTOINCREMENT, FTI_TIPO, FTI_STATUS, FTI_FECHAEMISION,
-//     FTI_RESPONSABLE, FTI_TOTALBRUTO, FTI_BASEIMPONIBLE, FTI_IMPUESTO1MONTO,
+//     FTI_RESPONSABLE, FTI_VENDEDORASIGNADO, FTI_TOTALBRUTO, FTI_BASEIMPONIBLE, FTI_IMPUESTO1MONTO,
 //     FTI_TOTALNETO, FTI_SALDOOPERACION, FTI_TOTALCOSTOREAL)
 //   SDetalleVenta (FDI_OPERACION_AUTOINCREMENT, FDI_CODIGO, FDI_CANTIDAD,
 //     FDI_PRECIOCONDESCUENTO, FDI_COSTODEVENTAS, FDI_MONTOIMPUESTO1)
@@ -37,6 +38,7 @@ class TSalesYear {
   static constexpr int kLinesPerDocument = 10;
   static constexpr int kProducts = 2000;
   static constexpr int kCustomers = 500;
+  static constexpr int kSellers = 20;
 
   static TSalesYear& Get() {
     static TSalesYear year;
@@ -58,7 +60,8 @@ class TSalesYear {
     sqlite3_exec(sqlite,
                  "CREATE TABLE Sclientes (FC_CODIGO TEXT PRIMARY KEY, FC_DESCRIPCION TEXT);"
                  "CREATE TABLE SOperacionInv (FTI_AUTOINCREMENT INTEGER PRIMARY KEY, FTI_TIPO INTEGER,"
-                 " FTI_STATUS INTEGER, FTI_FECHAEMISION REAL, FTI_RESPONSABLE TEXT, FTI_TOTALBRUTO INTEGER,"
+                 " FTI_STATUS INTEGER, FTI_FECHAEMISION REAL, FTI_RESPONSABLE TEXT, FTI_VENDEDORASIGNADO TEXT,"
+                 " FTI_TOTALBRUTO INTEGER,"
                  " FTI_BASEIMPONIBLE INTEGER, FTI_IMPUESTO1MONTO INTEGER, FTI_TOTALNETO INTEGER,"
                  " FTI_SALDOOPERACION INTEGER, FTI_TOTALCOSTOREAL INTEGER);"
                  "CREATE TABLE SDetalleVenta (FDI_OPERACION_AUTOINCREMENT INTEGER, FDI_CODIGO TEXT,"
@@ -83,11 +86,19 @@ class TSalesYear {
       sqlite3_reset(customer);
     }
     sqlite3_finalize(customer);
+    nuxtor::TNUXTORTable& sellers = m.ClientesFiles.FV_VENDEDORE;
+    for (int n = 0; n < kSellers; ++n) {
+      sellers.Insert();
+      sellers.FieldByName("FV_CODIGO")->SetAsString(Code("V%02d", n));
+      sellers.FieldByName("FV_DESCRIPCION")->SetAsString("Vendedor " + std::to_string(n));
+      sellers.FieldByName("FV_STATUS")->SetAsBoolean(true);
+      sellers.Post();
+    }
 
     nuxtor::TNUXTORTable& documents = HistoryTable("SOperacionInv");
     nuxtor::TNUXTORTable& lines = HistoryTable("SDetalleVenta");
     sqlite3_stmt* doc = nullptr;
-    sqlite3_prepare_v2(sqlite, "INSERT INTO SOperacionInv VALUES (?,?,1,?,?,?,?,?,?,?,?)", -1, &doc, nullptr);
+    sqlite3_prepare_v2(sqlite, "INSERT INTO SOperacionInv VALUES (?,?,1,?,?,?,?,?,?,?,?,?)", -1, &doc, nullptr);
     sqlite3_stmt* line = nullptr;
     sqlite3_prepare_v2(sqlite, "INSERT INTO SDetalleVenta VALUES (?,?,?,?,?,?)", -1, &line, nullptr);
     sqlite3_stmt* payment = nullptr;
@@ -95,7 +106,7 @@ class TSalesYear {
     int line_number = 0;
     for (int i = 0; i < kDocuments; ++i) {
       const int kind = i % 20 == 0 ? 12 : 11;
-      const std::string party = Code("VC%04d", (i * 37) % kCustomers);
+      const std::string party = Code("VC%04d", (i * 37) % kCustomers), seller = Code("V%02d", i % kSellers);
       const TDateTime when = From() + (i * 365) / kDocuments + 0.5;
       std::vector<std::pair<std::string, int>> items;
       int64_t units = 0;
@@ -139,7 +150,7 @@ class TSalesYear {
       documents.FieldByName("FTI_DOCUMENTO")->SetAsString(Code("%08d", i));
       documents.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(when);
       documents.FieldByName("FTI_RESPONSABLE")->SetAsString(party);
-      documents.FieldByName("FTI_VENDEDORASIGNADO")->SetAsString("01");
+      documents.FieldByName("FTI_VENDEDORASIGNADO")->SetAsString(seller);
       documents.FieldByName("FTI_STATUS")->SetAsInteger(1);
       documents.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
       documents.FieldByName("FTI_MONEDA")->SetAsInteger(1);
@@ -159,7 +170,8 @@ class TSalesYear {
       sqlite3_bind_int(doc, 2, kind);
       sqlite3_bind_double(doc, 3, when);
       sqlite3_bind_text(doc, 4, party.c_str(), -1, SQLITE_TRANSIENT);
-      for (int v = 0; v < 6; ++v) sqlite3_bind_int64(doc, 5 + v, values[v]);
+      sqlite3_bind_text(doc, 5, seller.c_str(), -1, SQLITE_TRANSIENT);
+      for (int v = 0; v < 6; ++v) sqlite3_bind_int64(doc, 6 + v, values[v]);
       sqlite3_step(doc);
       sqlite3_reset(doc);
       if (credit) pays.push_back({2, 90, balance, balance, ""});
