@@ -54,12 +54,15 @@ std::vector<TStockReportRow> ReadStockReport(std::span<const uint8_t> bytes) {
     row.Codigo = Win1252ToUtf8(fields[0]);
     Currency* figures[] = {&row.Existencia, &row.ExistenciaDetallada, &row.Minima, &row.Maxima};
     for (std::size_t i = 0; i < 4; ++i) {
-      if (!ReadFigure(fields[i + 1], *figures[i])) BadLine(number);
+      // A figure that is not a plain number ("1.234,5") reads as 0: the
+      // report only informs, and the package's documents still land.
+      if (!ReadFigure(fields[i + 1], *figures[i])) *figures[i] = Currency();
     }
     row.Fecha = fields[5];
+    // A date that is not eight digits is no date: the reception's day.
     if (row.Fecha.size() != 8 ||
         !std::all_of(row.Fecha.begin(), row.Fecha.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-      BadLine(number);
+      row.Fecha = "00000000";
     }
     rows.push_back(std::move(row));
   }

@@ -155,11 +155,19 @@ TEST_F(BranchExportTest, TheStockFileSumsTheVisibleRowsOfTheProductsThatKeepStoc
   const std::string path = dir.File("ExistScursal.Txt");
   WriteStockReportFile(path, rows, ',');
   EXPECT_EQ(ReadStockReportFile(path), rows);
-  for (const char* bad : {"P1\t1\t0\t0\t0\t05032024\r\n", "P1\t1\t0\t0\t0\t05032024\t", "P1\tx\t0\t0\t0\t05032024\t\r\n",
-                          "P1\t1\t0\t0\t0\t0503202\t\r\n", "\t1\t0\t0\t0\t05032024\t\r\n"}) {
+  for (const char* bad : {"P1\t1\t0\t0\t0\t05032024\r\n", "P1\t1\t0\t0\t0\t05032024\t",
+                          "\t1\t0\t0\t0\t05032024\t\r\n"}) {
     const std::string text(bad);
     EXPECT_THROW(ReadStockReport(std::vector<uint8_t>(text.begin(), text.end())), EExchangeError) << bad;
   }
+  // A figure that is no plain number reads as 0, a date of other than eight
+  // digits as no date; the line stays.
+  const std::string odd = "P1\tx\t1.234,5\t0\t0\t0503202\t\r\n";
+  const std::vector<TStockReportRow> read = ReadStockReport(std::vector<uint8_t>(odd.begin(), odd.end()));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Existencia, Currency());
+  EXPECT_EQ(read[0].ExistenciaDetallada, Currency());
+  EXPECT_EQ(read[0].Fecha, "00000000");
 }
 
 TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {

@@ -250,6 +250,7 @@ TEST_F(HeadOfficeReceptionTest, TheReceptionPageListsThePackageAndSiguienteRecei
 TEST_F(HeadOfficeReceptionTest, TheStockReportIsStoredForTheProductsTheHeadOfficeKeeps) {
   const std::string file = SendPackage("20260315",
                                        "P0001\t7,5\t0\t1\t20\t14032026\t\r\n"
+                                       "P0002\t1.234,5\t0\t0\t0\t1403\t\r\n"  // no plain figure, no date
                                        "P0003\t7.5\t2\t0\t0\t31022026\t\r\n"  // no such day
                                        "ZZ999\t3\t0\t0\t0\t14032026\t\r\n");  // unknown here
   const TReceptionOutcome outcome = Receive();
@@ -261,13 +262,14 @@ TEST_F(HeadOfficeReceptionTest, TheStockReportIsStoredForTheProductsTheHeadOffic
   char today[16];
   std::snprintf(today, sizeof today, "%04d-%02d-%02d", year, month, day);
   EXPECT_EQ(rows, (std::vector<std::string>{"P0001|7|7.5|0|1|20|2026-03-14|",
+                                            "P0002|7|0|0|0|0|" + std::string(today) + "|",
                                             "P0003|7|7.5|2|0|0|" + std::string(today) + "|"}));
 }
 
 TEST_F(HeadOfficeReceptionTest, AStockReportThatCannotBeReadRefusesThePackageWithNothingWritten) {
   const auto before = Written();
   for (const char* report : {"P0001\t7\t0\t0\t0\t14032026\t\r\nP0003\t1\t0\t0\t14032026\t\r\n",
-                             "P0001\t1.234,5\t0\t0\t0\t14032026\t\r\n"}) {
+                             "P0001\t7\t0\t0\t0\t14032026\t"}) {
     const std::string file = SendPackage("20260315", report);
     const TReceptionOutcome outcome = Receive();
     ASSERT_EQ(outcome.Rechazos.size(), 1u) << report;
