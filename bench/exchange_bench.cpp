@@ -411,15 +411,25 @@ void EmptyCopy(const std::string& source, const std::string& name, const std::st
   local.Close();
 }
 
-// The current row of `source` appended to `target` (same structure), the
-// auto-increment left to the target; `link` (may be null) set to `key`.
-void BareCopyRow(nuxtor::TNUXTORTable& source, nuxtor::TNUXTORTable& target, const char* link, int32_t key) {
-  target.Append();
+// The fields of `source` beside those of the same name in `target`, the
+// auto-increment left to the target.
+using TFieldPairs = std::vector<std::pair<const nuxtor::TField*, nuxtor::TField*>>;
+TFieldPairs PairFields(nuxtor::TNUXTORTable& source, nuxtor::TNUXTORTable& target) {
+  TFieldPairs pairs;
   for (int32_t i = 0; i < source.FieldCount(); ++i) {
     const nuxtor::TField* from = source.Fields()[i];
-    nuxtor::TField* to = target.Fields()[i];
+    nuxtor::TField* to = target.FindField(from->FieldName());
+    if (to != nullptr && from->DataType() != nuxtor::ftAutoInc) pairs.emplace_back(from, to);
+  }
+  return pairs;
+}
+
+// The current row of the source appended to the target; `link` (may be
+// null) set to `key`.
+void BareCopyRow(const TFieldPairs& fields, nuxtor::TNUXTORTable& target, const char* link, int32_t key) {
+  target.Append();
+  for (const auto& [from, to] : fields) {
     switch (from->DataType()) {
-      case nuxtor::ftAutoInc: break;
       case nuxtor::ftBlob:
       case nuxtor::ftMemo:
       case nuxtor::ftGraphic:
@@ -558,12 +568,15 @@ struct TBranchSending {
     }
     headers.SetIndexName("");
     lines.SetIndexName("FDI_KEYINFO");
+    const TFieldPairs header_fields = PairFields(headers, target_headers);
+    const TFieldPairs line_fields = PairFields(lines, target_lines);
     for (int32_t key : keys) {
       if (!headers.FindKey({nuxtor::Variant(key)})) continue;
-      BareCopyRow(headers, target_headers, nullptr, 0);
+      BareCopyRow(header_fields, target_headers, nullptr, 0);
       const int32_t new_key = target_headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
       lines.SetRange({nuxtor::Variant(key)}, {nuxtor::Variant(key)});
-      for (lines.First(); !lines.Eof(); lines.Next()) BareCopyRow(lines, target_lines, "FDI_OPERACION_AUTOINCREMENT", new_key);
+      for (lines.First(); !lines.Eof(); lines.Next())
+        BareCopyRow(line_fields, target_lines, "FDI_OPERACION_AUTOINCREMENT", new_key);
       lines.CancelRange();
     }
     target_headers.Close();
@@ -588,6 +601,8 @@ void BM_ExchangeBranchSend(benchmark::State& state) {
   }
   state.counters["documents"] = kSendDocuments;
   state.counters["lines"] = kSendDocuments * kSendLines;
+  state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["bare_s"] = bare / static_cast<double>(state.iterations());
   state.counters["x_bare"] = ours / bare;
 }
 BENCHMARK(BM_ExchangeBranchSend)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -603,7 +618,8 @@ BENCHMARK(BM_ExchangeBranchSend)->Unit(benchmark::kMillisecond)->Iterations(3);
 // ratio of the times; the goal is 1.3 at most). Apart, in seconds: check
 // and unpack on their own (check_s, unpack_s); within the run: up to the
 // package unpacked (checks_unpack_s), loading the documents (load_s),
-// posting them (post_s), the commit and the filing (finish_s). Each pass
+// posting them (post_s), the commit (commit_s) and the filing
+// (finish_s). Each pass
 // gets documents of new numbers (a document already here is skipped).
 
 namespace {
@@ -617,7 +633,7 @@ using Clock = std::chrono::steady_clock;
 // The run's step times, kept by the reception's hooks.
 struct TReceptionClock {
   Clock::time_point Start, Last, Loaded;
-  double ChecksUnpack = 0, Load = 0, Post = 0, Finish = 0;
+  double ChecksUnpack = 0, Load = 0, Post = 0, Commit = 0, Finish = 0;
   int Posted = 0;
 };
 TReceptionClock* g_clock = nullptr;
@@ -636,7 +652,8 @@ void ReceptionStep(int step) {
     ++c.Posted;
     c.Last = now;
   } else if (step == 4) {
-    c.Last = now;  // the finish runs from the commit's start
+    c.Commit += Since(c.Last, now);  // the bank step, the journal row and the commit
+    c.Last = now;
   }
 }
 
@@ -868,6 +885,7 @@ void BM_ExchangeHeadOfficeReceive(benchmark::State& state) {
   state.counters["checks_unpack_s"] = clock.ChecksUnpack / passes;
   state.counters["load_s"] = clock.Load / passes;
   state.counters["post_s"] = clock.Post / passes;
+  state.counters["commit_s"] = clock.Commit / passes;
   state.counters["finish_s"] = clock.Finish / passes;
   state.counters["reception_s"] = ours / passes;
   state.counters["memory_s"] = memory / passes;
