@@ -772,6 +772,7 @@ struct THeadOfficeReceiving {
         l("FDI_PORCENTIMPUESTO1")->SetAsBoolean(true);
         l("FDI_MONTOIMPUESTO1")->SetAsCurrency(Curr("1.6"));
         l("FDI_COSTOOPERACION")->SetAsCurrency(Curr("6"));
+        l("FDI_COSTODEVENTAS")->SetAsCurrency(Curr("6"));  // as the memory side carries it
         l("FDI_SERIALNUMBER")->SetAsInteger(n + 1);
         lines.Post();
       }
