@@ -893,6 +893,6 @@ void BM_ExchangeHeadOfficeReceive(benchmark::State& state) {
   state.counters["posted_from_memory"] = posted / passes;
   state.counters["x_posting"] = ours / memory;
 }
-BENCHMARK(BM_ExchangeHeadOfficeReceive)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExchangeHeadOfficeReceive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
