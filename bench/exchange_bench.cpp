@@ -308,18 +308,23 @@ struct TBranchSalesYear {
   ~TBranchSalesYear() { sqlite3_close(sqlite); }
   void Exec(const std::string& sql) const { sqlite3_exec(sqlite, sql.c_str(), nullptr, nullptr, nullptr); }
 
-  // The report's rows and its group lines; the number of lines.
-  std::size_t Ours() const {
+  // The report's rows and its group lines; the number of rows (one per
+  // department, product and branch), their sum in `total`.
+  std::size_t Ours(Currency& total) const {
     TReportBlock block(bytes);
     kelvo_bench::TNoProgress progress;
     std::string wrong;
     const std::optional<TReportDates> dates = ReadReportDates(block, dll_block::Dll_FiltroDesde, dll_block::Dll_FiltroHasta, wrong);
     const TReportRequest request{block, 53, true, dates};
     const TReportTable table = MakeBranchStockReport(53)->Select(request, progress);
-    return ReportLines(table).size();
+    benchmark::DoNotOptimize(ReportLines(table).size());
+    total = Currency();
+    for (const TReportRow& row : table.Rows) total += row.Cells[3].Value;
+    return table.Rows.size();
   }
-  // The same in SQLite: per department, product and branch the net amount.
-  std::size_t Theirs() const {
+  // The same in SQLite: per department, product and branch the net amount;
+  // their sum (in ten-thousandths) in `total`.
+  std::size_t Theirs(double& total) const {
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(
         sqlite,
@@ -334,8 +339,10 @@ struct TBranchSalesYear {
     sqlite3_bind_double(query, 1, EncodeDate(2025, 1, 1));
     sqlite3_bind_double(query, 2, EncodeDate(2026, 1, 1));
     std::size_t rows = 0;
+    total = 0;
     while (sqlite3_step(query) == SQLITE_ROW) {
       for (int c = 0; c < sqlite3_column_count(query); ++c) benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+      total += sqlite3_column_double(query, 4);
       ++rows;
     }
     sqlite3_finalize(query);
@@ -348,20 +355,24 @@ struct TBranchSalesYear {
 
 void BM_ExchangeBranchProductsSold(benchmark::State& state) {
   static const TBranchSalesYear year;
-  year.Ours();  // untimed: the tables in the page cache
-  year.Theirs();
+  Currency total;
+  double sqlite_total = 0;
+  year.Ours(total);  // untimed: the tables in the page cache
+  year.Theirs(sqlite_total);
   double ours = 0, theirs = 0;
-  std::size_t lines = 0, rows = 0;
+  std::size_t report_rows = 0, rows = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    lines = year.Ours();
+    report_rows = year.Ours(total);
     ours += Seconds(start);
     start = std::chrono::steady_clock::now();
-    rows = year.Theirs();
+    rows = year.Theirs(sqlite_total);
     theirs += Seconds(start);
   }
+  if (report_rows != rows || total.Scaled() != static_cast<int64_t>(sqlite_total))
+    state.SkipWithError("the report and SQLite differ");
   state.counters["sales_lines"] = kYearDocuments * kYearLines;
-  state.counters["report_lines"] = static_cast<double>(lines);
+  state.counters["report_rows"] = static_cast<double>(report_rows);
   state.counters["sqlite_rows"] = static_cast<double>(rows);
   state.counters["x_sqlite"] = ours / theirs;
 }
