@@ -401,6 +401,14 @@ std::string DataDirectory() {
   return ResolvePath(s.DATABASEPATH + s.DATAPATH);
 }
 
+// The table `name` of `folder`, opened with no session.
+void OpenIn(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
+  table.SetSessionName("");
+  table.SetDatabaseName(folder);
+  table.SetTableName(name + Settings().EXTDATOS);
+  table.Open();
+}
+
 // An empty table `name` in `target` with the definitions of the one in `source`.
 void EmptyCopy(const std::string& source, const std::string& name, const std::string& target) {
   nuxtor::TNUXTORTable local;
@@ -571,12 +579,8 @@ struct TBranchSending {
       EmptyCopy(HistoryDirectory(), name, folder);
     EmptyCopy(DataDirectory(), "Sseriales", folder);
     nuxtor::TNUXTORTable target_headers, target_lines;
-    for (auto [table, name] : {std::pair{&target_headers, "SOperacionInv"}, std::pair{&target_lines, "SDetalleVenta"}}) {
-      table->SetSessionName("");
-      table->SetDatabaseName(folder);
-      table->SetTableName(std::string(name) + Settings().EXTDATOS);
-      table->Open();
-    }
+    OpenIn(target_headers, folder, "SOperacionInv");
+    OpenIn(target_lines, folder, "SDetalleVenta");
     headers.SetIndexName("");
     lines.SetIndexName("FDI_KEYINFO");
     const TFieldPairs header_fields = PairFields(headers, target_headers);
@@ -630,8 +634,9 @@ BENCHMARK(BM_ExchangeBranchSend)->Unit(benchmark::kMillisecond)->Iterations(3);
 // and unpack on their own (check_s, unpack_s); within the run: up to the
 // package unpacked (checks_unpack_s), loading the documents (load_s),
 // posting them (post_s), the commit (commit_s) and the filing
-// (finish_s). Each pass
-// gets documents of new numbers (a document already here is skipped).
+// (finish_s). Each pass gets documents of new numbers (a document already
+// here is skipped); the ratio is of the sums of three passes, as one pass
+// swings with the machine's load.
 
 namespace {
 
@@ -727,12 +732,8 @@ struct THeadOfficeReceiving {
                                   "Sseriales"};
     for (const char* name : tables) EmptyCopy(std::string(name) == "Sseriales" ? DataDirectory() : HistoryDirectory(), name, folder);
     nuxtor::TNUXTORTable headers, lines;
-    for (auto [table, name] : {std::pair{&headers, "SOperacionInv"}, std::pair{&lines, "SDetalleVenta"}}) {
-      table->SetSessionName("");
-      table->SetDatabaseName(folder);
-      table->SetTableName(std::string(name) + Settings().EXTDATOS);
-      table->Open();
-    }
+    OpenIn(headers, folder, "SOperacionInv");
+    OpenIn(lines, folder, "SDetalleVenta");
     TDateTime date = 0;
     TryEncodeDate(2026, 3, 15, date);
     for (int i = 0; i < kReceiveDocuments; ++i) {
