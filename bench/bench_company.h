@@ -34,21 +34,28 @@
 
 namespace kelvo_bench {
 
+// Installs the demo company into `folder` (made afresh) and points the
+// settings at it, its working date 15/03/2026.
+inline void InstallBenchCompany(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  InstallCompany(folder.string(), true);
+  nuxtor::FreeDefaultComponents();
+  nuxtor::DataEngine()->Reset();
+  TKelvoSettings& s = Settings();
+  s.DATABASEPATH = s.LOCALPATH = folder.string() + "/";
+  s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
+  s.HISTORIADATAPATH = "Empre001\\Data\\";
+  s.FechaSistema = "15/03/2026";
+}
+
 // One demo company per process, connected through the data modules the
 // way the program does, its tables kept open as a document window keeps
 // them.
 class TBenchCompany {
  public:
   TBenchCompany() : folder_(std::filesystem::temp_directory_path() / ("bench_company_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(folder_);
-    InstallCompany(folder_.string(), true);
-    nuxtor::FreeDefaultComponents();
-    nuxtor::DataEngine()->Reset();
+    InstallBenchCompany(folder_);
     TKelvoSettings& s = Settings();
-    s.DATABASEPATH = s.LOCALPATH = folder_.string() + "/";
-    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
-    s.HISTORIADATAPATH = "Empre001\\Data\\";
-    s.FechaSistema = "15/03/2026";
     s.LenLotes = 6;
     modules = std::make_unique<TKelvoDataModules>(terminator_);
     modules->SistemaFiles.InitConexionesDatos(false);

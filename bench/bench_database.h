@@ -1,6 +1,6 @@
 // A database component "Bench" of the default session on a fresh
 // temporary directory, with every default component freed before and
-// after; the directory goes with it. And the processor time that
+// after; the directory goes with it. And the clocks that
 // benchmarks comparing two ways of one work measure.
 #pragma once
 
@@ -19,11 +19,15 @@ namespace kelvo_bench {
 
 // Processor time of the process so far (the machine may be busy with other
 // work, so ratios are taken on processor time).
-inline double ProcessSeconds() {
+inline double ClockSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+inline double ProcessSeconds() { return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Wall-clock time, for work that waits on the disk (copies beside `cp`),
+// which processor time would not see.
+inline double WallSeconds() { return ClockSeconds(CLOCK_MONOTONIC); }
 
 class BenchDatabaseComponent {
  public:

@@ -138,7 +138,9 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
   if (context.Mensaje) context.Mensaje("Actualizando transacciones periodo actual " + name);
   Identidades.clear();
   history.SetIndexName("");
-  for (history.First(); !history.Eof(); history.Next()) {
+  TCierreBatch batch(sistema_.qzDataBaseI, {&current, proveedores ? &adm : nullptr});
+  for (history.First(); !history.Eof(); history.Next(), batch.Done()) {
+    batch.Begin();
     const int32_t kind = Int(history, p + "TIPOTRANSACCION");
     const bool saldo = CheckSaldo(history.FieldByName(p + "SALDODOCUMENTO")->AsCurrency(),
                                   history.FieldByName(p + "SALDOMONEDAEXT")->AsCurrency());
@@ -167,6 +169,7 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
       adm_history.CancelRange();
     }
   }
+  batch.Finish();
   OpenCierreData(sistema_, lines, proveedores ? "SOrdenPagoDetalle" : "SPlanillaCobroDetalle");
   RepointByMap(lines, proveedores ? "FDO_OPERACIONAUTO" : "FPC_DETALLEAUTO", Identidades);
 }

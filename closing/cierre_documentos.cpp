@@ -169,7 +169,11 @@ void TCierreDocumentos::ProcessOperaciones(TCierreContext& context) {
 }
 
 void TCierreDocumentos::CopyDataRegistro(TTables& t, TCierreContext& context) {
-  for (t.h_header.First(); !t.h_header.Eof(); t.h_header.Next()) {
+  TNUXTORTable& fixed = sistema_.FX_FIXED;  // what expired orders release
+  TCierreBatch batch(sistema_.qzDataBaseI, {&t.header, &t.inv, &t.venta, &t.compra, &t.stock,
+                                            t.has_partes ? &t.partes : nullptr, fixed.Active() ? &fixed : nullptr});
+  for (t.h_header.First(); !t.h_header.Eof(); t.h_header.Next(), batch.Done()) {
+    batch.Begin();
     int32_t survival = 0;
     const int32_t old_number = Int(t.h_header, "FTI_AUTOINCREMENT");
     if (!OkParameters(t, context, t.limites, survival)) continue;
@@ -189,6 +193,7 @@ void TCierreDocumentos::CopyDataRegistro(TTables& t, TCierreContext& context) {
     AddItems(t, Int(t.h_header, "FTI_TIPO"), new_number, old_number);
     if (t.has_partes) AddPartes(t, new_number, old_number);
   }
+  batch.Finish();
 }
 
 bool TCierreDocumentos::OkParameters(TTables& t, const TCierreContext& context, const TCierreLimites& limites,

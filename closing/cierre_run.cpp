@@ -194,6 +194,12 @@ std::vector<std::string> TCierreRun::SnapshotTables() const {
   return tables;
 }
 
+std::vector<std::string> TCierreRun::HistoryTables() {
+  std::vector<std::string> tables = {"SinvDep" + Settings().PREFIJOINV};
+  tables.insert(tables.end(), std::begin(kHistoryTables), std::end(kHistoryTables));
+  return tables;
+}
+
 bool TCierreRun::OkCheckSpace() {
   const std::string data = DataFolder();
   FileToClose.clear();
@@ -206,8 +212,8 @@ bool TCierreRun::OkCheckSpace() {
   }
   // Every table is copied twice at most: once into the period folder and
   // once into the snapshot.
-  Needed = TableSize(data, "SinvDep" + Settings().PREFIJOINV);
-  for (const char* name : kHistoryTables) Needed += TableSize(data, name);
+  Needed = 0;
+  for (const std::string& name : HistoryTables()) Needed += TableSize(data, name);
   for (const std::string& name : SnapshotTables()) Needed += TableSize(data, name);
   const uint64_t free = FreeSpace(data);
   if (static_cast<uint64_t>(Needed) < free) return true;

@@ -105,6 +105,8 @@ class TCierreRun {
   std::function<void(const std::string& event)> OnEvent;
   // The tables copied into the snapshot.
   std::vector<std::string> SnapshotTables() const;
+  // The tables a closing copies into the new period folder.
+  static std::vector<std::string> HistoryTables();
   // The history root and the data folder (file-system paths).
   static std::string HistoryRoot();
   static std::string DataFolder();

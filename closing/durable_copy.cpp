@@ -22,6 +22,13 @@ struct TFd {
   throw std::runtime_error(path + ": " + std::strerror(error));
 }
 
+// The block just written starts for the disk while the next one is copied,
+// so the flush at the end waits for little more than the last block. Only
+// a hint: a failure shows at the flush.
+void StartWriting(int fd, uint64_t offset, ssize_t length) {
+  ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
 
 uint64_t CopyFileDurably(const std::string& from, const std::string& to, std::size_t block_size,
@@ -32,9 +39,23 @@ uint64_t CopyFileDurably(const std::string& from, const std::string& to, std::si
   if (::fstat(source.fd, &info) != 0) Fail(from, errno);
   TFd target{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (target.fd < 0) Fail(to, errno);
-  std::vector<char> buffer(block_size);
+  std::vector<char> buffer;
   uint64_t copied = 0;
   try {
+    // The kernel copies between the files (as cp does) while it can; a file
+    // system that cannot goes on by reading and writing from where it
+    // stopped.
+    for (;;) {
+      const ssize_t got = ::copy_file_range(source.fd, nullptr, target.fd, nullptr, block_size, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+      if (got < 0) Fail(to, errno);
+      if (got == 0) break;
+      StartWriting(target.fd, copied, got);
+      copied += static_cast<uint64_t>(got);
+      if (on_block) on_block();
+    }
+    buffer.resize(block_size);
     for (;;) {
       const ssize_t got = ::read(source.fd, buffer.data(), buffer.size());
       if (got < 0) {
@@ -49,6 +70,7 @@ uint64_t CopyFileDurably(const std::string& from, const std::string& to, std::si
         if (n <= 0) Fail(to, n < 0 ? errno : EIO);
         written += static_cast<std::size_t>(n);
       }
+      StartWriting(target.fd, copied, got);
       copied += static_cast<uint64_t>(got);
       if (on_block) on_block();
     }

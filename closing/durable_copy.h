@@ -1,6 +1,7 @@
-// Copying one file so that the copy is known to be whole: read and written
-// in blocks, flushed to the disk, and its size checked against the source's
-// before the copy counts as done. The history copies and the closing's
+// Copying one file so that the copy is known to be whole: copied in blocks
+// (by the kernel where the file system can, each block started for the
+// disk at once), flushed to the disk, and its size checked against the
+// source's before the copy counts as done. The history copies and the closing's
 // snapshot both go through it.
 #pragma once
 

@@ -85,15 +85,28 @@ void TFixedConversion::ConvertCostos(RegCostos& costs) const {
   }
 }
 
+struct TFixedConversion::TStockTables {
+  TNUXTORTable products, stock;
+  bool has_products = false, has_stock = false;
+};
+
+TFixedConversion::TFixedConversion(TReconversionContext& context) : context_(context) {}
+
+TFixedConversion::~TFixedConversion() = default;
+
 Currency TFixedConversion::Stock(const std::string& product) {
-  TNUXTORTable products;
-  TNUXTORTable stock;
-  if (!OpenFolderTable(products, context_.Folder, "Sinventario" + context_.PrefijoInv, true)) return Currency();
-  products.SetIndexName("");
-  if (!products.FindKey({Variant(product)})) return Currency();
+  if (!stock_) {
+    stock_ = std::make_unique<TStockTables>();
+    stock_->has_products = OpenFolderTable(stock_->products, context_.Folder, "Sinventario" + context_.PrefijoInv, true);
+    stock_->has_stock = OpenFolderTable(stock_->stock, context_.Folder, "SinvDep" + context_.PrefijoInv, true);
+    if (stock_->has_products) stock_->products.SetIndexName("");
+    if (stock_->has_stock) stock_->stock.SetIndexName("");
+  }
+  TNUXTORTable& products = stock_->products;
+  TNUXTORTable& stock = stock_->stock;
+  if (!stock_->has_products || !products.FindKey({Variant(product)})) return Currency();
   const Currency capacity = products.FieldByName("FI_CAPACIDAD")->AsCurrency();
-  if (!OpenFolderTable(stock, context_.Folder, "SinvDep" + context_.PrefijoInv, true)) return Currency();
-  stock.SetIndexName("");
+  if (!stock_->has_stock) return Currency();
   stock.SetRange({Variant(4), Variant(product)}, {Variant(4), Variant(product)});
   Currency units, detailed;
   for (stock.First(); !stock.Eof(); stock.Next()) {
@@ -101,6 +114,7 @@ Currency TFixedConversion::Stock(const std::string& product) {
     units += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
     detailed += stock.FieldByName("FT_EXISTENCIADETALLADA")->AsCurrency();
   }
+  stock.CancelRange();
   return units + (capacity == Currency() ? Currency() : detailed / capacity);
 }
 
@@ -171,6 +185,7 @@ TUnitFigures TFixedConversion::ConvertRows(TNUXTORTable& copy) {
     copy.Post();
     if (seen % 64 == 0 && context_.Yield) context_.Yield();
   }
+  stock_.reset();
   CheckSameRows(copy);
   return figures;
 }

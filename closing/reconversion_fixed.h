@@ -14,6 +14,7 @@
 //      equal the table's.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,18 @@ const std::vector<int>& StatisticsAmountColumns(char row_type);
 
 class TFixedConversion {
  public:
-  explicit TFixedConversion(TReconversionContext& context) : context_(context) {}
+  explicit TFixedConversion(TReconversionContext& context);
+  ~TFixedConversion();
+  TFixedConversion(const TFixedConversion&) = delete;
+  TFixedConversion& operator=(const TFixedConversion&) = delete;
   // Both units, on the folder being converted.
   void Run(TReconversionUnits& units);
   // Converts the rows of the open copy; the unit's figures.
   TUnitFigures ConvertRows(nuxtor::TNUXTORTable& copy);
   // UpdateCostosPrecios on a decoded record.
   void ConvertCostos(RegCostos& costs) const;
-  // GetExistenciaInventario.
+  // GetExistenciaInventario (the products and stock tables opened once and
+  // kept open for the next product).
   Currency Stock(const std::string& product);
 
  private:
@@ -50,4 +55,6 @@ class TFixedConversion {
 
   TReconversionContext& context_;
   std::string table_;
+  struct TStockTables;
+  std::unique_ptr<TStockTables> stock_;
 };

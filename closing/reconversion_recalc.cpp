@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "closing/cierre_tables.h"
 #include "closing/reconversion_steps.h"
 #include "closing/reconversion_walk.h"
 #include "core/document_kinds.h"
@@ -120,6 +121,9 @@ void TReconversionRecalc::RecalcularOperacionesInventario() {
     if (items->Active()) items->SetIndexName("FDI_KEYDELETE");
   int64_t seen = 0;
   const int64_t count = headers.RecordCount();
+  // The headers are rewritten in batches of one transaction each: a resume
+  // redoes the step, so a batch a stop rolled back is recomputed the same.
+  TCierreBatch batch(*headers.Database(), {&headers});
   for (headers.First(); !headers.Eof(); headers.Next()) {
     ++seen;
     if (context_.TableMeter && count > 0) context_.TableMeter(static_cast<int>(seen * 100 / count));
@@ -130,11 +134,14 @@ void TReconversionRecalc::RecalcularOperacionesInventario() {
                           : TransaccionesDeVentas.Contains(kind) ? sales
                                                                  : purchases;
     if (!items.Active()) continue;
+    batch.Begin();
     headers.Edit();
     RecalcularValoresItems(headers, items, ResultTipo(kind));
     headers.Post();
+    batch.Done();
     if (seen % 64 == 0 && context_.Yield) context_.Yield();
   }
+  batch.Finish();
 }
 
 void TReconversionRecalc::RecalcularValoresItems(TNUXTORTable& h, TNUXTORTable& items, int category) {

@@ -58,9 +58,7 @@ TqzReconversionReporteForm::TqzReconversionReporteForm(const TextMeasurer& measu
 }
 
 PreparedPages TqzReconversionReporteForm::Prepare() {
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   auto set = [&doc](const QString& name, const std::string& text) { doc.FindComponent(name)->Caption = Q(text); };

@@ -112,6 +112,30 @@ void RemovePackage(const std::string& path) {
   if (!path.empty()) fs::remove(path, ignored);
 }
 
+// The name CheckNameFile will give an older package `base` + ".ZIP" of
+// `folder`; empty when there is none.
+std::string NombreApartado(const std::string& folder, const std::string& base) {
+  std::error_code error;
+  if (!fs::exists(folder + base + ".ZIP", error)) return {};
+  for (int n = 1; n <= 999; ++n) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ".%03d", n);
+    if (!fs::exists(folder + base + suffix, error)) return folder + base + suffix;
+  }
+  return {};
+}
+
+// A run that did not finish: its new package goes, the older one it pushed
+// aside takes its name again.
+void Deshacer(const std::string& built, const std::string& paquete, const std::string& apartado) {
+  RemovePackage(built);
+  RemovePackage(paquete);
+  std::error_code error;
+  if (!apartado.empty() && !paquete.empty() && fs::exists(apartado, error) && !fs::exists(paquete, error)) {
+    fs::rename(apartado, paquete, error);
+  }
+}
+
 }  // namespace
 
 // What a run copied: the package tables open in the work folder, and the
@@ -369,7 +393,9 @@ TEnvioSucursal TBranchExport::EnviarArchivoDeSucursal(bool existencias) {
   const bool documents_open = trans.FTI_OPERACIONINV.Active();
   TCopia copia;
   copia.Work = SucursalesFolder(kProcesos);
-  std::string paquete;  // the new package once it is in "ENVIOS\"
+  std::string paquete;   // the new package once it is in "ENVIOS\"
+  std::string built;     // the new package in the work folder
+  std::string apartado;  // where an older package of the same name was moved
   try {
     // 1. The work folder starts empty.
     DeleteAllFiles(true, false, copia.Work);
@@ -421,7 +447,7 @@ TEnvioSucursal TBranchExport::EnviarArchivoDeSucursal(bool existencias) {
     manifest.Sucursal = code;
     manifest.Fecha = name.Fecha;
     manifest.Documentos = copia.Documentos;
-    const std::string built = copia.Work + name.File();
+    built = copia.Work + name.File();
     Status("Empaquetando " + name.File());
     const TPackResult packed = MakePackage(copia.Work, copia.Tables.ListaUpdate, built, manifest);
     if (!packed.Ok()) {
@@ -431,13 +457,12 @@ TEnvioSucursal TBranchExport::EnviarArchivoDeSucursal(bool existencias) {
       RemovePackage(built);
       throw TCancelado{};
     }
+    apartado = NombreApartado(envios, name.Base());
     CheckNameFile(envios, name.Base());
     paquete = envios + name.File();
     std::error_code rename_error;
     fs::rename(built, paquete, rename_error);
     if (rename_error) {
-      RemovePackage(built);
-      paquete.clear();
       throw EExchangeError("No es posible mover el paquete a " + envios + ": " + rename_error.message() + ".");
     }
     Paso(3);
@@ -450,11 +475,11 @@ TEnvioSucursal TBranchExport::EnviarArchivoDeSucursal(bool existencias) {
     result.Estado = TEnvioSucursal::TEstado::Enviado;
   } catch (const TCancelado&) {
     copia.Close();
-    RemovePackage(paquete);
+    Deshacer(built, paquete, apartado);
     result.Estado = TEnvioSucursal::TEstado::Cancelado;
   } catch (const std::exception& e) {
     copia.Close();
-    RemovePackage(paquete);
+    Deshacer(built, paquete, apartado);
     result.Estado = TEnvioSucursal::TEstado::Fallo;
     result.Mensaje = e.what();
   }

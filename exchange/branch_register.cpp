@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_creation_journal.h"
+#include "exchange/cost_file.h"
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
@@ -48,10 +49,9 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// "ExpCostos.Dat": one cost record per "B" row of SFixed, in key order,
-// its purchase code the row's product code.
+// "ExpCostos.Dat": one cost record per "B" row of SFixed, in key order.
 void EscribirCostos(const std::string& data_folder, const std::string& target) {
-  std::vector<uint8_t> bytes;
+  TCostFileWriter costs;
   nuxtor::TNUXTORTable fixed;
   fixed.SetSessionName("");
   fixed.SetDatabaseName(data_folder);
@@ -59,16 +59,10 @@ void EscribirCostos(const std::string& data_folder, const std::string& target) {
   fixed.Open();
   fixed.SetIndexName("");
   for (fixed.First(); !fixed.Eof(); fixed.Next()) {
-    if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
-    RegCostos record = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
-    ReadFixedCostos(record);
-    record.CodeCompra = fixed.FieldByName("FX_CODIGO")->AsString().substr(0, 50);
-    const std::array<uint8_t, kRegCostosSize> image = CostosImage(record);
-    bytes.insert(bytes.end(), image.begin(), image.end());
+    if (fixed.FieldByName("FX_TIPO")->AsString() == "B") costs.Append(RegistroCosto(fixed));
   }
   fixed.Close();
-  const std::string error = WriteFileReplacing(target, bytes);
-  if (!error.empty()) throw EExchangeError("No es posible escribir " + target + ": " + error + ".");
+  costs.Write(target);
 }
 
 void PostRegister(const TBranchData& branch, bool nuevo, const std::string& codigo_original,
@@ -395,6 +389,14 @@ void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table) {
     const int code = std::stoi(digits);
     if (code >= 1 && code <= 9999) TerminarCreacion(code, register_table);
   }
+}
+
+void AbrirRegistroSucursales(nuxtor::TNUXTORTable& table) {
+  table.SetSessionName("");
+  table.SetDatabaseName(SucursalesFolder());
+  table.SetTableName(std::string(FSUC_MAINFILE) + Settings().EXTDATOS);
+  table.Open();
+  table.SetIndexName("");
 }
 
 std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_table) {

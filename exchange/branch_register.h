@@ -117,6 +117,10 @@ void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table);
 using TCreacionStepHook = void (*)(int step);
 void SetCreacionStepHook(TCreacionStepHook hook);
 
+// Opens the branch register "qzSucursales" of the company, on its primary
+// key.
+void AbrirRegistroSucursales(nuxtor::TNUXTORTable& table);
+
 // A register row as the branch lists show it.
 struct TSucursalListada {
   std::string Codigo;

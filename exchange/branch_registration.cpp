@@ -23,6 +23,7 @@
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_journal.h"
+#include "exchange/exchange_lock.h"
 #include "exchange/package_tables.h"
 
 namespace fs = std::filesystem;
@@ -302,6 +303,11 @@ void TBranchRegistration::RegistrarSucursal(const TPaqueteRegistro& paquete, con
   MakeFolder(registro);
   MakeFolder(SucursalesFolder(kEnvios));
   MakeFolder(SucursalesFolder(kProcesos));
+  MakeFolder(SucursalesFolder(kRecibos));
+  // One station at a time builds or applies packages.
+  const std::optional<TExchangeLock> lock =
+      TExchangeLock::Take(SucursalesFolder(kRecibos) + kExchangeLockName, s.ActiveUserName);
+  if (!lock) throw EExchangeError("");
   CopiarArchivo(paquete.Ruta, registro + paquete.Archivo);
 
   // 1, 2: the tables at once, under exclusive access.

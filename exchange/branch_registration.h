@@ -88,9 +88,10 @@ class TBranchRegistration {
   // asks its question then).
   static bool Registrada();
 
-  // Registers the branch from the checked package; raises EExchangeError
-  // (or the engine's error) with the old tables, or the new tables without
-  // the record, left behind.
+  // Registers the branch from the checked package, holding the station
+  // marker; raises EExchangeError (or the engine's error) with the old
+  // tables, or the new tables without the record, left behind. An empty
+  // text: the marker or the exclusive access was refused and the user told.
   void RegistrarSucursal(const TPaqueteRegistro& paquete, const std::string& passphrase);
 
   // The tables the run writes (open during its transaction).

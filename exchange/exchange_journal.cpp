@@ -23,6 +23,12 @@ bool TExchangeJournal::ContainsDocument(const std::string& id, const TPackageDoc
   return table_.FindKey({nuxtor::Variant(id), nuxtor::Variant(DocumentIdentity(document))});
 }
 
+bool TExchangeJournal::ContainsAnyDocument(const TPackageDocument& document) {
+  TTableStateGuard guard(table_);
+  table_.SetIndexName("FIX_KEYDOCUMENTO");
+  return table_.FindKey({nuxtor::Variant(DocumentIdentity(document))});
+}
+
 std::string TExchangeJournal::Estado(const std::string& id) {
   TTableStateGuard guard(table_);
   table_.SetIndexName("");

@@ -29,6 +29,9 @@ class TExchangeJournal {
   // Whether a document of that identity was applied from the package `id`.
   bool ContainsDocument(const std::string& id, const TPackageDocument& document);
 
+  // Whether a document of that identity was applied from any package.
+  bool ContainsAnyDocument(const TPackageDocument& document);
+
   // The state of the package's row; empty when the package has none.
   std::string Estado(const std::string& id);
   // Changes the state of the package's row (REQUIRES: it exists).

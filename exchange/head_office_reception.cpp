@@ -23,6 +23,7 @@
 #include "exchange/exchange_lock.h"
 #include "exchange/package_tables.h"
 #include "exchange/received_documents.h"
+#include "exchange/received_posting.h"
 #include "exchange/stock_report_file.h"
 
 namespace fs = std::filesystem;
@@ -125,43 +126,6 @@ class TFolderDatabase {
 };
 
 
-// The areas a reception reads and writes, opened for its length; an area
-// that was open already (another window's) is left open.
-class TAreasOpen {
- public:
-  explicit TAreasOpen(TKelvoDataModules& m) : m_(m) {
-    sistema_ = !m.SistemaFiles.FX_FIXED.Active();
-    if (sistema_) m.SistemaFiles.SistemaOpenFiles();
-    inventario_ = !m.InventarioFiles.FI_INVENTARIOS.Active();
-    if (inventario_) m.InventarioFiles.InventarioOpenFiles();
-    clientes_ = !m.ClientesFiles.FC_CLIENTE.Active();
-    if (clientes_) m.ClientesFiles.ClientesOpenFiles(true);
-    proveedores_ = !m.ProveedoresFiles.FP_PROVEEDOR.Active();
-    if (proveedores_) m.ProveedoresFiles.ProveedoresOpenFiles(true);
-    bancos_ = !m.BancosFiles.FTB_TRANBANCOS.Active();
-    if (bancos_) m.BancosFiles.BancosOpenFiles();
-    trans_ = !m.DataModuleTrans.FTI_OPERACIONINV.Active();
-    if (trans_) m.DataModuleTrans.TransaccionesDeInventarioOpenFiles(&m.SistemaFiles.qzDataBaseI, false);
-  }
-  ~TAreasOpen() {
-    try {
-      if (trans_) m_.DataModuleTrans.TransaccionesDeInventarioCloseFiles();
-      if (bancos_) m_.BancosFiles.BancosCloseFiles();
-      if (proveedores_) m_.ProveedoresFiles.ProveedoresCloseFiles();
-      if (clientes_) m_.ClientesFiles.ClientesCloseFiles();
-      if (inventario_) m_.InventarioFiles.InventarioCloseFiles();
-      if (sistema_) m_.SistemaFiles.SistemaCloseFiles();
-    } catch (...) {
-    }
-  }
-  TAreasOpen(const TAreasOpen&) = delete;
-  TAreasOpen& operator=(const TAreasOpen&) = delete;
-
- private:
-  TKelvoDataModules& m_;
-  bool sistema_ = false, inventario_ = false, clientes_ = false, proveedores_ = false, bancos_ = false,
-       trans_ = false;
-};
 
 }  // namespace
 
@@ -214,7 +178,7 @@ TPackageExpectation THeadOfficeReception::Expected() {
 std::string THeadOfficeReception::NombreSucursal(int code) { return TRegister().Field(code, "FS_NOMBRE"); }
 
 std::vector<TPendingPackage> THeadOfficeReception::Listar() {
-  TAreasOpen areas(modules_);
+  TAreasRecibidasOpen areas(modules_);
   TNUXTORTable journal;
   posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
   TExchangeJournal log(journal);
@@ -232,7 +196,7 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
     outcome.Bloqueado = true;
     return outcome;
   }
-  TAreasOpen areas(modules_);
+  TAreasRecibidasOpen areas(modules_);
   const std::vector<TPendingPackage> list = Listar();
   for (const TPendingPackage& entry : list) {
     if (entry.Estado != kPendiente) continue;
@@ -255,7 +219,7 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
 }
 
 void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOutcome& outcome) {
-  TAreasOpen areas(modules_);
+  TAreasRecibidasOpen areas(modules_);
   const std::string recibos = SucursalesFolder(kRecibos);
   const TPackageExpectation expected = Expected();
   TPaquete p;
@@ -325,12 +289,7 @@ void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOut
 }
 
 PaymentSession& THeadOfficeReception::Pagos(bool compras) {
-  std::unique_ptr<PaymentSession>& session = compras ? compras_ : ventas_;
-  if (!session) {
-    session = std::make_unique<PaymentSession>();
-    session->KelvoMontoCanceladoForm = std::make_unique<TKelvoMontoCanceladoForm>(modules_, compras ? 1 : 0);
-  }
-  return *session;
+  return SesionDePagosRecibidos(compras ? compras_ : ventas_, modules_, compras);
 }
 
 void THeadOfficeReception::Consolidar(TPaquete& p) {
@@ -381,22 +340,10 @@ void THeadOfficeReception::ProcesarOperacionesDeInventario(TPaquete& p) {
       PaymentSession& session = Pagos(compras);
       session.Classic()->ClienteOrigen = headers.FieldByName("FTI_RESPONSABLE")->AsString();
       std::unique_ptr<PostingRun> run = MakePosting ? MakePosting(modules_) : std::make_unique<PostingRun>(modules_);
+      PrepararPostingRecibido(*run, loader, session);
       run->OmitirCuentaPendiente = !config_.CrearCuentasPendientes;
       run->CodeSucursalOrigen = p.Codigo;
-      run->UpdateEstadisticasPtoVenta = true;
-      run->ActiveTransacction = true;
-      run->ActivarPreliminar = 0;
-      run->AllowCambiarPartes = true;
-      run->TipoOperacion = loader.LoadSourceOp;
-      run->PreliminarLote = false;
       run->AumentaCorrelativo = false;
-      run->UpdateItemsTrans = true;
-      run->EncabezadoOperacion = loader.LocalEncabezado;
-      run->EncabezadoOperacion.Tipo_Documento = loader.LoadSourceOp;
-      run->ListSerialesUpdate = &loader.LoadSeriales;
-      run->ListCompuestosUpdate = &loader.LoadCompuesto;
-      run->ListUpdate = CopyDocumentEntries(loader.LoadItems);
-      run->Pagos = &session;
       run->DeriveSwitches();
       run->Run();
       if (!run->OkUpdate) throw EExchangeError("El documento no fue actualizado.");

@@ -54,9 +54,7 @@ TKelvoPreliminarSucursalForm::TKelvoPreliminarSucursalForm(const TextMeasurer& m
 }
 
 PreparedPages TKelvoPreliminarSucursalForm::Prepare() {
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   auto set = [&doc](const QString& name, const std::string& text) { doc.FindComponent(name)->Caption = Q(text); };

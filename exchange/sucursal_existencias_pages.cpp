@@ -113,10 +113,11 @@ int TqzSucursalUnitForm::InitConsultaExistencia() {
     return -1;
   }
   ConsultaExistencia = true;
-  MainPage->setCurrentIndex(kTabProductos);
+  MainPage->setCurrentIndex(kTabConsulta);
   GetExistenciasSucursales();
   EditProductos->setFocus();
-  return kTabProductos;
+  // The menu's option, as every mode answers it.
+  return ActivePagina;
 }
 
 void TqzSucursalUnitForm::GetExistenciasSucursales() {

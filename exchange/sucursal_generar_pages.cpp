@@ -305,7 +305,7 @@ bool TqzSucursalUnitForm::CrearSucursal() {
   }
   const TBranchData branch = DatosSucursal();
   nuxtor::TNUXTORTable register_table;
-  OpenTable(register_table, SucursalesFolder(), "qzSucursales");
+  AbrirRegistroSucursales(register_table);
   const bool nuevo = TipoOperacion != 2;
   TNewBranchCheck check;
   check.Nuevo = nuevo;

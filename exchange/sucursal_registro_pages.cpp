@@ -46,14 +46,18 @@ std::string S(const QString& text) { return text.toStdString(); }
 // While a run works, Esc asks to stop it instead of closing the window.
 class TEscapeWatch : public QObject {
  public:
-  explicit TEscapeWatch(QWidget* window) : window_(window) { window_->installEventFilter(this); }
-  ~TEscapeWatch() override { window_->removeEventFilter(this); }
+  // Watches the whole application: the key goes first to whichever of the
+  // window's controls has the focus.
+  explicit TEscapeWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~TEscapeWatch() override { qApp->removeEventFilter(this); }
   bool Pedido() const { return pedido_; }
   void Olvidar() { pedido_ = false; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != window_ && !window_->isAncestorOf(widget))) return false;
     pedido_ = true;
     return true;
   }
@@ -253,7 +257,8 @@ void TqzSucursalUnitForm::RegistrarSucursal() {
     run.RegistrarSucursal(paquete, *passphrase);
     registered = true;
   } catch (const std::exception& error) {
-    // An empty text: the exclusive access was refused and said so.
+    // An empty text: the station marker or the exclusive access was
+    // refused, and that was said.
     if (*error.what() != '\0') {
       MessageDlg(std::string("No es posible registrar la sucursal.\n") + error.what(), mtError, mbOK);
     }

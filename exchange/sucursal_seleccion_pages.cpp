@@ -24,14 +24,6 @@
 
 namespace {
 
-void OpenRegister(nuxtor::TNUXTORTable& table) {
-  table.SetSessionName("");
-  table.SetDatabaseName(SucursalesFolder());
-  table.SetTableName("qzSucursales" + Settings().EXTDATOS);
-  table.Open();
-  table.SetIndexName("");
-}
-
 QString Lines(const std::vector<std::string>& lines) {
   QStringList out;
   for (const std::string& line : lines) out << QString::fromStdString(line);
@@ -73,7 +65,7 @@ bool TqzSucursalUnitForm::LoadSucursales(int kind) {
   B_AceptarSeleccion->setEnabled(false);
   try {
     nuxtor::TNUXTORTable register_table;
-    OpenRegister(register_table);
+    AbrirRegistroSucursales(register_table);
     for (const TSucursalListada& row : ListarSucursales(register_table)) {
       auto* item = new QTreeWidgetItem(ListaSucursales);
       item->setText(0, QString::fromStdString(row.Codigo));
@@ -113,7 +105,7 @@ void TqzSucursalUnitForm::AceptarSeleccion() {
   if (MessageDlg(question, mtConfirmation, mbYes | mbNo) != mrYes) return;
   try {
     nuxtor::TNUXTORTable register_table;
-    OpenRegister(register_table);
+    AbrirRegistroSucursales(register_table);
     EliminarSucursal(codigo, register_table);
     register_table.Close();
   } catch (const std::exception& error) {
@@ -126,7 +118,7 @@ void TqzSucursalUnitForm::PutData(const std::string& codigo) {
   TSucursalCargada loaded;
   try {
     nuxtor::TNUXTORTable register_table;
-    OpenRegister(register_table);
+    AbrirRegistroSucursales(register_table);
     loaded = CargarSucursal(codigo, register_table);
     register_table.Close();
   } catch (const std::exception& error) {

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
+#include "exchange/branch_document_posting.h"
 #include "exchange/branch_register.h"
 #include "exchange/exchange_folders.h"
 
@@ -97,18 +98,17 @@ TqzSucursalUnitForm::TqzSucursalUnitForm(QWidget* parent) : TEForm(parent) {
   MainPage->addWidget(BuildGenerar());
   MainPage->addWidget(BuildUsuarios());
   MainPage->addWidget(BuildSeleccion());
-  // The pages of the options still to come hold nothing yet.
+  // Places for the pages built below, which put theirs in them.
   for (int i = MainPage->count(); i < kPaginas; ++i) MainPage->addWidget(new QWidget(MainPage));
-  // The stock consultation's page.
-  QWidget* placeholder = MainPage->widget(kTabProductos);
-  MainPage->insertWidget(kTabProductos, BuildConsultaExistencias());
-  MainPage->removeWidget(placeholder);
-  delete placeholder;
+  // The stock consultation's page, after the others.
+  MainPage->insertWidget(kTabConsulta, BuildConsultaExistencias());
   // The head office's reception page.
   QWidget* recepcion = MainPage->widget(kTabRecepcion);
   MainPage->insertWidget(kTabRecepcion, BuildRecepcion());
   MainPage->removeWidget(recepcion);
   delete recepcion;
+  // The exports' pages (5 to 8) and the branch's reception (12, 13).
+  BuildEnvioPages();
   // The branch's pages.
   BuildRegistroPages();
 }
@@ -230,8 +230,11 @@ int TqzSucursalUnitForm::OkLoadPagina(int page) {
     CancelarOperacion();
     return page;
   }
-  if (page == kTabProductos) return InitConsultaExistencia();
+  // Mode 7, the stock consultation, has a page of its own.
+  if (page == 7) return InitConsultaExistencia();
   if (page == kTabRecepcion) return OkLoadRecepcion();
+  if (page == kTabPrecios || page == kTabExportar) return OkLoadEnvio(page);
+  if (page == kTabDetalleOperacion) return OkLoadRecepcionSucursal();
   // The branch's pages.
   if (page == kTabRegistrar || page == kTabEnvios) return OkLoadPaginaSucursal(page);
   if (page != kTabConfig) {
@@ -309,6 +312,11 @@ bool TqzSucursalUnitForm::GrabarConfiguracion() {
 void TqzSucursalUnitForm::B_Salir016Click(int tag) {
   switch (tag) {
     case 0:
+      // In the document export the bank group is hidden: back to its page.
+      if (Envio.GrupoBancos != nullptr && !Envio.GrupoBancos->isVisibleTo(MainPage->widget(kTabOperaciones))) {
+        MainPage->setCurrentIndex(kTabExportar);
+        return;
+      }
       MainPage->setCurrentIndex(kTabConfig);
       B_Operaciones->setFocus();
       return;
@@ -357,13 +365,6 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       MainPage->setCurrentIndex(kTabGenerar);
       B_Incluir->setFocus();
       return;
-    case 13:
-      if (ConsultaExistencia) {
-        done(mrCancel);
-        return;
-      }
-      OpcionEnConstruccion(kSubsystem);
-      return;
     case 34:
       PreliminarDocumento();
       return;
@@ -372,6 +373,60 @@ void TqzSucursalUnitForm::B_Salir016Click(int tag) {
       return;
     case 24:
       RecibirArchivosEnPrincipal();
+      return;
+    // The exports and the branch's reception (sucursal_envio_pages.cpp,
+    // sucursal_recepcion_sucursal_pages.cpp).
+    case 12:
+      MainPage->setCurrentIndex(kTabPrecios);
+      return;
+    case 13:
+      // "&Salir" of the stock consultation, "&Filtros" of the price export.
+      if (ConsultaExistencia) {
+        done(mrCancel);
+        return;
+      }
+      MainPage->setCurrentIndex(kTabFiltros);
+      return;
+    case 14:
+      MainPage->setCurrentIndex(kTabProductos);
+      Precios.EditProductos->setFocus();
+      return;
+    case 15: {
+      delete Precios.ListaProductos->currentItem();
+      if (Precios.ListaProductos->count() == 0) {
+        Precios.ListaProductos->addItem(QString());
+        Precios.ListaProductos->setEnabled(false);
+      }
+      return;
+    }
+    case 16:
+      ExportarArchivoDePrecios();
+      return;
+    case 17:
+      ExportarOperaciones();
+      return;
+    case 18:
+      MainPage->setCurrentIndex(kTabOperaciones);
+      return;
+    case 26:
+    case 27:
+    case 28:
+      ActivarInfoOperaciones(tag - 26);
+      return;
+    case 29:
+      RecibirDeCasaMatriz();
+      return;
+    case 30:
+      ShowDetalleDocumento(true);
+      return;
+    case 31:
+      ProcesarOperacionesDeCasaMatriz();
+      return;
+    case 32:
+      DisposeOperacionImportacion(true);
+      return;
+    case 33:
+      MainPage->setCurrentIndex(kTabDetalleOperacion);
       return;
     // The branch's pages.
     case 21:

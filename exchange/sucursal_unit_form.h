@@ -7,6 +7,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,9 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTreeWidget;
+class TKelvoDateEdit;
+class TBranchDocumentPosting;
+struct TPricePackage;
 class TKelvoDataModules;
 
 // Makes the window known to the window factory (subsystem 21); its runs
@@ -132,6 +138,70 @@ class TqzSucursalUnitForm : public TEForm {
   // Tag 24: receives every pending package and shows the summary.
   void RecibirArchivosEnPrincipal();
 
+  // The price and document exports (modes 5 and 8) and the branch's
+  // reception of its head office's packages (mode 12):
+  // sucursal_envio_pages.cpp and sucursal_recepcion_sucursal_pages.cpp.
+  struct TPreciosUi {
+    QListWidget* CheckSucursales = nullptr;  // code \t name, ticked branches
+    std::array<QCheckBox*, 6> CheckPrecio{};
+    QCheckBox* CheckCostos = nullptr;
+    QCheckBox* CheckOferta = nullptr;
+    QCheckBox* CheckPresentaciones = nullptr;
+    QLabel* LabelOferta = nullptr;
+    QLineEdit* EditOferta = nullptr;
+    QPushButton* B_Ofertas = nullptr;
+    QComboBox* LComboOfertas = nullptr;
+    QLineEdit* EditDocumento = nullptr;
+    int KeyDocumento = 0;
+    QLineEdit* EditDesde = nullptr;
+    QLineEdit* EditHasta = nullptr;
+    // TabFiltros
+    std::array<QRadioButton*, 2> RadioExportar{};  // "Si", "No"
+    QPushButton* B_Seleccion = nullptr;
+    std::array<QRadioButton*, 3> GroupBoxActivos{};  // "Si", "No", "Todos"
+    std::array<QCheckBox*, 3> T{};                    // products, services, composites
+    QComboBox* Combo_Moneda = nullptr;
+    QLineEdit *Edit_Categorias = nullptr, *Edit_Proveedor = nullptr, *Edit_SubCategoria = nullptr,
+              *Edit_Modelo = nullptr, *Edit_Marca = nullptr, *Edit_Unidad = nullptr;
+    // TabProductos
+    QListWidget* ListaProductos = nullptr;
+    QLineEdit* EditProductos = nullptr;
+    QLabel* Label9 = nullptr;
+    QPushButton* B_Eliminar = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Meter = nullptr;
+  } Precios;
+  struct TEnvioUi {
+    QListWidget* CheckSucursales = nullptr;
+    TKelvoDateEdit* FechaDesde = nullptr;
+    TKelvoDateEdit* FechaHasta = nullptr;
+    std::array<QLineEdit*, 3> DocGrupo{};  // DocInventario, DocCompra, DocVentas
+    std::array<QPushButton*, 3> InfoGrupo{};
+    std::array<int, 3> AutoGrupo{};        // AutoInventario, AutoCompras, AutoVentas
+    QWidget* GrupoBancos = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Meter = nullptr;
+  } Envio;
+  struct TRecepcionSucursalUi {
+    QTreeWidget* ListaProcesos = nullptr;
+    QTreeWidget* ListaDocumentos = nullptr;
+    QTreeWidget* ListaItems = nullptr;
+    QLabel* HeaderDetalleDocumento = nullptr;
+    QLabel* Status = nullptr;
+    QProgressBar* Meter = nullptr;
+    QPushButton* B_Cancelar = nullptr;
+    bool Cancelar = false;
+  } RecepcionSucursal;
+  std::unique_ptr<TBranchDocumentPosting> Recibidos;
+  ~TqzSucursalUnitForm() override;
+  // FormCloseQuery: not while a received package's documents are shown.
+  bool PuedeCerrar() const;
+  void reject() override;
+
+ protected:
+  void closeEvent(class QCloseEvent* event) override;
+
+ public:
   // The branch's pages, TabRegistrar and TabEnvios (sucursal_registro_pages.cpp).
   QLineEdit* EditRegistro = nullptr;
   QPushButton* B_CarpetaRegistro = nullptr;
@@ -187,8 +257,10 @@ class TqzSucursalUnitForm : public TEForm {
   // Sends the new package by the branch's method.
   void EnviarPaquete(const TBranchData& branch, const std::string& paquete);
 
-  // The stock consultation and the received document's preview.
-  enum : int { kTabProductos = 7 };
+  // The stock consultation and the received document's preview. The
+  // consultation's product page is a page of its own, after the others:
+  // the price export's product page (kTabProductos) keeps its place.
+  enum : int { kTabConsulta = 14 };
   QWidget* BuildConsultaExistencias();
   int InitConsultaExistencia();
   void PreliminarDocumento();
@@ -197,6 +269,45 @@ class TqzSucursalUnitForm : public TEForm {
   QWidget* BuildRecepcion();
   int OkLoadRecepcion();
   void LlenarListaProcesos();
+
+  // The exports and the branch's reception.
+  enum : int { kTabPrecios = 5, kTabFiltros = 6, kTabProductos = 7, kTabExportar = 8, kTabDetalleOperacion = 12,
+               kTabDetalleDocumento = 13 };
+  void BuildEnvioPages();
+  void SetPagina(int index, QWidget* page);
+  // A new page of MainPage with its column; a row of buttons (caption,
+  // tag) at its foot, right-aligned; a status label and a hidden meter.
+  QWidget* Pagina(const char* name, class QVBoxLayout*& layout);
+  void Botones(QVBoxLayout* layout, QWidget* page, std::initializer_list<std::pair<const char*, int>> buttons);
+  void Progreso(QVBoxLayout* layout, QWidget* page, QLabel*& status, QProgressBar*& meter);
+  // A labelled field of `form` with its "..." picker; returns the field.
+  QLineEdit* CampoConBoton(class QFormLayout* form, QWidget* page, const char* name, const char* caption,
+                           const std::function<void()>& pick);
+  QWidget* BuildPrecios();
+  QWidget* BuildFiltros();
+  QWidget* BuildProductos();
+  QWidget* BuildExportar();
+  void BuildOperacionesExportar();
+  // LoadSucursales for kinds 100 and 110: the register into `list`.
+  bool LoadSucursales(QListWidget* list);
+  int OkLoadEnvio(int page);
+  void ExportarArchivoDePrecios();
+  void ExportarOperaciones();
+  void ActivarInfoOperaciones(int grupo);
+  void RevisarCheck(int grupo);
+  void IncluirProductoNuevo(const std::string& code);
+  void LeerOfertas();
+  void EnviarPaquetes(const std::vector<TPricePackage>& paquetes, const std::string& texto,
+                      const std::string& caption);
+  QWidget* BuildRecepcionSucursal();
+  QWidget* BuildDetalleOperacion();
+  QWidget* BuildDetalleDocumento();
+  int OkLoadRecepcionSucursal();
+  void LlenarListaProcesosSucursal();
+  void RecibirDeCasaMatriz();
+  void ShowDetalleDocumento(bool show);
+  void ProcesarOperacionesDeCasaMatriz();
+  void DisposeOperacionImportacion(bool back);
   // The branch's pages (sucursal_registro_pages.cpp).
   enum : int { kTabRegistrar = 9, kTabEnvios = 10 };
   void BuildRegistroPages();

@@ -118,9 +118,7 @@ std::vector<TRegistroLinea> TKelvoReportes::Lineas() const {
 
 PreparedPages TKelvoReportes::Prepare() {
   const std::vector<TRegistroLinea> lines = Lineas();
-  AlinearTitulos(ImageInit, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(ImageInit, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   std::size_t next = 0;

@@ -83,9 +83,7 @@ TPrintEstadistics::TPrintEstadistics(const TextMeasurer& measurer) : measurer_(m
 }
 
 PreparedPages TPrintEstadistics::Prepare() {
-  AlinearTitulos(ImageInit, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(ImageInit, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   std::size_t ind = 0;

@@ -28,6 +28,12 @@ bool LoadImagen(const std::vector<uint8_t>& bytes, LayoutComponent& image) {
   return true;
 }
 
+void AlinearTitulos(bool& done, LayoutDocument& layout) {
+  AlinearTitulos(done, *layout.FindComponent("ImageLogo"), *layout.FindComponent("Nombre_Empresa"),
+                 *layout.FindComponent("Direccion01"), layout.FindComponent("Direccion02"),
+                 layout.FindComponent("Telefonos"));
+}
+
 void AlinearTitulos(bool& done, LayoutComponent& image, LayoutComponent& title, LayoutComponent& second,
                     LayoutComponent* third, LayoutComponent* fourth) {
   if (done) return;

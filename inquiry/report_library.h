@@ -23,6 +23,11 @@ bool LoadImagen(const std::vector<uint8_t>& bytes, LayoutComponent& image);
 void AlinearTitulos(bool& done, LayoutComponent& image, LayoutComponent& title, LayoutComponent& second,
                     LayoutComponent* third = nullptr, LayoutComponent* fourth = nullptr);
 
+// The same on a layout with the company heading of AddCompanyHeading (its
+// components ImageLogo, Nombre_Empresa, Direccion01, Direccion02 and
+// Telefonos).
+void AlinearTitulos(bool& done, LayoutDocument& layout);
+
 // A label of a report built in code: its height follows the font size.
 LayoutComponent ReportLabel(const QString& name, const QString& caption, double left, double top, double width,
                             double size = 9, bool bold = false);

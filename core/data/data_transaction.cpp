@@ -12,8 +12,10 @@ TDataTransaction::TDataTransaction(nuxtor::TNUXTORDatabase& database,
     : database_(database) {
   for (const nuxtor::TNUXTORTable* table : tables) {
     if (table == nullptr) continue;
-    if (!table->Active() || !database.Connected() || table->DatabaseName() != database.DatabaseName() ||
-        table->SessionName() != database.SessionName())
+    // Through the database: named after it, or opened on it (a folder's
+    // own database, which the session names after the folder).
+    const bool named = table->DatabaseName() == database.DatabaseName() && table->SessionName() == database.SessionName();
+    if (!table->Active() || !database.Connected() || (!named && table->Database() != &database))
       throw EDataTransactionError(TablaFueraDeTransaccionText(table->TableName()));
   }
   if (database.InTransaction()) return;  // invariant 2

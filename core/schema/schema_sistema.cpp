@@ -507,6 +507,8 @@ TSchemaTable Intercambio() {
               {"FIX_TIPO", ftString, 10},       {"FIX_SUCURSAL", ftSmallint},
               {"FIX_ARCHIVO", ftString, 60},    {"FIX_FECHA", ftDateTime},
               {"FIX_USUARIO", ftString, 30},    {"FIX_ESTADO", ftString, 20}};
+  // A head-office document is applied once, whichever package brings it.
+  t.Indexes = {{"FIX_KEYDOCUMENTO", "FIX_DOCUMENTO"}};
   return t;
 }
 

@@ -135,9 +135,7 @@ std::string TKelvoReportesVentasLoteForm::PersonName(const std::string& key) {
 }
 
 PreparedPages TKelvoReportesVentasLoteForm::Prepare() {
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   auto set = [&doc](const QString& name, const QString& text) { doc.FindComponent(name)->Caption = text; };

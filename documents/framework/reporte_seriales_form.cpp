@@ -38,9 +38,7 @@ TKelvoReporteSerialesForm::TKelvoReporteSerialesForm(const TextMeasurer& measure
 
 PreparedPages TKelvoReporteSerialesForm::Prepare() {
   // On the report's own layout, so that later passes keep the logo.
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   std::size_t next = 0;

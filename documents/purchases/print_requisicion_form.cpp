@@ -47,9 +47,7 @@ TPrintRequisicionForm::TPrintRequisicionForm(RequisitionProcessing& processing,
 }
 
 PreparedPages TPrintRequisicionForm::Prepare() {
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   std::vector<RRNodoSolicitudes> items;

@@ -40,9 +40,7 @@ TPrintSolicitudForm::TPrintSolicitudForm(const OrderProposal& proposal, const Te
 }
 
 PreparedPages TPrintSolicitudForm::Prepare() {
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   const auto& resumen = proposal_.Resumen();

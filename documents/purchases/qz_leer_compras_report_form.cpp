@@ -126,9 +126,7 @@ void TqzLeerComprasReportForm::ActiveColumnas() {
 }
 
 PreparedPages TqzLeerComprasReportForm::Prepare() {
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   std::size_t linea = 0, matriz = 0;

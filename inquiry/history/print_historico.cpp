@@ -208,9 +208,7 @@ void TKelvoPrintHistoricoForm::NeedData(bool& more) {
 PreparedPages TKelvoPrintHistoricoForm::Prepare() {
   layout_.Page.Landscape = Orientation == 1;
   AssignTitulos();
-  AlinearTitulos(ImageInit, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(ImageInit, layout_);
   ReportRunner runner(layout_, measurer_);
   LayoutDocument& doc = runner.Document();
   auto set = [&doc](const QString& name, const QString& text) { doc.FindComponent(name)->Caption = text; };

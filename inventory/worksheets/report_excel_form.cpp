@@ -65,9 +65,7 @@ PreparedPages TKelvoReportExcelForm::Prepare() {
       d.Font.Name = Q(m.FontName);
     }
   }
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   // Hidden columns give their room to the shown ones by their shares.
   bool shown[kColumns];
   double spare = 0;

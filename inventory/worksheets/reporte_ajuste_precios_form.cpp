@@ -74,9 +74,7 @@ TKelvoReporteAjustePreciosForm::TKelvoReporteAjustePreciosForm(const TextMeasure
 
 PreparedPages TKelvoReporteAjustePreciosForm::Prepare() {
   const TKelvoSettings& s = Settings();
-  AlinearTitulos(logo_done_, *layout_.FindComponent("ImageLogo"), *layout_.FindComponent("Nombre_Empresa"),
-                 *layout_.FindComponent("Direccion01"), layout_.FindComponent("Direccion02"),
-                 layout_.FindComponent("Telefonos"));
+  AlinearTitulos(logo_done_, layout_);
   std::array<bool, kPriceLevels> named{};
   for (int i = 0; i < kPriceLevels; ++i) named[i] = !s.PreciosInv[i].empty();
   Columns = DistribuyeEspacio(named, kDescriptionLeft);

@@ -16,22 +16,28 @@ QFont ReferenceFont(const LayoutFont& font) {
   return result;
 }
 
-const QFontMetricsF& FontTextMeasurer::Metrics(const LayoutFont& font) const {
-  for (const auto& [key, metrics] : metrics_) {
-    if (key == font) return metrics;
+FontTextMeasurer::TFontEntry& FontTextMeasurer::Entry(const LayoutFont& font) const {
+  for (TFontEntry& entry : fonts_) {
+    if (entry.Font == font) return entry;
   }
   // A layout that keeps changing fonts must not grow the list without end.
-  if (metrics_.size() >= 64) metrics_.clear();
-  metrics_.emplace_back(font, QFontMetricsF(ReferenceFont(font)));
-  return metrics_.back().second;
+  if (fonts_.size() >= 64) fonts_.clear();
+  fonts_.push_back({font, QFontMetricsF(ReferenceFont(font)), {}});
+  return fonts_.back();
 }
 
 double FontTextMeasurer::TextWidth(const LayoutFont& font, const QString& text) const {
-  return Metrics(font).horizontalAdvance(text) * kUnitsPerReferencePixel;
+  TFontEntry& entry = Entry(font);
+  if (const auto found = entry.Widths.constFind(text); found != entry.Widths.cend()) return *found;
+  const double width = entry.Metrics.horizontalAdvance(text) * kUnitsPerReferencePixel;
+  // Nor the widths: a long report's unique texts are forgotten in bulk.
+  if (entry.Widths.size() >= 100000) entry.Widths.clear();
+  entry.Widths.insert(text, width);
+  return width;
 }
 
 double FontTextMeasurer::LineHeight(const LayoutFont& font) const {
-  return Metrics(font).lineSpacing() * kUnitsPerReferencePixel;
+  return Entry(font).Metrics.lineSpacing() * kUnitsPerReferencePixel;
 }
 
 QString FontTextMeasurer::ResolvedFamily(const LayoutFont& font) { return QFontInfo(ReferenceFont(font)).family(); }

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,16 @@ class FontTextMeasurer : public TextMeasurer {
 
  private:
   // The metrics of the fonts measured so far: a layout uses a handful, and
-  // building a font and its metrics costs more than measuring a text.
-  const QFontMetricsF& Metrics(const LayoutFont& font) const;
-  mutable std::vector<std::pair<LayoutFont, QFontMetricsF>> metrics_;
+  // building a font and its metrics costs more than measuring a text. Each
+  // keeps the widths it measured: a report's dates, kinds and names come
+  // back page after page, and shaping a text costs more than finding it.
+  struct TFontEntry {
+    LayoutFont Font;
+    QFontMetricsF Metrics;
+    QHash<QString, double> Widths;
+  };
+  TFontEntry& Entry(const LayoutFont& font) const;
+  mutable std::vector<TFontEntry> fonts_;
 };
 
 // The lines `text` takes in a box `width` wide: split at line breaks and,

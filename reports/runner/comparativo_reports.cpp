@@ -75,6 +75,7 @@ struct TColumn {
 };
 
 struct THeader {
+  std::vector<std::size_t> Columns;  // the columns the document counts in
   int32_t Kind = 0;
   int64_t Day = 0;
   std::string Responsable, Zona, Vendedor, Autorizado, Deposito;
@@ -108,13 +109,21 @@ class TComparativoReport : public TReportContent {
     const int value = b.Digit(Dll_StatusOperaciones, 5) - '0';
     std::map<std::string, std::pair<std::string, std::vector<Currency>>> sums;  // key → description, columns
     std::map<std::string, std::pair<std::string, std::string>> products = Products(b);
-    int64_t done = 0;
+    // One pass per folder for all the columns it holds: the current
+    // period's six sub-periods are one reading, not six.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> folders;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      const std::vector<std::string> folders =
+      const std::vector<std::string> of_column =
           columns[c].Folders.empty() ? std::vector<std::string>{std::string()} : columns[c].Folders;
-      for (const std::string& folder : folders) {
-        if (!Read(b, columns[c], folder, c, columns.size(), group, value, products, sums, progress, done)) return table;
+      for (const std::string& folder : of_column) {
+        auto at = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (at == folders.end()) at = folders.insert(folders.end(), {folder, {}});
+        if (std::find(at->second.begin(), at->second.end(), c) == at->second.end()) at->second.push_back(c);
       }
+    }
+    int64_t done = 0;
+    for (const auto& [folder, indexes] : folders) {
+      if (!Read(b, columns, indexes, folder, group, value, products, sums, progress, done)) return table;
     }
     if (sums.empty()) return table;
     // The largest groups by their overall sum; the rest one "Otros" row.
@@ -215,8 +224,10 @@ class TComparativoReport : public TReportContent {
     return OpenFolderTable(table, folder, "HIST_" + name);
   }
 
-  static bool Read(const TReportBlock& b, const TColumn& column, const std::string& folder, std::size_t index,
-                   std::size_t count, int group, int value,
+  // The lines of `folder` into the columns `indexes` of `columns` whose
+  // days hold their document's.
+  static bool Read(const TReportBlock& b, const std::vector<TColumn>& columns, const std::vector<std::size_t>& indexes,
+                   const std::string& folder, int group, int value,
                    std::map<std::string, std::pair<std::string, std::string>>& products,
                    std::map<std::string, std::pair<std::string, std::vector<Currency>>>& sums,
                    TReportProgress& progress, int64_t& done) {
@@ -242,7 +253,9 @@ class TComparativoReport : public TReportContent {
       h.Kind = headers.FieldByName("FTI_TIPO")->AsInteger();
       if (!KindIn(kinds, kOperacionKinds, h.Kind) || !status_on(headers.FieldByName("FTI_STATUS")->AsInteger())) continue;
       h.Day = RowDay(headers, "FTI_FECHAEMISION");
-      if (h.Day < column.Desde || h.Day > column.Hasta) continue;
+      for (const std::size_t c : indexes)
+        if (h.Day >= columns[c].Desde && h.Day <= columns[c].Hasta) h.Columns.push_back(c);
+      if (h.Columns.empty()) continue;
       if (moneda != 0 && headers.FieldByName("FTI_MONEDA")->AsInteger() != moneda) continue;
       h.Responsable = RowText(headers, "FTI_RESPONSABLE");
       if (!cliente.empty() && AnsiUpperCase(h.Responsable) != cliente) continue;
@@ -251,7 +264,7 @@ class TComparativoReport : public TReportContent {
       h.Zona = RowText(headers, "FTI_ZONAVENTA");
       h.Vendedor = RowText(headers, "FTI_VENDEDORASIGNADO");
       h.Autorizado = RowText(headers, "FTI_AUTORIZADOS");
-      documents[headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger()] = h;
+      documents[headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger()] = std::move(h);
     }
     if (documents.empty()) return true;
     std::set<std::string> tables;
@@ -309,9 +322,9 @@ class TComparativoReport : public TReportContent {
             break;
         }
         auto& entry = sums[key];
-        if (entry.second.empty()) entry.second.resize(count);
+        if (entry.second.empty()) entry.second.resize(columns.size());
         if (entry.first.empty()) entry.first = description;
-        entry.second[index] += amount;
+        for (const std::size_t c : h.Columns) entry.second[c] += amount;
       }
     }
     return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/data/table_paths.h"
 #include "core/path_mapper.h"
@@ -232,8 +234,16 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       default: return ProductUpper(r.Codigo);
     }
   };
-  std::stable_sort(result.Rows.begin(), result.Rows.end(),
-                   [&](const TProductRow& x, const TProductRow& y) { return upper_key(x) < upper_key(y); });
+  // Each key made once, and the rows sorted through their places: a row
+  // with its cost record is too large to move about.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(result.Rows.size());
+  for (std::size_t i = 0; i < result.Rows.size(); ++i) keys.emplace_back(upper_key(result.Rows[i]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<TProductRow> sorted;
+  sorted.reserve(result.Rows.size());
+  for (const auto& key : keys) sorted.push_back(std::move(result.Rows[key.second]));
+  result.Rows = std::move(sorted);
   return result;
 }
 

@@ -286,9 +286,7 @@ PreparedPages PrepareReportPages(const TReportTable& table, const TReportSheet& 
     bool done = false;
     LayoutDocument& d = built.Document;
     try {
-      AlinearTitulos(done, *d.FindComponent(QStringLiteral("ImageLogo")),
-                     *d.FindComponent(QStringLiteral("Nombre_Empresa")), *d.FindComponent(QStringLiteral("Direccion01")),
-                     d.FindComponent(QStringLiteral("Direccion02")), d.FindComponent(QStringLiteral("Telefonos")));
+      AlinearTitulos(done, d);
     } catch (const std::exception&) {
     }
   }

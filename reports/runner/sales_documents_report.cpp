@@ -100,6 +100,8 @@ class TSalesDocumentsReport : public TReportContent {
       const std::vector<int> statuses = SalesStatusesTicked(b);
       source.Statuses = {statuses.begin(), statuses.end()};
     }
+    // Only the payment notes (p15) and the grouping by card read the payment lines.
+    source.WithPayments = b.DigitOn(Dll_StatusOperaciones, 15) || Grouping(b) == 9;
     TReportTable table;
     if (!source.ReadDocuments(progress)) return table;
 

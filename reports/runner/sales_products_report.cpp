@@ -43,6 +43,7 @@ class TSalesProductsReport : public TReportContent {
     const TReportBlock& b = request.Block;
     const bool purchases = side_ == TDocumentSide::Compras;
     TSalesDocumentSource source(b, *request.Dates, side_);
+    source.WithPayments = false;
     if (purchases) {
       source.Kinds = {6, 7};
     } else {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -120,37 +123,65 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
 
   nuxtor::TNUXTORTable table;
   OpenReportHistory(table, b, "SOperacionInv");
+  // The fields are looked up once: a year of documents reads them row after
+  // row.
+  const auto field = [&table](const char* name) { return table.FieldByName(name); };
+  nuxtor::TField *const f_visible = field("FTI_VISIBLE"), *const f_tipo = field("FTI_TIPO"),
+                 *const f_status = field("FTI_STATUS"), *const f_fecha = field("FTI_FECHAEMISION"),
+                 *const f_responsable = field("FTI_RESPONSABLE"), *const f_vendedor = field("FTI_VENDEDORASIGNADO"),
+                 *const f_zona = field("FTI_ZONAVENTA"), *const f_centro = field("FTI_CTOCOSTO"),
+                 *const f_estacion = field("FTI_MACHINENAME"), *const f_serie = field("FTI_SERIE"),
+                 *const f_maquina = field("FTI_MAQUINAFISCAL"), *const f_deposito = field("FTI_DEPOSITOSOURCE"),
+                 *const f_user = field("FTI_USER"), *const f_clase = field("FTI_CLASIFICACION"),
+                 *const f_moneda = field("FTI_MONEDA"), *const f_key = field("FTI_AUTOINCREMENT"),
+                 *const f_hora = field("FTI_HORA"), *const f_autorizados = field("FTI_AUTORIZADOS"),
+                 *const f_saldo = field("FTI_SALDOOPERACION"), *const f_pagos = field("FTI_FORMADEPAGO"),
+                 *const f_documento = field("FTI_DOCUMENTO"), *const f_control = field("FTI_NUMEROCONTROL"),
+                 *const f_vence = field("FTI_FECHAVENCIDO"), *const f_libro = field("FTI_FECHALIBRO"),
+                 *const f_factor = field("FTI_FACTORCAMBIO"), *const f_bruto = field("FTI_TOTALBRUTO"),
+                 *const f_descuento1 = field("FTI_DESCUENTO1MONTO"), *const f_descuento2 = field("FTI_DESCUENTO2MONTO"),
+                 *const f_parcial = field("FTI_DESCUENTOPARCIAL"), *const f_flete = field("FTI_FLETEMONEDA"),
+                 *const f_base1 = field("FTI_BASEIMPONIBLE"), *const f_base2 = field("FTI_BASEIMPONIBLE2"),
+                 *const f_impuesto1 = field("FTI_IMPUESTO1MONTO"), *const f_impuesto2 = field("FTI_IMPUESTO2MONTO"),
+                 *const f_neto = field("FTI_TOTALNETO"), *const f_costo = field("FTI_TOTALCOSTOREAL"),
+                 *const f_vuelto = field("FTI_VUELTO"), *const f_origen = field("FTI_DOCUMENTOORIGEN"),
+                 *const f_lote = field("FTI_FACTURASLOTERANDOM"), *const f_cobros = field("FTI_COMISIONCOBROS"),
+                 *const f_tasa1 = field("FTI_IMPUESTO1PORCENT"), *const f_tasa2 = field("FTI_IMPUESTO2PORCENT"),
+                 *const f_porcentaje1 = field("FTI_DESCUENTO1PORCENT"),
+                 *const f_porcentaje2 = field("FTI_DESCUENTO2PORCENT");
+  // The payment block is a BLOB of its own: read only when asked for or
+  // filtered on.
+  const bool payments_read = WithPayments || !card.empty();
   const int64_t total = table.RecordCount();
   int64_t done = 0;
   for (table.First(); !table.Eof(); table.Next()) {
     if (!progress.Step(++done, total)) return false;
-    const auto field = [&table](const char* name) { return table.FieldByName(name); };
-    if (!field("FTI_VISIBLE")->AsBoolean()) continue;
+    if (!f_visible->AsBoolean()) continue;
     TSalesDocument d;
-    d.Kind = field("FTI_TIPO")->AsInteger();
-    d.Status = field("FTI_STATUS")->AsInteger();
+    d.Kind = f_tipo->AsInteger();
+    d.Status = f_status->AsInteger();
     if (!Kinds.contains(d.Kind) || !Statuses.contains(d.Status)) continue;
-    d.Date = field("FTI_FECHAEMISION")->AsDateTime();
+    d.Date = f_fecha->AsDateTime();
     if (d.Date < from || d.Date >= to) continue;
-    d.Customer = TrimmedText(field("FTI_RESPONSABLE")->AsString());
-    d.Seller = TrimmedText(field("FTI_VENDEDORASIGNADO")->AsString());
-    d.Zone = TrimmedText(field("FTI_ZONAVENTA")->AsString());
-    d.CostCentre = TrimmedText(field("FTI_CTOCOSTO")->AsString());
-    d.Station = TrimmedText(field("FTI_MACHINENAME")->AsString());
-    d.Serie = TrimmedText(field("FTI_SERIE")->AsString());
-    d.Machine = TrimmedText(field("FTI_MAQUINAFISCAL")->AsString());
-    d.Warehouse = field("FTI_DEPOSITOSOURCE")->AsInteger();
-    d.User = field("FTI_USER")->AsInteger();
-    d.Clasificacion = field("FTI_CLASIFICACION")->AsInteger();
-    d.Currency_ = field("FTI_MONEDA")->AsInteger();
-    d.Key = field("FTI_AUTOINCREMENT")->AsInteger();
-    d.Hour = field("FTI_HORA")->AsDateTime();
+    d.Customer = TrimmedText(f_responsable->AsString());
+    d.Seller = TrimmedText(f_vendedor->AsString());
+    d.Zone = TrimmedText(f_zona->AsString());
+    d.CostCentre = TrimmedText(f_centro->AsString());
+    d.Station = TrimmedText(f_estacion->AsString());
+    d.Serie = TrimmedText(f_serie->AsString());
+    d.Machine = TrimmedText(f_maquina->AsString());
+    d.Warehouse = f_deposito->AsInteger();
+    d.User = f_user->AsInteger();
+    d.Clasificacion = f_clase->AsInteger();
+    d.Currency_ = f_moneda->AsInteger();
+    d.Key = f_key->AsInteger();
+    d.Hour = f_hora->AsDateTime();
     if (!customer.empty() && up(d.Customer) != customer) continue;
     if (!seller.empty() && up(d.Seller) != seller) continue;
     if (!zone.empty() && up(d.Zone) != zone) continue;
     if (!centre.empty() && up(d.CostCentre) != centre) continue;
     if (!station.empty() && up(d.Station) != station) continue;
-    if (!authorised.empty() && field("FTI_AUTORIZADOS")->AsInteger() != IntegerOf(authorised)) continue;
+    if (!authorised.empty() && f_autorizados->AsInteger() != IntegerOf(authorised)) continue;
     if (!warehouse.empty() && d.Warehouse != IntegerOf(warehouse)) continue;
     if (!user.empty() && d.User != IntegerOf(user)) continue;
     if (!document.empty() && d.Key != IntegerOf(document)) continue;
@@ -162,57 +193,66 @@ bool TSalesDocumentSource::ReadDocuments(TReportProgress& progress) {
       const int minute = static_cast<int>(std::floor(day_part * 24 * 60 + 1e-6));
       if (minute < from_minute || minute > to_minute) continue;
     }
-    d.Balance = field("FTI_SALDOOPERACION")->AsCurrency();
+    d.Balance = f_saldo->AsCurrency();
     if (condition == 0 && d.Balance != Currency()) continue;
     if (condition == 1 && d.Balance <= Currency()) continue;
     if (condition == 3 && d.Machine.empty()) continue;
-    nuxtor::TField* payments = field("FTI_FORMADEPAGO");
-    const std::vector<uint8_t> image = payments->IsNull() ? std::vector<uint8_t>() : payments->AsBytes();
-    d.Payments = DecodeFormasdePago(image);
+    if (payments_read) {
+      const AFormadePago lines = DecodeFormasdePago(f_pagos->AsBytes());  // a null BLOB reads empty
+      d.Payments.assign(lines.begin(), lines.end());
+    }
     if (!card.empty()) {
       const bool found = std::any_of(d.Payments.begin(), d.Payments.end(), [&](const RegFormadePago& p) {
         return p.TipoPago == 3 && p.MontoPago != Currency() && up(p.BancoTarjeta.str()) == card;
       });
       if (!found) continue;
     }
-    d.Number = TrimmedText(field("FTI_DOCUMENTO")->AsString());
-    d.ControlNumber = TrimmedText(field("FTI_NUMEROCONTROL")->AsString());
-    d.DueDate = field("FTI_FECHAVENCIDO")->AsDateTime();
-    d.BookDate = field("FTI_FECHALIBRO")->AsDateTime();
-    d.Factor = field("FTI_FACTORCAMBIO")->AsCurrency();
+    d.Number = TrimmedText(f_documento->AsString());
+    d.ControlNumber = TrimmedText(f_control->AsString());
+    d.DueDate = f_vence->AsDateTime();
+    d.BookDate = f_libro->AsDateTime();
+    d.Factor = f_factor->AsCurrency();
     const bool convert = in_local && d.Currency_ != local && d.Factor > Currency();
-    const auto amount = [&](const char* name) {
-      const Currency stored = field(name)->AsCurrency();
+    const auto amount = [&](nuxtor::TField* f) {
+      const Currency stored = f->AsCurrency();
       return convert ? stored * d.Factor : stored;
     };
-    d.Gross = amount("FTI_TOTALBRUTO");
-    d.Discounts = amount("FTI_DESCUENTO1MONTO") + amount("FTI_DESCUENTO2MONTO");
-    d.PartialDiscounts = amount("FTI_DESCUENTOPARCIAL");
-    d.Freight = amount("FTI_FLETEMONEDA");
-    d.Base1 = amount("FTI_BASEIMPONIBLE");
-    d.Base2 = amount("FTI_BASEIMPONIBLE2");
+    d.Gross = amount(f_bruto);
+    d.Discounts = amount(f_descuento1) + amount(f_descuento2);
+    d.PartialDiscounts = amount(f_parcial);
+    d.Freight = amount(f_flete);
+    d.Base1 = amount(f_base1);
+    d.Base2 = amount(f_base2);
     d.Base = d.Base1 + d.Base2;
-    d.Tax1 = amount("FTI_IMPUESTO1MONTO");
-    d.Tax2 = amount("FTI_IMPUESTO2MONTO");
+    d.Tax1 = amount(f_impuesto1);
+    d.Tax2 = amount(f_impuesto2);
     d.Tax = d.Tax1 + d.Tax2;
-    d.Total = amount("FTI_TOTALNETO");
+    d.Total = amount(f_neto);
     if (convert) d.Balance = d.Balance * d.Factor;
-    d.Cost = amount("FTI_TOTALCOSTOREAL");
-    d.Change = amount("FTI_VUELTO");
-    d.Origin = TrimmedText(field("FTI_DOCUMENTOORIGEN")->AsString());
-    d.Batch = !TrimmedText(field("FTI_FACTURASLOTERANDOM")->AsString()).empty();
-    d.CollectionCommission = amount("FTI_COMISIONCOBROS");
-    d.Tax1Percent = field("FTI_IMPUESTO1PORCENT")->AsCurrency();
-    d.Tax2Percent = field("FTI_IMPUESTO2PORCENT")->AsCurrency();
-    d.Discount1Percent = field("FTI_DESCUENTO1PORCENT")->AsCurrency();
-    d.Discount2Percent = field("FTI_DESCUENTO2PORCENT")->AsCurrency();
+    d.Cost = amount(f_costo);
+    d.Change = amount(f_vuelto);
+    d.Origin = TrimmedText(f_origen->AsString());
+    d.Batch = !TrimmedText(f_lote->AsString()).empty();
+    d.CollectionCommission = amount(f_cobros);
+    d.Tax1Percent = f_tasa1->AsCurrency();
+    d.Tax2Percent = f_tasa2->AsCurrency();
+    d.Discount1Percent = f_porcentaje1->AsCurrency();
+    d.Discount2Percent = f_porcentaje2->AsCurrency();
     if (convert)
       for (RegFormadePago& p : d.Payments) p.MontoPago = p.MontoPago * d.Factor;
     Documents.push_back(std::move(d));
   }
-  std::stable_sort(Documents.begin(), Documents.end(), [](const TSalesDocument& x, const TSalesDocument& y) {
-    return std::tie(x.Date, x.Kind, x.Number) < std::tie(y.Date, y.Kind, y.Number);
+  // Sorted through their places: a document is too large to move about.
+  std::vector<std::size_t> order(Documents.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) {
+    const TSalesDocument &a = Documents[x], &c = Documents[y];
+    return std::tie(a.Date, a.Kind, a.Number) < std::tie(c.Date, c.Kind, c.Number);
   });
+  std::vector<TSalesDocument> sorted;
+  sorted.reserve(Documents.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(Documents[i]));
+  Documents = std::move(sorted);
   return true;
 }
 
@@ -307,48 +347,51 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
   const bool in_local = currency == 0 || b.Flag(Dll_SinExistencia);
   const int local = IntegerOf(TrimmedText(b.Text(Dll_MonedaLocal)));
 
-  std::map<int32_t, std::size_t> by_key;
+  std::unordered_map<int32_t, std::size_t> by_key;
   for (std::size_t i = 0; i < Documents.size(); ++i) by_key[Documents[i].Key] = i;
   nuxtor::TNUXTORTable table;
   OpenReportHistory(table, b, sales ? "SDetalleVenta" : "SDetalleCompra");
+  // The fields are looked up once, as for the documents.
+  const auto field = [&table](const char* name) { return table.FieldByName(name); };
+  nuxtor::TField *const f_key = field("FDI_OPERACION_AUTOINCREMENT"), *const f_codigo = field("FDI_CODIGO"),
+                 *const f_factor = field("FDI_FACTORCAMBIO"), *const f_cantidad = field("FDI_CANTIDAD"),
+                 *const f_impuesto1 = field("FDI_MONTOIMPUESTO1"), *const f_impuesto2 = field("FDI_MONTOIMPUESTO2");
+  nuxtor::TField *const f_precio = sales ? field("FDI_PRECIOCONDESCUENTO") : field("FDI_COSTO"),
+                 *const f_costo = sales ? field("FDI_COSTODEVENTAS") : nullptr,
+                 *const f_comision = sales ? field("FDI_MONTOCOMISION") : nullptr,
+                 *const f_pagada = sales ? field("FDI_COMISIONYAPAGADA") : nullptr;
   const int64_t total = table.RecordCount();
   int64_t done = 0;
   for (table.First(); !table.Eof(); table.Next()) {
     if (!progress.Step(++done, total)) return false;
-    const auto found = by_key.find(table.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
+    const auto found = by_key.find(f_key->AsInteger());
     if (found == by_key.end()) continue;
     const TSalesDocument& d = Documents[found->second];
     TSalesLine line;
     line.Document = found->second;
-    line.Product = TrimmedText(table.FieldByName("FDI_CODIGO")->AsString());
+    line.Product = TrimmedText(f_codigo->AsString());
     const TProduct& p = products_[line.Product];
     if (!product.empty() && AnsiUpperCase(line.Product) != product) continue;
     if (!department.empty() && AnsiUpperCase(p.Department) != department) continue;
     if (by_supplier && !supplier_products_.contains(line.Product)) continue;
     if (!kinds.empty() && !kinds.contains(p.Kind)) continue;
-    const Currency factor_stored = table.FieldByName("FDI_FACTORCAMBIO")->AsCurrency();
+    const Currency factor_stored = f_factor->AsCurrency();
     const bool convert = in_local && d.Currency_ != local && factor_stored > Currency();
     const Currency factor = convert ? factor_stored : kUno;
-    line.Quantity = Currency::FromDouble(table.FieldByName("FDI_CANTIDAD")->AsFloat());
-    Currency price;
+    line.Quantity = Currency::FromDouble(f_cantidad->AsFloat());
+    Currency price = f_precio->AsCurrency();
     if (sales) {
       // The two global discounts, one after the other.
-      price = table.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency();
       price = price - Currency::MulDiv(price, d.Discount1Percent, kCien);
       price = price - Currency::MulDiv(price, d.Discount2Percent, kCien);
-    } else {
-      price = table.FieldByName("FDI_COSTO")->AsCurrency();
     }
     line.Price = price * factor;
     line.Amount = line.Quantity * price * factor;
-    line.Cost = sales ? line.Quantity * table.FieldByName("FDI_COSTODEVENTAS")->AsCurrency() * factor : line.Amount;
-    line.Tax = line.Quantity *
-               (table.FieldByName("FDI_MONTOIMPUESTO1")->AsCurrency() +
-                table.FieldByName("FDI_MONTOIMPUESTO2")->AsCurrency()) *
-               factor;
+    line.Cost = sales ? line.Quantity * f_costo->AsCurrency() * factor : line.Amount;
+    line.Tax = line.Quantity * (f_impuesto1->AsCurrency() + f_impuesto2->AsCurrency()) * factor;
     if (sales) {
-      line.Commission = table.FieldByName("FDI_MONTOCOMISION")->AsCurrency() * factor;
-      line.CommissionPaid = table.FieldByName("FDI_COMISIONYAPAGADA")->AsBoolean();
+      line.Commission = f_comision->AsCurrency() * factor;
+      line.CommissionPaid = f_pagada->AsBoolean();
     }
     Lines.push_back(std::move(line));
   }

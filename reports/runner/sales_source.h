@@ -36,7 +36,9 @@ struct TSalesDocument {
   // Local (or filtered-currency) amounts as stored.
   Currency Gross, Discounts, PartialDiscounts, Freight, Base, Base1, Base2, Tax, Tax1, Tax2, Total, Balance, Cost;
   Currency Tax1Percent, Tax2Percent, Discount1Percent, Discount2Percent;
-  AFormadePago Payments{};
+  // The payment block's lines, empty when unread (WithPayments): kept out
+  // of line, as a year of documents is moved about.
+  std::vector<RegFormadePago> Payments;
   Currency Change;
   std::string Origin;         // a return's invoice number
   bool Batch = false;         // an invoice of a batch
@@ -84,6 +86,9 @@ class TSalesDocumentSource {
 
   std::set<int> Kinds;
   std::set<int> Statuses = {1};
+  // Whether the documents carry their payment lines (TSalesDocument::
+  // Payments); a report that prints none of them leaves them unread.
+  bool WithPayments = true;
 
   // The documents of the kinds and statuses that pass every header filter,
   // in date order; false when the user stopped the reading.

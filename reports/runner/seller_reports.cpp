@@ -112,6 +112,7 @@ class TSellerContent : public TReportContent {
     source_ = std::make_unique<TSalesDocumentSource>(*sales_block_, *request.Dates);
     for (int k : kinds) source_->Kinds.insert(k == kBatch ? 11 : k);
     source_->Statuses = statuses;
+    source_->WithPayments = false;  // no seller report prints them (the card filter reads its own)
     if (!source_->ReadDocuments(progress)) return false;
     const bool plain = std::find(kinds.begin(), kinds.end(), 11) != kinds.end();
     const bool batch = std::find(kinds.begin(), kinds.end(), kBatch) != kinds.end();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "closing/cierre_cuentas.h"
 #include "closing/cierre_documentos.h"
 #include "closing/history_folders.h"
 #include "core/data/data_modules.h"
@@ -15,6 +16,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/dataset/variant.h"
 #include "tests/core/installed_company.h"
+#include "tests/documents_posting/posting_fixture.h"
 
 namespace {
 
@@ -153,6 +155,7 @@ class CierreDocumentosTest : public InstalledCompanyTest, public ::testing::With
     documentos.Hoy = kHoy;
     documentos.Row(context);
     documentos.AfterRows(context);
+    if (options.Check_EstadosCuentasxCobrar) TCierreCuentas(sistema()).Row(3, context);
     sistema().SistemaCloseFiles();
     Settings()._MONOUSUARIOS = false;
   }
@@ -307,6 +310,77 @@ TEST_F(CierreDocumentosRulesTest, TheLandedIndexIsNotTheAcceleratedOne) {
   EXPECT_TRUE(TCierreDocumentos::NoEstaVencido(2, 1));
   EXPECT_FALSE(TCierreDocumentos::NoEstaVencido(2, 2));
   EXPECT_FALSE(TCierreDocumentos::NoEstaVencido(2, 5));  // a lowered limit
+}
+
+// Two credit invoices posted through the posting engine, the day before
+// the new start and on it: the current period keeps the second with every
+// item the posting wrote, the history copy both, and both receivables are
+// carried with their balance as their amount: the whole net of 148.77, as
+// nothing is paid without a payment window.
+TEST_F(CierreDocumentosRulesTest, PostedInvoicesStayByTheirDateWithTheirItemsAndBalances) {
+  ConnectCompany(*modules);
+  for (const TDateTime date : {kInicio - 1, kInicio}) {
+    auto posting = CreditInvoice(*modules);
+    posting->EncabezadoOperacion.TotalF_Emision = date;
+    posting->DeriveSwitches();
+    posting->Run();
+    ASSERT_TRUE(posting->OkUpdate);
+  }
+  // The posted documents: number by date, and their items.
+  std::map<TDateTime, std::string> posted;
+  std::map<std::string, int> lines;
+  {
+    TNUXTORTable t, items;
+    Open(t, "SOperacionInv");
+    for (t.First(); !t.Eof(); t.Next())
+      posted[t.FieldByName("FTI_FECHAEMISION")->AsDateTime()] = t.FieldByName("FTI_DOCUMENTO")->AsString();
+    Open(items, "SDetalleVenta");
+    for (items.First(); !items.Eof(); items.Next()) ++lines[items.FieldByName("FDI_DOCUMENTO")->AsString()];
+  }
+  ASSERT_EQ(posted.size(), 2u);
+  const std::string before = posted[kInicio - 1], on_start = posted[kInicio];
+  ASSERT_GT(lines[on_start], 1);
+  CreateModules();  // the posting's tables closed: the closing opens them exclusively
+
+  TCierreOptions options;
+  options.Check_EstadosCuentasxCobrar = true;
+  Run(options);
+
+  TNUXTORTable t;
+  Open(t, "SOperacionInv");
+  std::vector<std::string> carried;
+  int32_t number = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    carried.push_back(t.FieldByName("FTI_DOCUMENTO")->AsString());
+    number = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  }
+  EXPECT_EQ(carried, std::vector<std::string>{on_start});
+  TNUXTORTable items;
+  Open(items, "SDetalleVenta");
+  int kept = 0;
+  for (items.First(); !items.Eof(); items.Next()) {
+    ++kept;
+    EXPECT_EQ(items.FieldByName("FDI_DOCUMENTO")->AsString(), on_start);
+    EXPECT_EQ(items.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger(), number);
+    EXPECT_TRUE(items.FieldByName("FDI_MARKPERIODO")->AsBoolean());
+  }
+  EXPECT_EQ(kept, lines[on_start]);
+  TNUXTORTable h;
+  Open(h, "HIST_SOperacionInv", history);
+  int all = 0;
+  for (h.First(); !h.Eof(); h.Next()) ++all;
+  EXPECT_EQ(all, 2);
+  // The receivables of both invoices, their balance now their amount.
+  TNUXTORTable cxc;
+  Open(cxc, "Scuentasxcobrar");
+  std::map<std::string, Currency> receivables;
+  for (cxc.First(); !cxc.Eof(); cxc.Next()) {
+    const std::string numero = cxc.FieldByName("FCC_NUMERO")->AsString();
+    if (numero != before && numero != on_start) continue;
+    EXPECT_EQ(cxc.FieldByName("FCC_SALDODOCUMENTO")->AsCurrency(), Money("148.77")) << numero;
+    receivables[numero] += cxc.FieldByName("FCC_MONTODOCUMENTO")->AsCurrency();
+  }
+  EXPECT_EQ(receivables, (std::map<std::string, Currency>{{before, Money("148.77")}, {on_start, Money("148.77")}}));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/closing/closing_fixture.h"
+#include "tests/documents_posting/posting_fixture.h"
 
 namespace {
 
@@ -161,7 +162,112 @@ KELVO_SCENARIO(cierre_estadisticas_killed) {
   return 0;
 }
 
+// args: program folder. A second station posts the credit invoice of the
+// posting tests (C0001 buys P0001 and others) and ends.
+KELVO_SCENARIO(cierre_estadisticas_sale) {
+  ResetSettings();
+  UseCompany(args.at(0));
+  TRecordingTerminator terminator;
+  TKelvoDataModules modules(terminator);
+  ConnectCompany(modules);
+  auto posting = CreditInvoice(modules);
+  posting->DeriveSwitches();
+  posting->Run();
+  return posting->OkUpdate ? 0 : 1;
+}
+
 namespace {
+
+// Row 16 (the running period) and row 11 (the period just closed) of plane
+// 0 of one running-totals row, 21 values each.
+struct TTwoRows {
+  std::vector<double> running, closed;
+};
+
+TTwoRows ReadRows(nuxtor::TNUXTORTable& fixed, const std::string& tipo, const std::string& code) {
+  fixed.SetIndexName("");
+  fixed.Refresh();
+  TTwoRows rows;
+  if (!fixed.FindKey({nuxtor::Variant(tipo), nuxtor::Variant(code)})) {
+    ADD_FAILURE() << tipo << "/" << code;
+    return rows;
+  }
+  const std::vector<uint8_t> bytes = fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
+  const TStatisticsRecord r = TStatisticsRecord::FromBlob(std::string(bytes.begin(), bytes.end()));
+  for (int value = 0; value < 21; ++value) {
+    rows.running.push_back(r.Get(0, 16, value));
+    rows.closed.push_back(r.Get(0, 11, value));
+  }
+  return rows;
+}
+
+// The closing runs while other stations sell: a sale posted between two
+// batches lands in row 16 of a row already rotated (the new period), and in
+// row 16 of one not rotated yet, which the rotation then moves to row 11
+// (the closed period). Either way it counts once.
+TEST_F(CierreEstadisticasTest, ASalePostedByAnotherStationDuringTheClosingIsCountedOnce) {
+  TNUXTORTable& fixed = sistema().FX_FIXED;
+  const TTwoRows customer_before = ReadRows(fixed, "9", "C0001");
+  const TTwoRows product_before = ReadRows(fixed, "B", "P0001");
+
+  // What the sale adds, on a copy of the company: the oracle.
+  const std::string reference = dir.File("Referencia");
+  std::filesystem::copy(folder, reference, std::filesystem::copy_options::recursive);
+  {
+    kelvo_test::ScenarioProcess sale("cierre_estadisticas_sale", {reference});
+    ASSERT_EQ(sale.Wait(), 0);
+  }
+  std::map<std::string, std::vector<double>> added;
+  {
+    TNUXTORTable other;
+    other.SetDatabaseName(reference + "/Empre001/Data");
+    other.SetTableName("SFixed.DAT");
+    other.Open();
+    for (const auto& [key, before] : {std::pair{std::string("9/C0001"), &customer_before},
+                                      std::pair{std::string("B/P0001"), &product_before}}) {
+      const TTwoRows sold = ReadRows(other, key.substr(0, 1), key.substr(2));
+      for (int value = 0; value < 21; ++value) added[key].push_back(sold.running[value] - before->running[value]);
+    }
+  }
+  ASSERT_NE(added["9/C0001"], std::vector<double>(21, 0.0)) << "the sale reaches the customer's row";
+  ASSERT_NE(added["B/P0001"], std::vector<double>(21, 0.0)) << "and the product's";
+
+  // Batches end right after the customer's row, long before the products'.
+  int batch = 0;
+  fixed.SetIndexName("");
+  for (fixed.First(); !fixed.Eof(); fixed.Next()) {
+    ++batch;
+    if (fixed.FieldByName("FX_TIPO")->AsString() == "9" && fixed.FieldByName("FX_CODIGO")->AsString() == "C0001") break;
+  }
+  bool sold = false;
+  TCierreEstadisticas run(sistema());
+  run.Edit_Estadistica = "Cierre";
+  run.BatchSize = batch;
+  run.OnEvent = [&](const std::string& event) {
+    if (event != "lote" || sold) return;
+    sold = true;
+    kelvo_test::ScenarioProcess sale("cierre_estadisticas_sale", {folder});
+    EXPECT_EQ(sale.Wait(), 0);
+  };
+  run.Run();
+  ASSERT_TRUE(sold);
+
+  const TTwoRows customer = ReadRows(fixed, "9", "C0001");
+  const TTwoRows product = ReadRows(fixed, "B", "P0001");
+  for (int value = 0; value < 21; ++value) {
+    SCOPED_TRACE(value);
+    // The customer's row was rotated before the sale: the sale is the new
+    // period's, the closed period as it was.
+    EXPECT_NEAR(customer.running[value], added["9/C0001"][value], 1e-9);
+    EXPECT_NEAR(customer.closed[value], customer_before.running[value], 1e-9);
+    // The product's row was rotated after it: the sale is in the closed
+    // period, the new one starts from nothing (value 0: the initial value).
+    EXPECT_NEAR(product.closed[value], product_before.running[value] + added["B/P0001"][value], 1e-6);
+    if (value > 0) {
+      EXPECT_EQ(product.running[value], 0);
+    }
+  }
+}
 
 TEST_F(CierreEstadisticasTest, ClosingModeRotatesEveryRowOnceAndNamesThePeriod) {
   ASSERT_TRUE(OpenFromMenu([&](TKelvoCierreEstadisticasForm& w) {

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "closing/cierre_login_journal.h"
@@ -20,6 +21,8 @@
 #include "core/startup/login_settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "engine/storage/os_layer.h"
+#include "engine/storage/table_journal.h"
 #include "tests/closing/closing_fixture.h"
 #include "tests/closing/fake_steps.h"
 #include "tests/support/scenario.h"
@@ -402,6 +405,58 @@ TEST_F(CierreRunTest, AFailedWriteOfTheBuiltRowsOrTheSettingsIsUndone) {
     EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
     EXPECT_FALSE(Settings()._MONOUSUARIOS);
   }
+}
+
+// With every step real, a failure at any engine write of any table (the
+// write in place after its journal is down, so the engine undoes that
+// write), then the restore: the data folder byte for byte as before.
+int& FlushesSeen() {
+  static int seen = 0;
+  return seen;
+}
+int& FlushFailsAt() {
+  static int at = 0;
+  return at;
+}
+
+TEST_F(CierreRunTest, AFailedEngineWriteAnywhereInTheRealStepsIsUndone) {
+  nuxtor::SetFlushStepHook([](nuxtor::TFlushStep step) {
+    if (step == nuxtor::TFlushStep::JournalWritten && ++FlushesSeen() == FlushFailsAt())
+      nuxtor::OSFailNext(nuxtor::TOSFault::Write);
+  });
+  FlushesSeen() = FlushFailsAt() = 0;
+  {
+    BuiltRows steps(sistema());
+    TCierreRun run(*modules, steps);
+    run.Load();
+    ASSERT_TRUE(run.Iniciar());
+  }
+  const int writes = FlushesSeen();
+  ASSERT_GT(writes, 20);
+  sistema().SistemaCloseFiles();
+  sistema().qzDataBaseI.SetConnected(false);
+  for (const auto& name : Differences(before, FolderBytes(data))) fs::remove(data + "/" + name);
+  for (const auto& [name, bytes] : before) closing_test::WriteBytes(data + "/" + name, bytes);
+  fs::remove_all(historia + "/PERIODO_3");
+  sistema().qzDataBaseI.SetConnected(true);
+  sistema().SistemaOpenFiles();
+  // The first and last writes each, and about thirty between.
+  const int stride = std::max(1, writes / 30);
+  for (int k = 1; k <= writes; k += k < 5 || k > writes - 5 ? 1 : stride) {
+    SCOPED_TRACE(std::to_string(k) + " of " + std::to_string(writes));
+    FlushesSeen() = 0;
+    FlushFailsAt() = k;
+    BuiltRows steps(sistema());
+    TCierreRun run(*modules, steps);
+    run.Load();
+    EXPECT_ANY_THROW(run.Iniciar());
+    nuxtor::OSClearFaults();
+    EXPECT_EQ(Differences(before, DataNow()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
+    EXPECT_FALSE(Settings()._MONOUSUARIOS);
+    if (HasFailure()) break;
+  }
+  nuxtor::SetFlushStepHook(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "closing/reconversion_login_journal.h"
 #include "closing/reconversion_simulation.h"
 #include "core/backup/backup_volumes.h"
+#include "engine/storage/table_journal.h"
 #include "engine/storage/table_replacement.h"
 #include "tests/closing/reconversion_fixture.h"
 #include "tests/support/scenario.h"
@@ -45,16 +47,138 @@ void AnswerYesAndSi() {
   });
 }
 
-// A real run (or its resume) with the fake steps; true when it ended.
-bool RunOrResume(TFakeSteps& steps) {
-  TReconversionRun run(steps);
+// The options of the runs of these tests: factor 1,000, no summary; with
+// `recalc` the open documents deleted and the documents recalculated, so
+// that steps 7-11 all write.
+void PrepareRun(TReconversionRun& run, bool recalc) {
   run.TomarAccesoExclusivo = [] { return true; };
-  if (run.ReanudacionPendiente()) return run.Reanudar();
   run.SetConversion(true);
   run.LoadMonedasActivas();
   run.Options.Reporte = false;
   for (TNodoMonedas& moneda : run.Options.Monedas) moneda.NewFactor = moneda.FactorActual / 1000;
+  if (recalc) {
+    run.Options.Presupuestos = run.Options.Pedidos = run.Options.OrdenCompra = TTransitChoice::Eliminar;
+    run.Options.Recalculo = true;
+  }
+}
+
+// A real run (or its resume) with the fake steps; true when it ended.
+bool RunOrResume(TFakeSteps& steps, bool recalc = false) {
+  TReconversionRun run(steps);
+  run.TomarAccesoExclusivo = [] { return true; };
+  if (run.ReanudacionPendiente()) return run.Reanudar();
+  PrepareRun(run, recalc);
   return run.ProcesarReconversion();
+}
+
+// The step of 7-11 running now (0: none), for the kill hook.
+int& RecalcStepRunning() {
+  static int step = 0;
+  return step;
+}
+
+// With `real`, the real recalculations for steps 7-11 and the fake steps
+// for the others; else only the fake steps.
+class TRecalcSteps : public TFakeSteps {
+ public:
+  explicit TRecalcSteps(bool real) : real_(real) {}
+  TUnitFigures Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) override {
+    const int number = static_cast<int>(step);
+    if (!real_ || number < 7 || number > 11) return TFakeSteps::Run(step, context, units);
+    Ran.push_back(number);
+    RecalcStepRunning() = number;
+    const TUnitFigures figures = TCompanyReconversionSteps().Run(step, context, units);
+    RecalcStepRunning() = 0;
+    return figures;
+  }
+
+ private:
+  bool real_;
+};
+
+// What steps 7-11 work on, in amounts before the conversion: open quotes,
+// orders and purchase orders with their items, invoices to recalculate,
+// committed stock, a local bank account with movements and a voucher whose
+// lines differ by 0.01 once converted.
+void AddRecalcRows(ReconversionTest& test) {
+  const std::pair<int, const char*> documents[] = {
+      {9, "SDetalleVenta"}, {10, "SDetalleVenta"}, {5, "SDetalleCompra"}, {11, "SDetalleVenta"}};
+  int serial = 0;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (const auto& [kind, items] : documents) {
+      const std::string number = "K" + std::to_string(++serial);
+      TNUXTORTable t;
+      ASSERT_TRUE(OpenFolderTable(t, test.Data(), "SOperacionInv", true));
+      t.Append();
+      t.FieldByName("FTI_TIPO")->SetAsInteger(kind);
+      t.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
+      t.FieldByName("FTI_STATUS")->SetAsInteger(kind == 11 ? 1 : 4);
+      t.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
+      t.FieldByName("FTI_MONEDA")->SetAsInteger(1);
+      t.FieldByName("FTI_IMPUESTO1MONTO")->SetAsCurrency(Curr("3200"));
+      t.FieldByName("FTI_IMPUESTO1PORCENT")->SetAsCurrency(Curr("16"));
+      t.FieldByName("FTI_SALDOOPERACION")->SetAsCurrency(Curr("99999"));
+      t.Post();
+      const int32_t id = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+      for (int line = 1; line <= 2; ++line) {
+        test.Add(items, [&](TNUXTORTable& i) {
+          i.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(id);
+          i.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
+          i.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
+          i.FieldByName("FDI_CODIGO")->SetAsString("P0001");
+          i.FieldByName("FDI_LINEA")->SetAsInteger(line);
+          i.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
+          i.FieldByName("FDI_CANTIDAD")->SetAsFloat(2);
+          i.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Curr("10002.5"));
+          i.FieldByName("FDI_PRECIOSINDESCUENTO")->SetAsCurrency(Curr("10002.5"));
+          i.FieldByName("FDI_COSTOOPERACION")->SetAsCurrency(Curr("6000"));
+          i.FieldByName("FDI_MONTOIMPUESTO1")->SetAsCurrency(Curr("1600"));
+        });
+      }
+    }
+  }
+  for (int warehouse = 1; warehouse <= 3; ++warehouse) {
+    test.Add("SinvDep", [&](TNUXTORTable& t) {
+      t.FieldByName("FT_TIPO")->SetAsInteger(4);
+      t.FieldByName("FT_CODIGOPRODUCTO")->SetAsString("RECALC");
+      t.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(warehouse);
+      t.FieldByName("FT_EXISTENCIAPEDIDO")->SetAsCurrency(Curr("3"));
+      t.FieldByName("FT_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Curr("4"));
+    });
+  }
+  const std::string account = "0102-RECALC";
+  test.Add("Sbancos", [&](TNUXTORTable& t) {
+    t.FieldByName("FB_NOCUENTA")->SetAsString(account);
+    t.FieldByName("FB_MONEDA")->SetAsString("1");
+    t.FieldByName("FB_DESCRIPCION")->SetAsString("Cuenta de prueba");
+    t.FieldByName("FB_TIPOCUENTA")->SetAsInteger(0);
+  });
+  test.Add("SFixed", [&](TNUXTORTable& t) {
+    t.FieldByName("FX_TIPO")->SetAsString("6");
+    t.FieldByName("FX_CODIGO")->SetAsString(account);
+    t.FieldByName("FX_COSTOINICIALINV")->SetAsCurrency(Curr("100000"));
+  });
+  int32_t voucher = 0;
+  for (const auto& [type, amount] : {std::pair{2, "500000"}, std::pair{0, "200000"}, std::pair{3, "50000"}}) {
+    TNUXTORTable t;
+    ASSERT_TRUE(OpenFolderTable(t, test.Data(), "Stransbanco", true));
+    t.Append();
+    t.FieldByName("FTB_BANCO")->SetAsString(account);
+    t.FieldByName("FTB_TIPO")->SetAsInteger(type);
+    t.FieldByName("FTB_DOCUMENTO")->SetAsString("M" + std::to_string(type));
+    t.FieldByName("FTB_MONTO")->SetAsCurrency(Curr(amount));
+    t.FieldByName("FTB_STATUSLIBERACION")->SetAsBoolean(type == 3);
+    t.Post();
+    voucher = t.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
+  }
+  for (const char* amount : {"100000", "-99990"}) {
+    test.Add("STransCuentas", [&](TNUXTORTable& t) {
+      t.FieldByName("FE_TIPOOPERACION")->SetAsInteger(0);
+      t.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(voucher);
+      t.FieldByName("FE_CODECUENTA")->SetAsString("V");
+      t.FieldByName("FE_MONTO")->SetAsCurrency(Curr(amount));
+    });
+  }
 }
 
 class ReconversionRunTest : public ReconversionTest {
@@ -398,6 +522,10 @@ int& KillAt() {
   static int at = 0;
   return at;
 }
+int& KillStep() {
+  static int step = 0;
+  return step;
+}
 void CountKill() {
   if (++KillCount() == KillAt()) ::kill(::getpid(), SIGKILL);
 }
@@ -410,13 +538,18 @@ KELVO_SCENARIO(reconversion_killed_at) {
   const std::string mode = args[1];
   if (mode == "w") SetReconversionWriteHook([](const std::string&) { CountKill(); });
   if (mode == "r") nuxtor::SetReplacementStepHook([](nuxtor::TReplacementStep, const std::string&) { CountKill(); });
-  TFakeSteps steps;
+  // A step number: killed at the n-th flush step of a table write inside
+  // that step of 7-11, the real recalculations running.
+  const bool recalc = !mode.empty() && std::isdigit(static_cast<unsigned char>(mode[0]));
+  if (recalc) {
+    KillStep() = std::stoi(mode);
+    nuxtor::SetFlushStepHook([](nuxtor::TFlushStep) {
+      if (RecalcStepRunning() == KillStep()) CountKill();
+    });
+  }
+  TRecalcSteps steps(recalc);
   TReconversionRun run(steps);
-  run.TomarAccesoExclusivo = [] { return true; };
-  run.SetConversion(true);
-  run.LoadMonedasActivas();
-  run.Options.Reporte = false;
-  for (TNodoMonedas& moneda : run.Options.Monedas) moneda.NewFactor = moneda.FactorActual / 1000;
+  PrepareRun(run, recalc);
   // The backup's progress lines come before the journal exists.
   const std::string journal = ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH) + "/" + kJournalName;
   if (mode == "b") run.LineTwo = [journal](const std::string&) {
@@ -431,6 +564,8 @@ class ReconversionStopTest : public ReconversionRunTest {
   // A copy of the prepared company in a folder of its own.
   std::string CopyCompany(const std::string& name) {
     const std::string to = dir.File(name);
+    nuxtor::FreeDefaultComponents();
+    fs::remove_all(to);
     fs::copy(folder, to, fs::copy_options::recursive);
     return to;
   }
@@ -439,8 +574,8 @@ class ReconversionStopTest : public ReconversionRunTest {
     const std::string clean = CopyCompany("clean");
     UseReconversionCompany(clean);
     AnswerYesAndSi();
-    TFakeSteps fake;
-    EXPECT_TRUE(RunOrResume(fake));
+    TRecalcSteps fake(recalc_);
+    EXPECT_TRUE(RunOrResume(fake, recalc_));
     auto snapshot = Snapshot(*this);
     UseReconversionCompany(folder);
     return snapshot;
@@ -450,6 +585,7 @@ class ReconversionStopTest : public ReconversionRunTest {
   // table must equal the clean run's. Returns the points tried.
   // The first `dense` points are each tried, then one in `stride`.
   int KillEverywhere(const std::string& mode, int dense, int stride) {
+    recalc_ = std::isdigit(static_cast<unsigned char>(mode[0])) != 0;
     const auto clean = CleanResult();
     const auto pristine = Snapshot(*this);
     kelvo_test::ScenarioServer server("reconversion_killed_at");
@@ -468,8 +604,8 @@ class ReconversionStopTest : public ReconversionRunTest {
             << mode << " " << n << ": without a journal the data is untouched";
       }
       AnswerYesAndSi();
-      TFakeSteps fake;
-      EXPECT_TRUE(RunOrResume(fake)) << mode << " " << n;
+      TRecalcSteps fake(recalc_);
+      EXPECT_TRUE(RunOrResume(fake, recalc_)) << mode << " " << n;
       EXPECT_TRUE(Snapshot(*this) == clean) << mode << " " << n;
       EXPECT_FALSE(fs::exists(DataDir() / kJournalName));
       EXPECT_EQ(TReconversionLoginJournal().Inspect(), TLoginJournal::TState::Clear);
@@ -480,6 +616,7 @@ class ReconversionStopTest : public ReconversionRunTest {
     }
     return n;
   }
+  bool recalc_ = false;  // the real steps 7-11 run, with their options
 };
 
 TEST_F(ReconversionStopTest, AKillAtAnyJournalWriteThenReanudarConvertsEveryTableOnce) {
@@ -492,6 +629,29 @@ TEST_F(ReconversionStopTest, AKillAtAnyStepOfASwapThenReanudarConvertsEveryTable
 
 TEST_F(ReconversionStopTest, AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched) {
   EXPECT_GT(KillEverywhere("b", 3, 40), 3);
+}
+
+// A kill at the table writes inside each of steps 7-11 (items hidden and
+// headers deleted, committed stock cleared, totals recalculated, bank
+// balances, vouchers), then "Reanudar": the same tables as one clean run.
+TEST_F(ReconversionStopTest, AKillInsideEachRecalculationStepThenReanudarEqualsACleanRun) {
+  AddRecalcRows(*this);
+  {
+    // Each step writes: a clean run with them differs from one without
+    // them in every table they write.
+    const auto without = CleanResult();
+    recalc_ = true;
+    const auto with = CleanResult();
+    for (const char* table : {"SOperacionInv", "SDetalleVenta", "SDetalleCompra", "SinvDep", "SFixed", "STransCuentas"})
+      EXPECT_NE(with.at(table), without.at(table)) << table;
+  }
+  for (const char* step : {"7", "8", "9", "10", "11"}) {
+    SCOPED_TRACE(step);
+    const int points = KillEverywhere(step, 3, 13);
+    RecordProperty(std::string("kill_points_") + step, points);
+    EXPECT_GT(points, 3) << "the step writes";
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(ReconversionStopTest, AFailedWriteStopsTheRunAndReanudarFinishesIt) {

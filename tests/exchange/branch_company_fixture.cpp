@@ -1,5 +1,8 @@
 #include "tests/exchange/branch_company_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "core/backup/restore_swap.h"
 #include "core/data/module_support.h"
 #include "core/date_time.h"
@@ -171,4 +174,9 @@ std::vector<std::string> BranchCompanyTest::Files(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<uint8_t> BranchCompanyTest::FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -45,6 +45,8 @@ class BranchCompanyTest : public CoreTest {
   std::map<std::string, int> Marcas();
   // The names of the files of `folder`.
   static std::vector<std::string> Files(const std::string& folder);
+  // The bytes of the file at `path` (none when it is missing).
+  static std::vector<uint8_t> FileBytes(const std::string& path);
 
   kelvo_test::TempDir dir;
   std::string folder;

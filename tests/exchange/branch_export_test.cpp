@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,10 @@ TEST_F(BranchExportTest, TheStockFileSumsTheVisibleRowsOfTheProductsThatKeepStoc
 TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
   Fixture();
   OpenDocuments();
+  // An older package of the same name keeps its name after each failure.
+  fs::create_directories(Envios());
+  std::ofstream(Envios() + kPackage, std::ios::binary) << "paquete anterior";
+  const std::vector<std::string> older = {kPackage};
   TBranchExport run(*modules);
   kelvo_test::TWriteFaults faults(
       {&modules->DataModuleTrans.FTI_OPERACIONINV, &modules->BancosFiles.FTB_TRANBANCOS, &run.Journal}, false);
@@ -172,7 +179,7 @@ TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
     EXPECT_EQ(failed.Estado, TEnvioSucursal::TEstado::Fallo);
     EXPECT_NE(failed.Mensaje.find(kelvo_test::TWriteFaults::kFailure), std::string::npos) << failed.Mensaje;
     EXPECT_EQ(Marcas(), kNothingMarked);
-    EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+    EXPECT_EQ(Files(Envios()), older);
     EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
   }
   faults.FailAt(0);
@@ -184,13 +191,15 @@ TEST_F(BranchExportTest, AFailureInTheMarksOrThePackLeavesNoMarksAndNoPackage) {
   EXPECT_EQ(failed.Estado, TEnvioSucursal::TEstado::Fallo);
   EXPECT_NE(failed.Mensaje.find("No es posible elaborar la compresión de los archivos."), std::string::npos);
   EXPECT_EQ(Marcas(), kNothingMarked);
-  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Files(Envios()), older);
   EXPECT_EQ(Files(SucursalesFolder(kProcesos)), std::vector<std::string>{});
   // A cancel before the marks leaves nothing either.
   run.Cancelar = [] { return true; };
   EXPECT_EQ(run.EnviarArchivoDeSucursal(false).Estado, TEnvioSucursal::TEstado::Cancelado);
   EXPECT_EQ(Marcas(), kNothingMarked);
-  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Files(Envios()), older);
+  const std::vector<uint8_t> bytes = FileBytes(Envios() + kPackage);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "paquete anterior");
 }
 
 TEST_F(BranchExportTest, AKillBetweenThePackageAndTheMarksSendsTheSameDocumentsAgain) {
@@ -300,6 +309,20 @@ TEST_F(SendingPageTest, SiguienteSendsWithTheStockAndKeepsTheChoice) {
   Press(again.B_SiguienteEnvio);
   EXPECT_EQ(prompts, std::vector<std::string>{kSinOperaciones});
   EXPECT_TRUE(again.isVisible());
+}
+
+TEST_F(SendingPageTest, EscWhileSendingAsksAndACancelLeavesNothing) {
+  Fixture();
+  TqzSucursalUnitForm form;
+  Open(form);
+  // Esc reaches the window while the run works; "Sí" to the question.
+  answers = {mrYes};
+  QTimer::singleShot(0, &form, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+  Press(form.B_SiguienteEnvio);
+  EXPECT_EQ(prompts, std::vector<std::string>{"¿Desea cancelar el envío de las transacciones?"});
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Files(Envios()), std::vector<std::string>{});
+  EXPECT_EQ(Marcas(), kNothingMarked);
 }
 
 }  // namespace

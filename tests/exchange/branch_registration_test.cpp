@@ -27,6 +27,7 @@
 #include "core/backup/restore_swap.h"
 #include "core/cost_record.h"
 #include "core/prompt_service.h"
+#include "core/shell/copy_directorios.h"
 #include "exchange/cost_file.h"
 #include "exchange/exchange_error.h"
 #include "exchange/package_passphrase_dialog.h"
@@ -40,11 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFrase = "frase-de-paso-7";
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void Table(nuxtor::TNUXTORTable& t, const std::string& folder, const std::string& name) {
   t.SetSessionName("");
@@ -321,6 +317,17 @@ TEST_F(BranchRegistrationTest, ARefusedPackageLeavesTheCompanyByteForByte) {
   EXPECT_EQ(Snapshot(), registered);
 }
 
+TEST_F(BranchRegistrationTest, AnotherStationAtWorkStopsTheRegistration) {
+  fs::create_directories(SucursalesFolder(kRecibos));
+  std::ofstream(SucursalesFolder(kRecibos) + "InitImport.Dat") << "otro-equipo\n4242\nANA\n05/03/2024 10:00:00\n";
+  answers = {mrNo};  // the marker is kept
+  const auto before = Snapshot();
+  Register(medio);
+  EXPECT_EQ(prompts.front(), "Proceso iniciado desde otra estación (otro-equipo, ANA, 05/03/2024 10:00:00). "
+                             "Proceso interrumpido.");
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(BranchRegistrationTest, AKillAtAnyStepLeavesOldTablesOrNewTablesWithoutTheRecord) {
   modules.reset();
   const std::string pristine = dir.File("pristine");
@@ -385,6 +392,43 @@ TEST_F(BranchRegistrationTest, AKillAtAnyStepLeavesOldTablesOrNewTablesWithoutTh
   Connect();
 }
 
+TEST_F(BranchRegistrationTest, ABackupMediumIsRestoredIntoStagingAndCheckedThere) {
+  // The first disk of a backup holds the marker and the package's first part.
+  const std::string disco = dir.File("disco/");
+  fs::create_directories(disco);
+  const std::vector<uint8_t> whole = FileBytes(medio + "INITSUC7.ZIP");
+  std::ofstream(disco + "IDENW.DIS", std::ios::binary) << "volumen 1";
+  std::ofstream(disco + "INITSUC7.ZIP", std::ios::binary)
+      .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() / 3));
+  const auto before = Snapshot();
+  bool restores = false;
+  std::string restored_into;
+  const auto attempt = [&] {
+    TSistemaRestoreAccess access(modules->SistemaFiles);
+    TBranchRegistration run(*modules, access);
+    run.RestaurarVolumenes = [&](const std::string& origen, const std::string& destino, const std::string& archivo) {
+      EXPECT_EQ(origen, disco);
+      EXPECT_EQ(archivo, "INITSUC7.ZIP");
+      restored_into = destino;
+      if (restores) fs::copy_file(medio + "INITSUC7.ZIP", destino + archivo);
+      return restores;
+    };
+    try {
+      run.RegistrarSucursal(run.Revisar(disco, "INITSUC7.ZIP", kFrase), kFrase);
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(attempt(), "El paquete INITSUC7.ZIP está dañado o incompleto.");
+  EXPECT_FALSE(fs::exists(restored_into));
+  EXPECT_EQ(Snapshot(), before);
+  restores = true;
+  EXPECT_EQ(attempt(), "");
+  EXPECT_EQ(FileBytes(ConfiguracionSucursalPath()), config);
+  EXPECT_FALSE(fs::exists(restored_into));
+}
+
 // Types `text` into the passphrase dialog once it shows, then "&Aceptar".
 void WhenAsked(const QString& text) {
   QTimer::singleShot(0, [=] {
@@ -406,6 +450,19 @@ TEST_F(BranchRegistrationTest, TheRegistrationPageByKeys) {
   EXPECT_EQ(QApplication::focusWidget(), form.EditRegistro);
   form.EditRegistro->selectAll();
   QTest::keyClicks(form.EditRegistro, QString::fromStdString(medio));
+  // The folder chooser opens on the field's folder; "&Cancelar" leaves the field as it was.
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* chooser = qobject_cast<TCopyDirectorios*>(QApplication::activeModalWidget());
+    ASSERT_NE(chooser, nullptr);
+    shown = chooser->Data->text();
+    chooser->Data->setText("/");
+    QTest::keyClick(chooser->B_Cancelar, Qt::Key_Space);
+  });
+  QTest::keyClick(form.EditRegistro, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(shown, QString::fromStdString(medio));
+  EXPECT_EQ(form.EditRegistro->text(), QString::fromStdString(medio));
   const auto before = Snapshot();
   const auto press = [&](const QString& passphrase) {
     prompts.clear();

@@ -33,15 +33,6 @@ class HeadOfficeReceptionTest : public ReceptionTest {
     THeadOfficeReception reception(*modules);
     return reception.RecibirArchivosEnPrincipal();
   }
-  Currency Stock(const std::string& product, int warehouse) {
-    Currency total;
-    nuxtor::TNUXTORTable& stock = modules->InventarioFiles.FT_INVDEPO;
-    TTableStateGuard guard(stock);
-    stock.SetIndexName("FT_KEYLOAD");
-    stock.SetRange({Variant(warehouse), Variant(product)}, {Variant(warehouse), Variant(product)});
-    for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
-    return total;
-  }
   Currency Saldo(const std::string& bank, const char* field = "FX_SALDO") {
     nuxtor::TNUXTORTable& fixed = modules->SistemaFiles.FX_FIXED;
     TTableStateGuard guard(fixed);

@@ -11,9 +11,22 @@
 #include <vector>
 
 #include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
+
+// The stock of `product` in `warehouse`, every batch (FT_INVDEPO open).
+inline Currency StockDeposito(TKelvoDataModules& modules, const std::string& product, int warehouse) {
+  Currency total;
+  nuxtor::TNUXTORTable& stock = modules.InventarioFiles.FT_INVDEPO;
+  TTableStateGuard guard(stock);
+  stock.SetIndexName("FT_KEYLOAD");
+  stock.SetRange({nuxtor::Variant(warehouse), nuxtor::Variant(product)},
+                 {nuxtor::Variant(warehouse), nuxtor::Variant(product)});
+  for (stock.First(); !stock.Eof(); stock.Next()) total += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
+  return total;
+}
 
 class ReceivedTest : public InstalledCompanyTest {
  protected:
@@ -110,6 +123,9 @@ class ReceivedTest : public InstalledCompanyTest {
     nuxtor::TField* key = table.FindField("FTI_AUTOINCREMENT");
     return key != nullptr ? key->AsInteger() : 0;
   }
+
+  Currency Stock(const std::string& product, int warehouse) { return StockDeposito(*modules, product, warehouse); }
+
 
   std::string package;
   std::vector<std::unique_ptr<nuxtor::TNUXTORTable>> opened;

@@ -274,6 +274,55 @@ TEST_F(CustomerReportsTest, SupplierWithholdingsByPartyByKindAndTheMonthLedger) 
                                   "= 3000.00 3000.00 130.00 0.00 (2)", "= 3000.00 3000.00 130.00 0.00 (2)"));
 }
 
+// "Utilizar Fecha Libro" on suppliers: a row with a book date counts on
+// that date, one without on its own date. V-02 (20/03) is booked 02/04, a
+// voucher of 27/02 (HON, 3 % of 500.00: 15.00) is booked 04/03; F-100
+// (12/03) is booked 02/04.
+TEST_F(CustomerReportsTest, SuppliersCountOnTheBookDateWhenAsked) {
+  modules->SistemaFiles.SistemaOpenFiles();
+  modules->ProveedoresFiles.ProveedoresOpenFiles(false);
+  nuxtor::TNUXTORTable& vouchers = modules->ProveedoresFiles.FCP_RETENCION;
+  Voucher(vouchers, "PR001", "HON", "500", "3", "15", "27/02/2024", "V-04");
+  vouchers.Edit();
+  vouchers.FieldByName("FCP_FECHALIBRO")->SetAsDateTime(D("04/03/2024"));
+  vouchers.Post();
+  const auto book = [](nuxtor::TNUXTORTable& t, const char* number, const char* date) {
+    for (t.First(); !t.Eof(); t.Next()) {
+      if (t.FieldByName("FCP_NUMERO")->AsString() != number) continue;
+      t.Edit();
+      t.FieldByName("FCP_FECHALIBRO")->SetAsDateTime(D(date));
+      t.Post();
+      return;
+    }
+    ADD_FAILURE() << "no row " << number;
+  };
+  book(vouchers, "V-02", "02/04/2024");
+  book(modules->ProveedoresFiles.FCP_PROVEEDORES, "F-100", "02/04/2024");
+  modules->ProveedoresFiles.ProveedoresCloseFiles();
+  modules->SistemaFiles.SistemaCloseFiles();
+
+  TCustomerFilterState f;
+  f.FechaDesde = "01/03/2024";
+  f.FechaHasta = "31/03/2024";
+  TCustomerLauncherState l = Launcher(6, false);
+  // By their own dates: V-01 and V-02 as before.
+  EXPECT_EQ(Lines(Select(6, l, f)).back(), "= 3000.00 130.00 0.00 (2)");
+  EXPECT_THAT(sheet, ::testing::Not(::testing::Contains(HasSubstr("Utilizar Fecha Libro"))));
+  f.FechaLibro = true;
+  EXPECT_THAT(Lines(Select(6, l, f)),
+              ElementsAre("# PR001 Alimentos del Centro, C.A.", "04/03/2024|V-04|F-V-04|HON|500.00|3.00|15.00|0.00",
+                          "08/03/2024|V-01|F-V-01|HON|1000.00|3.00|30.00|0.00", "= 1500.00 45.00 0.00 (2)",
+                          "# Totales por tipo de retención", "|||HON|0.00|0.00|45.00|0.00",
+                          "= 1500.00 45.00 0.00 (2)"));
+  EXPECT_THAT(sheet, ::testing::Contains(HasSubstr("Utilizar Fecha Libro")));
+  // The invoice list: F-100 leaves March, G-200 (no book date) stays.
+  TCustomerLauncherState invoices = Launcher(8, false);
+  f.FechaLibro = false;
+  EXPECT_THAT(Lines(Select(8, invoices, f)).back(), HasSubstr(" 185.60 "));
+  f.FechaLibro = true;
+  EXPECT_THAT(Lines(Select(8, invoices, f)).back(), HasSubstr(" 116.00 "));
+}
+
 TEST_F(CustomerReportsTest, WithholdingKindsAndTheirTypeChooseTheVouchers) {
   TCustomerFilterState f;
   f.FechaDesde = "01/03/2024";

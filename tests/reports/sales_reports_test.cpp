@@ -366,6 +366,85 @@ TEST_F(SalesReportsTest, TheDaysSectionsCollectedByForm) {
   EXPECT_THAT(Sheet(2, bytes), ::testing::Contains("Opciones: Productos vendidos, Costos"));
 }
 
+// Code 2's receipts (p16) and bank deposits (p20): the day's receipts are
+// listed and their payment lines join what was collected; only the day's
+// deposits are listed.
+TEST_F(SalesReportsTest, TheDaysReceiptsAndBankDeposits) {
+  {
+    nuxtor::TNUXTORTable entries;
+    Open(entries, History(), "Scuentasxcobrar");
+    // C0002 pays 4.00 of invoice 00000002 on 04/03: 2.50 cash, 1.50 by cheque;
+    // a receipt of 05/03 and an invoice entry of 04/03 are not the day's receipts.
+    const auto receipt = [&entries](int kind, const char* number, int day, const char* amount, const char* cash,
+                                    const char* cheque) {
+      entries.Insert();
+      entries.FieldByName("FCC_TIPOTRANSACCION")->SetAsInteger(kind);
+      entries.FieldByName("FCC_NUMERO")->SetAsString(number);
+      entries.FieldByName("FCC_CODIGO")->SetAsString("C0002");
+      entries.FieldByName("FCC_DOCUMENTOORIGEN")->SetAsString("00000002");
+      entries.FieldByName("FCC_FECHAEMISION")->SetAsDateTime(At(day, 17));
+      entries.FieldByName("FCC_MONEDA")->SetAsInteger(1);
+      entries.FieldByName("FCC_FACTORCAMBIO")->SetAsCurrency(Curr("1"));
+      entries.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr(amount));
+      AFormadePago payments{};
+      payments[0].MontoPago = Curr(cash);
+      payments[1].TipoPago = 1;
+      payments[1].BancoTarjeta = std::string("BANESCO");
+      payments[1].Detalle = std::string("123");
+      payments[1].MontoPago = Curr(cheque);
+      entries.FieldByName("FCC_FORMAPAGO")->SetAsBytes(EncodeFormasdePago(payments));
+      entries.Post();
+    };
+    receipt(4, "R0000001", 4, "4.00", "2.50", "1.50");
+    receipt(4, "R0000002", 5, "9.00", "9.00", "0");
+    receipt(1, "00000002", 4, "6.50", "6.50", "0");
+  }
+  {
+    nuxtor::TNUXTORTable moves;
+    Open(moves, Data(), "Stransbanco");
+    const auto move = [&moves](int kind, const char* document, int day, const char* amount) {
+      moves.Append();
+      moves.FieldByName("FTB_BANCO")->SetAsString("0102-0000-00-0000000001");
+      moves.FieldByName("FTB_TIPO")->SetAsInteger(kind);
+      moves.FieldByName("FTB_DOCUMENTO")->SetAsString(document);
+      moves.FieldByName("FTB_FECHA")->SetAsDateTime(EncodeDate(2024, 3, day));
+      moves.FieldByName("FTB_MONTO")->SetAsCurrency(Curr(amount));
+      moves.Post();
+    };
+    move(2, "DP-1", 4, "26.22");
+    move(0, "CH-1", 4, "10.00");  // a cheque, not a deposit
+    move(2, "DP-2", 5, "50.00");  // another day
+  }
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  b.SetText(Dll_FiltroDesde, "04/03/2024");
+  b.SetText(Dll_FiltroHasta, "04/03/2024");
+  b.SetFlag(Dll_IncludeCosto, false);
+  const auto rows = [&] {
+    const TReportTable table = Select(2, bytes);
+    std::vector<std::string> texts;
+    for (const TReportRow& row : table.Rows) {
+      std::string text = row.Groups[0].Key + ":";
+      for (std::size_t c = 0; c < row.Cells.size(); ++c)
+        text += " " + (table.Columns[c].Numeric() ? Money(row.Cells[c].Value) : row.Cells[c].Text);
+      texts.push_back(text);
+    }
+    return texts;
+  };
+  // Cash: 30.00 − 3.78 change of invoice 00000001, and the receipt's 2.50.
+  const std::vector<std::string> collected = {"Documentos del día: FAC 00000001 00000002 2.00 28.20 4.52 32.72",
+                                              "Cobrado: Efectivo   2.00 0.00 0.00 28.72",
+                                              "Cobrado: Cheque   1.00 0.00 0.00 1.50"};
+  EXPECT_THAT(rows(), ElementsAreArray(collected));
+  SetDigit(b, 16, '1');
+  SetDigit(b, 20, '1');
+  std::vector<std::string> all = collected;
+  all.push_back("Recibos de cobro: R0000001 C0002 Bodega El Sol 00000002  1.00 0.00 0.00 4.00");
+  all.push_back("Depósitos bancarios: 0102-0000-00-0000000001 DP-1  1.00 0.00 0.00 26.22");
+  EXPECT_THAT(rows(), ElementsAreArray(all));
+  EXPECT_THAT(Sheet(2, bytes), ::testing::Contains("Opciones: Recibos de cobro, Depósitos bancarios"));
+}
+
 // Code 0 through the runner to a PDF, a spreadsheet and the data-only text.
 TEST_F(SalesReportsTest, GeneralToPdfAndDataText) {
   std::vector<uint8_t> bytes = MarchBlock();
