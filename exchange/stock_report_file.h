@@ -32,8 +32,9 @@ std::string StockReportLine(const TStockReportRow& row, char decimal_separator);
 
 // The rows of a report. A number may use either "," or "." as its decimal
 // point (no thousands separator is ever written). A line that is not six
-// fields, a figure that is no number or a date that is not eight digits
-// raises EExchangeError naming the line.
+// fields (or has no code, or no line end) raises EExchangeError naming the
+// line; a figure that is no plain number reads as 0 and a date that is not
+// eight digits as "00000000" (no date: the reception's day).
 std::vector<TStockReportRow> ReadStockReport(std::span<const uint8_t> bytes);
 // The same from the file at `path`; a missing file is no rows.
 std::vector<TStockReportRow> ReadStockReportFile(const std::string& path);
