@@ -68,10 +68,7 @@ PreparedPages TqzReconversionReporteForm::Prepare() {
     const TKelvoSettings& s = Settings();
     next = 0;
     has_row = false;
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     set("LabelFecha", s.FechaSistema);
     const std::string titles[] = {" Descripción", " Monto Bs.", " Monto " + Simbolo, " Diferencia " + Simbolo};
     for (int i = 0; i < 4; ++i) set("Title" + QString::number(i), titles[i]);

@@ -64,10 +64,7 @@ PreparedPages TKelvoPreliminarSucursalForm::Prepare() {
     const TKelvoSettings& s = Settings();
     next = 0;
     has_row = false;
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     set("LabelFecha", s.FechaSistema);
     set("QRLabelTitulo", Titulo);
   };

@@ -26,6 +26,7 @@
 #include "core/date_time.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
+#include "core/shell/leaf_chooser.h"
 #include "core/settings.h"
 #include "core/shell/document_browser.h"
 #include "core/under_construction.h"
@@ -43,7 +44,12 @@
 
 namespace {
 
-constexpr int kInquirySubsystem = 16;
+// The code a browser `leaf` chose into `edit` (the browser says when it is
+// not available).
+void ElegirCodigo(QWidget* owner, const char* leaf, const char* title, QLineEdit* edit) {
+  const TLeafChoice choice = ChooseFromLeaf(owner, leaf, {{QStringLiteral("Title"), QString::fromUtf8(title)}});
+  if (choice.Chosen()) edit->setText(choice.RecFile);
+}
 
 std::string Text(const QLineEdit* edit) { return edit->text().trimmed().toStdString(); }
 
@@ -222,9 +228,12 @@ QWidget* TqzSucursalUnitForm::BuildPrecios() {
     Precios.KeyDocumento = chosen.Chosen->NAutoInc;
   });
   connect(u.EditDocumento, &QLineEdit::textEdited, this, [this] { Precios.KeyDocumento = 0; });
-  const auto no_disponible = [] { OpcionEnConstruccion(kInquirySubsystem); };
-  u.EditDesde = CampoConBoton(form, page, "EditDesde", "&Desde el código:", no_disponible);
-  u.EditHasta = CampoConBoton(form, page, "EditHasta", "&Hasta el código:", no_disponible);
+  u.EditDesde = CampoConBoton(form, page, "EditDesde", "&Desde el código:", [this] {
+    ElegirCodigo(this, "TKelvoInfoInventarioForm", "Inventario", Precios.EditDesde);
+  });
+  u.EditHasta = CampoConBoton(form, page, "EditHasta", "&Hasta el código:", [this] {
+    ElegirCodigo(this, "TKelvoInfoInventarioForm", "Inventario", Precios.EditHasta);
+  });
   layout->addLayout(form);
   Progreso(layout, page, u.Status, u.Meter);
   Botones(layout, page, {{"&Filtros", 13}, {"&Inicio", 16}, {"&Salir", 20}});
@@ -271,9 +280,12 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
   u.Combo_Moneda->setObjectName("Combo_Moneda");
   u.Combo_Moneda->addItems({QStringLiteral("Todas"), QStringLiteral("Nacional"), QStringLiteral("Extranjera")});
   form->addRow(QStringLiteral("&Moneda:"), u.Combo_Moneda);
-  const auto no_disponible = [] { OpcionEnConstruccion(kInquirySubsystem); };
-  u.Edit_Categorias = CampoConBoton(form, page, "Edit_Categorias", "&Departamento:", no_disponible);
-  u.Edit_Proveedor = CampoConBoton(form, page, "Edit_Proveedor", "&Proveedor:", no_disponible);
+  u.Edit_Categorias = CampoConBoton(form, page, "Edit_Categorias", "&Departamento:", [this] {
+    ElegirCodigo(this, "TKelvoInfoCategoriaForm", "Departamentos", Precios.Edit_Categorias);
+  });
+  u.Edit_Proveedor = CampoConBoton(form, page, "Edit_Proveedor", "&Proveedor:", [this] {
+    ElegirCodigo(this, "TKelvoInfoProveedoresForm", "Proveedores", Precios.Edit_Proveedor);
+  });
   u.Edit_SubCategoria = Edit("Edit_SubCategoria", page);
   form->addRow(QStringLiteral("Su&bcategoría:"), u.Edit_SubCategoria);
   u.Edit_Modelo = Edit("Edit_Modelo", page);
@@ -297,7 +309,10 @@ QWidget* TqzSucursalUnitForm::BuildProductos() {
   label->setBuddy(u.EditProductos);
   auto* picker = new QPushButton(QStringLiteral("..."), page);
   picker->setAutoDefault(false);
-  connect(picker, &QPushButton::clicked, this, [] { OpcionEnConstruccion(kInquirySubsystem); });
+  connect(picker, &QPushButton::clicked, this, [this] {
+    ElegirCodigo(this, "TKelvoInfoInventarioForm", "Inventario", Precios.EditProductos);
+    IncluirProductoNuevo(Text(Precios.EditProductos));
+  });
   u.Label9 = new QLabel(page);
   u.Label9->setObjectName("Label9");
   row->addWidget(label);

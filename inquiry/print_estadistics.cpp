@@ -89,13 +89,9 @@ PreparedPages TPrintEstadistics::Prepare() {
   std::size_t ind = 0;
   double total_estad = 0;
   auto set = [&doc](const QString& name, const std::string& text) { doc.FindComponent(name)->Caption = Q(text); };
-  runner.BeforePrint = [this, &set, &ind](ReportRunner&) {
-    const TKelvoSettings& s = Settings();
+  runner.BeforePrint = [this, &doc, &set, &ind](ReportRunner&) {
     ind = 0;
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     for (int p = 0; p < 12; ++p) {
       set(QStringLiteral("Periodo%1").arg(p), PeriodNames[static_cast<std::size_t>(p)]);
       set(QStringLiteral("Periodo%1Copia").arg(p), PeriodNames[static_cast<std::size_t>(p)]);

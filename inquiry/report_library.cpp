@@ -93,6 +93,15 @@ LayoutComponent ReportSysData(const QString& name, const QString& prefix, SysDat
   return c;
 }
 
+void FillCompanyHeading(LayoutDocument& layout) {
+  const TKelvoSettings& s = Settings();
+  const std::pair<const char*, const std::string*> lines[] = {{"Nombre_Empresa", &s.Nombre_Empresa},
+                                                              {"Direccion01", &s.Direccion01},
+                                                              {"Direccion02", &s.Direccion02},
+                                                              {"Telefonos", &s.Telefonos}};
+  for (const auto& [name, text] : lines) layout.FindComponent(name)->Caption = QString::fromStdString(*text);
+}
+
 void AddCompanyHeading(LayoutDocument& layout, int band, double width) {
   LayoutComponent logo;
   logo.Class = ComponentClass::Image;

@@ -38,6 +38,8 @@ LayoutComponent ReportSysData(const QString& name, const QString& prefix, SysDat
 // (ImageLogo), the company name (bold, 12) and the two address and phone
 // lines, each `width` wide.
 void AddCompanyHeading(LayoutDocument& layout, int band, double width);
+// Fills that heading's name, address and phone lines from the settings.
+void FillCompanyHeading(LayoutDocument& layout);
 
 class QComboBox;
 class QWidget;

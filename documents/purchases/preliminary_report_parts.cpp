@@ -94,10 +94,7 @@ int AddCierrePreliminar(LayoutDocument& layout, double summary_height) {
 void LlenarEncabezadosPreliminares(LayoutDocument& doc, const std::string& title) {
   const TKelvoSettings& s = Settings();
   auto set = [&doc](const char* name, const std::string& text) { doc.FindComponent(name)->Caption = Q(text); };
-  set("Nombre_Empresa", s.Nombre_Empresa);
-  set("Direccion01", s.Direccion01);
-  set("Direccion02", s.Direccion02);
-  set("Telefonos", s.Telefonos);
+  FillCompanyHeading(doc);
   set("FechaTitulo", "Fecha : " + s.FechaSistema);
   set("FechaPagina", "Fecha : " + s.FechaSistema);
   set("TitReporte", title);

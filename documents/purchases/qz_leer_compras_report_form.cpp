@@ -137,10 +137,7 @@ PreparedPages TqzLeerComprasReportForm::Prepare() {
     const TKelvoSettings& s = Settings();
     linea = matriz = 0;
     items = 0;
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     set("LabelFecha", "Fecha : " + s.FechaSistema);
     set("TitReporte", Titulo);
     set("SubTitReporte", Titulo);

@@ -103,13 +103,10 @@ PreparedPages TKelvoReporteViewCostosForm::Prepare() {
   LayoutDocument& doc = runner.Document();
   std::size_t next = 0;
   auto set = [&doc](const QString& name, const std::string& text) { doc.FindComponent(name)->Caption = Q(text); };
-  runner.BeforePrint = [this, &set, &next](ReportRunner&) {
+  runner.BeforePrint = [this, &doc, &set, &next](ReportRunner&) {
     const TKelvoSettings& s = Settings();
     next = 0;
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     set("LabelFecha", s.FechaSistema);
     set("Label_Tipo", Label_Tipo);
     set("Label_TipoCosto", Label_TipoCosto);

@@ -142,10 +142,7 @@ PreparedPages TKelvoReporteAjusteFisicoForm::Prepare() {
     stopped_ = false;
     has_pending = false;
     set("LabelTotal", "0");
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     set("LabelFecha", s.FechaSistema);
     set("LabelFecha2", s.FechaSistema);
     set("QRLabelTitulo", ReportTitle);

@@ -98,10 +98,7 @@ PreparedPages TKelvoReporteAjustePreciosForm::Prepare() {
     TotalItems = 0;
     first = true;
     stopped = false;
-    set("Nombre_Empresa", s.Nombre_Empresa);
-    set("Direccion01", s.Direccion01);
-    set("Direccion02", s.Direccion02);
-    set("Telefonos", s.Telefonos);
+    FillCompanyHeading(doc);
     set("LabelFecha", s.FechaSistema);
     set("LabelFecha2", s.FechaSistema);
     set("TitReporte", ReportTitle);

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -21,7 +23,9 @@
 #include "documents/posting/posting_support.h"
 #include "exchange/branch_document_posting.h"
 #include "exchange/exchange_text.h"
+#include "core/shell/window_factory.h"
 #include "tests/exchange/received_fixture.h"
+#include "tests/support/fake_leaf.h"
 #include "tests/exchange/two_companies.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +149,46 @@ TEST_F(EnvioPagesTest, WithoutBranchesThePricePageStaysClosed) {
   form.Modules = modules.get();
   EXPECT_LT(form.OkLoadPagina(5), 0);
   EXPECT_TRUE(form.AvisarPagina);  // the menu says "Archivo sin información."
+}
+
+TEST_F(EnvioPagesTest, ThePricePagesPickersAskTheirBrowsers) {
+  UseHead();
+  TqzSucursalUnitForm form;
+  form.Modules = modules.get();
+  ASSERT_GE(form.OkLoadPagina(5), 0);
+  Show(form);
+  RegisterFakeLeaf("TKelvoInfoInventarioForm", [](const QDialog&) { return std::string("P0002"); });
+  RegisterFakeLeaf("TKelvoInfoCategoriaForm", [](const QDialog&) { return std::string("GEN"); });
+  RegisterFakeLeaf("TKelvoInfoProveedoresForm", [](const QDialog&) { return std::string("PR001"); });
+  // The "..." beside a code field, reached as the clerk does.
+  const auto pick = [](QLineEdit* edit) {
+    for (QPushButton* button : edit->parentWidget()->findChildren<QPushButton*>()) {
+      if (button->text() != "..." || button->pos().y() > edit->pos().y() + edit->height() ||
+          button->pos().y() + button->height() < edit->pos().y() || button->pos().x() < edit->pos().x())
+        continue;
+      button->setFocus();
+      QTest::keyClick(button, Qt::Key_Space);
+      return;
+    }
+    ADD_FAILURE() << "no picker beside " << edit->objectName().toStdString();
+  };
+  pick(form.Precios.EditDesde);
+  EXPECT_EQ(form.Precios.EditDesde->text(), "P0002");
+  pick(form.Precios.EditHasta);
+  EXPECT_EQ(form.Precios.EditHasta->text(), "P0002");
+  Press(form, 13);  // "&Filtros"
+  pick(form.Precios.Edit_Categorias);
+  EXPECT_EQ(form.Precios.Edit_Categorias->text(), "GEN");
+  pick(form.Precios.Edit_Proveedor);
+  EXPECT_EQ(form.Precios.Edit_Proveedor->text(), "PR001");
+  // The product list: the chosen product is added to it.
+  form.Precios.RadioExportar[0]->setChecked(true);
+  Press(form, 14);  // "S&elección"
+  pick(form.Precios.EditProductos);
+  ASSERT_EQ(form.Precios.ListaProductos->count(), 1);
+  EXPECT_EQ(form.Precios.ListaProductos->item(0)->data(Qt::UserRole).toString(), "P0002");
+  for (const char* leaf : {"TKelvoInfoInventarioForm", "TKelvoInfoCategoriaForm", "TKelvoInfoProveedoresForm"})
+    UnregisterWindowClass(leaf);
 }
 
 }  // namespace
