@@ -280,7 +280,6 @@ bool TAnulacionRun::RevisarStatusCompuesto() {
 
 // ---- The reversal steps.
 
-std::string TAnulacionRun::PasoNoDisponible() const { return ""; }
 
 void TAnulacionRun::AnularCuentaXCobrarPagar() {
   cuentas_ = std::make_unique<TAnulacionCuentas>(*this);
@@ -345,8 +344,6 @@ TAnulacionResultado TAnulacionRun::AnularTransaccion(const std::string& motivo) 
   std::string reason;
   if (!NoEstaAnulado() || !PuedeAnularOperacion() || !OkDevolucionVenta(reason) || !RevisarStatusCompuesto())
     return {TAnulacionFin::Rechazado, kNoAnulable + reason};
-  const std::string missing = PasoNoDisponible();
-  if (!missing.empty()) return {TAnulacionFin::NoDisponible, "Paso de anulación no disponible: " + missing};
 
   // 3. The copy, invisible until the reversal commits.
   motivo_ = motivo;

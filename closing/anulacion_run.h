@@ -17,8 +17,6 @@
 //     invisible; it becomes visible once the reversal has committed, and is
 //     deleted when the reversal fails. A copy a kill left invisible is
 //     settled when the run is created (RegularizarCopias).
-//  4. A reversal step a derived run reports unavailable (PasoNoDisponible)
-//     refuses the run after the checks and before anything is written.
 //
 // No Qt.
 #pragma once
@@ -50,7 +48,6 @@ enum class TAnulacionFin {
   Anulado,        // "Proceso concluido con éxito."
   Contabilizado,  // posted to accounting (warning)
   Rechazado,      // a check refused (warning): kNoAnulable + the reason
-  NoDisponible,   // a reversal step not built yet
 };
 
 struct TAnulacionResultado {
@@ -147,8 +144,6 @@ class TAnulacionRun {
   int32_t MasterDeposito = 0;
 
  protected:
-  // The name of the first reversal step not available, or "" (all are).
-  virtual std::string PasoNoDisponible() const;
   // The reversal steps, in their order, inside the run's transaction.
   virtual void AnularCuentaXCobrarPagar();
   virtual void AnularRetencionesEmitidas();

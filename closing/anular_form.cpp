@@ -316,9 +316,6 @@ void TKelvoUnitAnularForm::AnularTransaccion() {
       MessageDlg(result.Mensaje, mtConfirmation, mbOK);
       CleanOperacion();
       return;
-    case TAnulacionFin::NoDisponible:
-      MessageDlg(result.Mensaje, mtInformation, mbOK);
-      return;
     default:
       MessageDlg(result.Mensaje, mtWarning, mbOK);
       return;

@@ -44,18 +44,18 @@ const std::vector<TTablaComplemento>& TablasComplemento(TComplemento addon) {
   return addon == TComplemento::RMA ? rma : importacion;
 }
 
-std::vector<TCampoComplemento> CamposComplemento(TComplemento addon) {
-  std::vector<TCampoComplemento> fields;
-  const auto decode = [&fields](const char* coded) {
-    const std::string text = coded;
-    fields.push_back({std::atoi(text.substr(0, 2).c_str()), std::atoi(text.substr(2, 2).c_str()), text.substr(4)});
+const std::vector<TCampoComplemento>& CamposComplemento(TComplemento addon) {
+  const auto decode = [](const auto& list) {
+    std::vector<TCampoComplemento> fields;
+    for (const char* coded : list) {
+      const std::string text = coded;
+      fields.push_back({std::atoi(text.substr(0, 2).c_str()), std::atoi(text.substr(2, 2).c_str()), text.substr(4)});
+    }
+    return fields;
   };
-  if (addon == TComplemento::RMA) {
-    for (const char* coded : kCamposRMA) decode(coded);
-  } else {
-    for (const char* coded : kCamposImportacion) decode(coded);
-  }
-  return fields;
+  static const std::vector<TCampoComplemento> rma = decode(kCamposRMA);
+  static const std::vector<TCampoComplemento> importacion = decode(kCamposImportacion);
+  return addon == TComplemento::RMA ? rma : importacion;
 }
 
 bool OkFiltro(TReconversionContext& context, TComplemento addon, int position, nuxtor::TNUXTORTable& record) {

@@ -30,7 +30,7 @@ struct TCampoComplemento {
   std::string Campo;
 };
 // The coded list, decoded, in list order.
-std::vector<TCampoComplemento> CamposComplemento(TComplemento addon);
+const std::vector<TCampoComplemento>& CamposComplemento(TComplemento addon);
 
 // OkFiltro: whether the record (current row of the add-on table at
 // `position`) has its amounts converted. A record in another currency gets

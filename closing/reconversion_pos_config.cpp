@@ -72,18 +72,14 @@ void ActualizarConfiguracionDelPunto(const std::string& vuzazu, const TReconvers
   const std::string path = folder + kPosConfigName;
   const std::string original = folder + kPosConfigOriginal;
   std::string bytes;
-  if (FileExists(original)) {
-    if (!ReadWholeFile(original, bytes)) throw EReconversionError(PosConfigDamagedText(ResolvePath(original)));
-  } else {
-    if (!FileExists(path)) return;
-    if (!ReadWholeFile(path, bytes)) throw EReconversionError(PosConfigDamagedText(ResolvePath(path)));
-    // Checked before anything is written: a damaged file changes nothing.
-    ConvertirConfiguracionDelPunto({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, amounts,
-                                   ResolvePath(path));
-    WriteFileDurably(original, bytes);
-  }
+  const bool kept = FileExists(original);
+  if (!kept && !FileExists(path)) return;
+  if (!ReadWholeFile(kept ? original : path, bytes))
+    throw EReconversionError(PosConfigDamagedText(ResolvePath(kept ? original : path)));
+  // Converted before anything is written: a damaged file changes nothing.
   const std::vector<uint8_t> converted = ConvertirConfiguracionDelPunto(
       {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, amounts, ResolvePath(path));
+  if (!kept) WriteFileDurably(original, bytes);
   WriteFileDurably(path, std::string(converted.begin(), converted.end()));
 }
 

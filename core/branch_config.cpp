@@ -98,6 +98,11 @@ std::string BranchConfigFile() {
   return CompanyFolder(s.DATAPATH + s.SUCURSALPATH + std::string(FSUC_CONFIG) + s.EXTCONFIG);
 }
 
+std::string BranchOwnConfigFile() {
+  const TKelvoSettings& s = Settings();
+  return CompanyFolder(s.DATAPATH + s.SUCURSALPATH + s.SUCURSALCONFIGPATH + std::string(FSUC_CONFIG) + s.EXTCONFIG);
+}
+
 TRegCasaMatriz ReadRegCasaMatriz(const std::string& path) {
   std::string error;
   return LeerRegCasaMatriz(path, error);

@@ -63,6 +63,9 @@ std::string GrabarRegCasaMatriz(const std::string& path, const TRegCasaMatriz& r
 
 // The stored path of the head office's configuration file.
 std::string BranchConfigFile();
+// The stored path of a branch's own copy, received when it registered
+// (its "REGISTRO\" folder).
+std::string BranchOwnConfigFile();
 
 // The record of `path` (a file-system path). A missing file, or one that is
 // not exactly one record long, reads as the zero record: its flags are all

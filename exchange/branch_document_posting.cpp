@@ -5,6 +5,7 @@
 
 #include "core/backup/backup_files.h"
 #include "core/branch_config.h"
+#include "core/path_mapper.h"
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "core/data/table_state_guard.h"
@@ -33,10 +34,7 @@ bool Compras(int kind) { return TransaccionesdeCompras.Contains(kind); }
 bool Ventas(int kind) { return TransaccionesDeVentas.Contains(kind); }
 
 
-std::string ConfigPath() {
-  const TKelvoSettings& s = Settings();
-  return SucursalesFolder(s.SUCURSALCONFIGPATH) + std::string(FSUC_CONFIG) + s.EXTCONFIG;
-}
+std::string ConfigPath() { return ResolvePath(BranchOwnConfigFile()); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/branch_config.h"
 #include "core/atomic_file.h"
 #include "core/company_folder.h"
 #include "core/data/data_modules.h"
@@ -155,10 +156,7 @@ struct TBranchExport::TCopia {
   }
 };
 
-std::string ConfiguracionSucursalPath() {
-  const TKelvoSettings& s = Settings();
-  return SucursalesFolder(s.SUCURSALCONFIGPATH) + std::string(FSUC_CONFIG) + s.EXTCONFIG;
-}
+std::string ConfiguracionSucursalPath() { return ResolvePath(BranchOwnConfigFile()); }
 
 std::string GuardarConfiguracionEnvio(int metodo, const std::string& email) {
   const std::string path = ConfiguracionSucursalPath();

@@ -146,7 +146,7 @@ void TPriceExport::LoadOfertasyPresentaciones(TTables& t) {
 }
 
 void TPriceExport::ProcesarProductos(TTables& t, nuxtor::TNUXTORTable* lineas_compra) {
-  const TProductFilter& f = options_.Filtro;
+  const TPriceExportFilter& f = options_.Filtro;
   nuxtor::TNUXTORTable& inv = t.inventario;
   inv.SetIndexName("");
   if (f.Selectiva) {

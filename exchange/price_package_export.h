@@ -27,7 +27,7 @@ struct TPriceExportOptions {
   bool Ofertas = false;                    // "Incluir Oferta(s) de los productos"
   bool Presentaciones = false;             // "Incluir presentaciones de los productos"
   std::string OfertaElegida;               // the offer description chosen in the list; empty: none
-  TProductFilter Filtro;
+  TPriceExportFilter Filtro;
   std::vector<std::string> Seleccion;      // the chosen products, when Filtro.Selectiva
   int32_t KeyDocumento = 0;                // the purchase document's key, with Filtro.Documento
 };

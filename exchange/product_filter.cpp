@@ -17,19 +17,19 @@ std::string Field(nuxtor::TNUXTORTable& table, const char* name) {
 
 }  // namespace
 
-bool SonTodosLosProductos(const TProductFilter& f) {
-  return f.Desde.empty() && f.Hasta.empty() && !f.Selectiva && f.Activos == TProductFilter::Todos && f.Productos &&
-         f.Servicios && f.Compuestos && f.Moneda == TProductFilter::Todas && f.Categoria.empty() &&
+bool SonTodosLosProductos(const TPriceExportFilter& f) {
+  return f.Desde.empty() && f.Hasta.empty() && !f.Selectiva && f.Activos == TPriceExportFilter::Todos && f.Productos &&
+         f.Servicios && f.Compuestos && f.Moneda == TPriceExportFilter::Todas && f.Categoria.empty() &&
          f.Proveedor.empty() && f.SubCategoria.empty() && f.Modelo.empty() && f.Marca.empty() && f.Unidad.empty() &&
          f.Documento.empty();
 }
 
-bool OkParametrosExportacion(const TProductFilter& f, nuxtor::TNUXTORTable& product,
+bool OkParametrosExportacion(const TPriceExportFilter& f, nuxtor::TNUXTORTable& product,
                              nuxtor::TNUXTORTable& proveedores) {
   const std::string code = Field(product, "FI_CODIGO");
   if (!f.Desde.empty() && code < Upper(f.Desde)) return false;
   if (!f.Hasta.empty() && code > Upper(f.Hasta)) return false;
-  if (f.Activos != TProductFilter::Todos && product.FieldByName("FI_STATUS")->AsBoolean() != (f.Activos == TProductFilter::Si)) {
+  if (f.Activos != TPriceExportFilter::Todos && product.FieldByName("FI_STATUS")->AsBoolean() != (f.Activos == TPriceExportFilter::Si)) {
     return false;
   }
   switch (product.FieldByName("FI_CLASIFICACION")->AsInteger()) {
@@ -59,9 +59,9 @@ bool OkParametrosExportacion(const TProductFilter& f, nuxtor::TNUXTORTable& prod
     }
   }
   if (!f.Categoria.empty() && Field(product, "FI_CATEGORIA") != Upper(f.Categoria)) return false;
-  if (f.Moneda != TProductFilter::Todas) {
+  if (f.Moneda != TPriceExportFilter::Todas) {
     const bool local = product.FieldByName("FI_MONEDA")->AsString() == Settings().CodigoMonedaLocal;
-    if (local != (f.Moneda == TProductFilter::Nacional)) return false;
+    if (local != (f.Moneda == TPriceExportFilter::Nacional)) return false;
   }
   return true;
 }

@@ -8,7 +8,7 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-struct TProductFilter {
+struct TPriceExportFilter {
   std::string Desde, Hasta;  // code bounds
   bool Selectiva = false;    // "Exportación Selectiva" on "Si": the chosen list only
   enum TActivos { Si, No, Todos };
@@ -21,11 +21,11 @@ struct TProductFilter {
 };
 
 // Nothing narrows the selection.
-bool SonTodosLosProductos(const TProductFilter& filter);
+bool SonTodosLosProductos(const TPriceExportFilter& filter);
 
 // Whether the current row of `product` passes: code bounds, status,
 // classification, unit, brand, model, sub-category, supplier (a row of
 // `proveedores`, Sprovinvent, for the product and supplier), category and
 // currency, each test only when its field is filled.
-bool OkParametrosExportacion(const TProductFilter& filter, nuxtor::TNUXTORTable& product,
+bool OkParametrosExportacion(const TPriceExportFilter& filter, nuxtor::TNUXTORTable& product,
                              nuxtor::TNUXTORTable& proveedores);

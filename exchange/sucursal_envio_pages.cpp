@@ -564,17 +564,17 @@ void TqzSucursalUnitForm::ExportarArchivoDePrecios() {
   o.Ofertas = Precios.CheckOferta->isChecked();
   o.Presentaciones = Precios.CheckPresentaciones->isChecked();
   if (Precios.LComboOfertas->isVisible()) o.OfertaElegida = Precios.LComboOfertas->currentText().toStdString();
-  TProductFilter& f = o.Filtro;
+  TPriceExportFilter& f = o.Filtro;
   f.Desde = Text(Precios.EditDesde);
   f.Hasta = Text(Precios.EditHasta);
   f.Selectiva = Precios.RadioExportar[0]->isChecked();
-  f.Activos = Precios.GroupBoxActivos[0]->isChecked()   ? TProductFilter::Si
-              : Precios.GroupBoxActivos[1]->isChecked() ? TProductFilter::No
-                                                        : TProductFilter::Todos;
+  f.Activos = Precios.GroupBoxActivos[0]->isChecked()   ? TPriceExportFilter::Si
+              : Precios.GroupBoxActivos[1]->isChecked() ? TPriceExportFilter::No
+                                                        : TPriceExportFilter::Todos;
   f.Productos = Precios.T[0]->isChecked();
   f.Servicios = Precios.T[1]->isChecked();
   f.Compuestos = Precios.T[2]->isChecked();
-  f.Moneda = static_cast<TProductFilter::TMoneda>(Precios.Combo_Moneda->currentIndex());
+  f.Moneda = static_cast<TPriceExportFilter::TMoneda>(Precios.Combo_Moneda->currentIndex());
   f.Categoria = Text(Precios.Edit_Categorias);
   f.Proveedor = Text(Precios.Edit_Proveedor);
   f.SubCategoria = Text(Precios.Edit_SubCategoria);

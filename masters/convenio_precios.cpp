@@ -454,15 +454,7 @@ bool TKelvoConvenioPrecios::FormEventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   } else if (type == QEvent::FocusOut && (editor || watched == ListSustitutos)) {
-    // Moving between the line editor's controls (or into a popup of one of
-    // them) keeps it open; going anywhere else closes it.
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    QWidget* to = QApplication::focusWidget();
-    const bool inside = to != nullptr && PanelEdit->isAncestorOf(to);
-    if (inside || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
-        (editor && to == ListSustitutos))
-      return TEForm::FormEventFilter(watched, event);
-    if (editor && ModList) DisableList();
+    if (EditorKeepsFocus(event, editor)) return TEForm::FormEventFilter(watched, event);
   }
   return TSustitutosForm::FormEventFilter(watched, event);
 }

@@ -506,16 +506,13 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
   uint64_t largest = 0;
   for (const TTablePlan& table : plan.Tables) {
     if (!table.Work()) continue;
-    // An older company's annulment folder is made before it is backed up.
+    // A folder the company lacks (an older company's annulment folder, the
+    // branch exchange's) is made before it is backed up.
     fs::create_directories(table.Folder, ignored);
     largest = std::max(largest, TableBytes(table));
     if (table.Folder != company.ProgramFolder &&
         std::find(folders.begin(), folders.end(), table.Folder) == folders.end())
       folders.push_back(table.Folder);
-  }
-  // A folder the registry added (the branch exchange's) is made first.
-  for (const std::string& folder : folders) {
-    fs::create_directories(folder, ignored);
   }
   uint64_t needed = largest;
   for (const std::string& folder : folders) needed += FolderBytes(folder);

@@ -384,10 +384,8 @@ void TMenuPrincipal::InitMenuDeSucursales(int32_t tipo_sucursal) {
 }
 
 void TMenuPrincipal::LeerRegistroSucursal() {
-  const TKelvoSettings& s = Settings();
   // Not registered yet (no file, or a damaged one): nothing is granted.
-  const TRegCasaMatriz record = ReadRegCasaMatriz(ResolvePath(CompanyFolder(
-      s.DATAPATH + s.SUCURSALPATH + s.SUCURSALCONFIGPATH + std::string(FSUC_CONFIG) + s.EXTCONFIG)));
+  const TRegCasaMatriz record = ReadRegCasaMatriz(ResolvePath(BranchOwnConfigFile()));
   MainRegistroMatriz = {record.AllowModSistemas, record.AllowModUsuarios, record.PoliticasMaestras,
                         record.PrefixCliente};
 }

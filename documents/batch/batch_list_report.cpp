@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/widgets/eform.h"
 #include "documents/batch/charge_lines.h"
+#include "documents/batch/preliminary_edit.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/report_library.h"
@@ -202,8 +203,8 @@ PreparedPages TKelvoReportesVentasLoteForm::Prepare() {
       row.Descripcion = t.FieldByName("FDI_MEMODETALLE")->AsString();
       row.Cantidad = t.FieldByName("FDI_CANTIDAD")->AsCurrency();
       row.Decimales = t.FieldByName("FDI_DECIMALES")->AsBoolean();
-      const Currency price = t.FieldByName(entry->EsExento ? "FDI_PRECIOCONDESCUENTO" : "FDI_PRECIODEVENTA")->AsCurrency();
-      row.Monto = row.Cantidad * price;
+      row.Monto = LineAmount(row.Cantidad, t.FieldByName("FDI_PRECIOCONDESCUENTO")->AsCurrency(),
+                             t.FieldByName("FDI_PRECIODEVENTA")->AsCurrency(), entry->EsExento);
       row.Autorizado = t.FieldByName("FDI_AUTORIZADO")->AsString();
       items.push_back(std::move(row));
     }

@@ -81,15 +81,8 @@ bool WalkClosedPeriodLines(const TReportBlock& b, const std::string& periods,
     const std::string folder =
         ReportStoredFolder(b.Text(Dll_DATABASEPATH), s.HISTORICOPATH + "PERIODO_" + digits + "\\");
     for (const char* name : names) {
-      const std::string file = WithPathDelimiter(folder) + std::string(kPrefixHistorico) + name + s.EXTDATOS;
-      if (!FileExists(file)) continue;
-      const TTableLocation location = LocateTableFile(file);
       nuxtor::TNUXTORTable lines;
-      lines.SetSessionName("");
-      lines.SetDatabaseName(location.Directory + "/");
-      lines.SetTableName(location.TableName);
-      lines.SetReadOnly(true);
-      lines.Open();
+      if (!OpenFolderTable(lines, folder, std::string(kPrefixHistorico) + name)) continue;
       if (!WalkVisibleLines(lines, progress, done, line)) return false;
     }
   }

@@ -24,7 +24,6 @@ class TStandInRun : public TAnulacionRun {
   std::function<void()> Inside;  // run last inside the transaction
 
  protected:
-  std::string PasoNoDisponible() const override { return ""; }
   bool AnularEncabezado() override {
     nuxtor::TNUXTORTable& h = Header();
     h.SetIndexName("");

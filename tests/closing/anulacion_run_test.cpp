@@ -160,10 +160,32 @@ TEST_F(AnulacionRunTest, StatisticsWrittenToTheRunningRowAndCardWithholding) {
 }
 
 TEST_F(AnulacionRunTest, NoStatisticsWhenTheSettingSaysSo) {
-  TNUXTORTable fixed, cards;
-  TAnulacionEstadisticas e(fixed, cards, false);
-  e.AnularEstadisticas(0, true, '9', "C0001");  // closed tables: nothing is touched
-  SUCCEED();
+  {
+    TNUXTORTable sistema;
+    modules->SistemaFiles.Openfiles(sistema, "SSistema" + Settings().EXTDATOS, DataFolder(),
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    sistema.First();
+    sistema.Edit();
+    sistema.FieldByName("NO_USEESTADISTICAS")->SetAsBoolean(true);
+    sistema.Post();
+    sistema.Close();
+  }
+  const double before[] = {Stored("9", "C0001", 0), Stored("9", "C0001", 1), Stored("C", "1", 1)};
+  TDoc doc;
+  const int32_t row = AddDocument(doc);
+  TAnulacionRun run(*modules);
+  ASSERT_TRUE(run.CheckDocumento("", row));
+  ASSERT_TRUE(run.Header().FindKey({Variant(row)}));
+  TAnulacionEncabezado h = TAnulacionEncabezado::FromTable(run.Header(), 0);
+  h.Pagos[0].TipoPago = 3;
+  h.Pagos[0].BancoTarjeta = "1";
+  h.Pagos[0].MontoPago = Curr("1000");
+  run.Estadisticas().SetEncabezado(h);
+  run.Estadisticas().AnularEstadisticas(0, true, '9', "C0001");
+  run.Estadisticas().UpdateEstadisticasTarjeta();
+  EXPECT_DOUBLE_EQ(Stored("9", "C0001", 0), before[0]);
+  EXPECT_DOUBLE_EQ(Stored("9", "C0001", 1), before[1]);
+  EXPECT_DOUBLE_EQ(Stored("C", "1", 1), before[2]);
 }
 
 TEST_F(AnulacionRunTest, CopyKeepsBlobsWholeVisibleLinesTheirSerialsAndTheKind) {

@@ -582,11 +582,9 @@ TEST_F(ProcesarRequisicionFormTest, ATypedClassificationIsAddedAndChosen) {
   EXPECT_GE(combo->findText("Compras de Zulia"), 0);
 
   // Listed already (the trailing blanks do not count): chosen, nothing added.
-  if (!before.empty()) {
-    type((before.front().second + "  ").c_str());
-    EXPECT_EQ(rows().size(), after.size());
-    EXPECT_EQ(combo->currentData().toInt(), before.front().first);
-  }
+  type((after.front().second + "  ").c_str());
+  EXPECT_EQ(rows().size(), after.size());
+  EXPECT_EQ(combo->currentData().toInt(), after.front().first);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "inventory/pricing/windows/sustitutos_form.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QAction>
 #include <QFrame>
 #include <QHeaderView>
@@ -652,4 +654,15 @@ bool TSustitutosForm::FormEventFilter(QObject* watched, QEvent* event) {
     }
   }
   return TEForm::FormEventFilter(watched, event);
+}
+
+bool TSustitutosForm::EditorKeepsFocus(QEvent* event, bool editor) {
+  const auto reason = static_cast<QFocusEvent*>(event)->reason();
+  QWidget* to = QApplication::focusWidget();
+  const bool inside = to != nullptr && PanelEdit->isAncestorOf(to);
+  if (inside || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+      (editor && to == ListSustitutos))
+    return true;
+  if (editor && ModList) DisableList();
+  return false;
 }

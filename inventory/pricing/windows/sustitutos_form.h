@@ -159,6 +159,11 @@ class TSustitutosForm : public TEForm {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool FormEventFilter(QObject* watched, QEvent* event) override;
+  // The focus leaving a control of the line editor (PanelEdit) or the list:
+  // true when it stays in the editor (another of its controls, one of their
+  // pop-ups, the list from the editor), which then keeps open; otherwise the
+  // editor closes.
+  bool EditorKeepsFocus(QEvent* event, bool editor);
   // The column header, the list and the bottom panel of `panel_height`
   // over the window's whole width, below the command strip.
   void PlaceListFrame(int panel_height);
