@@ -170,7 +170,17 @@ TEST_F(AnulacionRunTest, NoStatisticsWhenTheSettingSaysSo) {
     sistema.Post();
     sistema.Close();
   }
-  const double before[] = {Stored("9", "C0001", 0), Stored("9", "C0001", 1), Stored("C", "1", 1)};
+  // The running rows' statistics as stored, whole.
+  const auto blob = [this](const char* type, const char* code) {
+    TNUXTORTable fixed;
+    modules->SistemaFiles.Openfiles(fixed, "SFixed" + Settings().EXTDATOS, DataFolder(),
+                                    &modules->SistemaFiles.qzDataBaseI, true);
+    EXPECT_TRUE(fixed.FindKey({Variant(type), Variant(code)})) << type << code;
+    const std::vector<uint8_t> bytes = fixed.FieldByName("FX_ESTADISTICA")->AsBytes();
+    fixed.Close();
+    return bytes;
+  };
+  const std::vector<uint8_t> customer = blob("9", "C0001"), card = blob("C", "1");
   TDoc doc;
   const int32_t row = AddDocument(doc);
   TAnulacionRun run(*modules);
@@ -183,9 +193,8 @@ TEST_F(AnulacionRunTest, NoStatisticsWhenTheSettingSaysSo) {
   run.Estadisticas().SetEncabezado(h);
   run.Estadisticas().AnularEstadisticas(0, true, '9', "C0001");
   run.Estadisticas().UpdateEstadisticasTarjeta();
-  EXPECT_DOUBLE_EQ(Stored("9", "C0001", 0), before[0]);
-  EXPECT_DOUBLE_EQ(Stored("9", "C0001", 1), before[1]);
-  EXPECT_DOUBLE_EQ(Stored("C", "1", 1), before[2]);
+  EXPECT_EQ(blob("9", "C0001"), customer);
+  EXPECT_EQ(blob("C", "1"), card);
 }
 
 TEST_F(AnulacionRunTest, CopyKeepsBlobsWholeVisibleLinesTheirSerialsAndTheKind) {
