@@ -21,6 +21,7 @@
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/widgets/keyboard_entry.h"
 #include "core/widgets/memo_kelvo.h"
 #include "core/widgets/tool_windows.h"
 
@@ -78,6 +79,11 @@ bool TEForm::FormEventFilter(QObject* watched, QEvent* event) {
       CloseWindow();
       return true;
     }
+    return false;
+  }
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    if (auto* control = qobject_cast<QWidget*>(watched); control != nullptr && control->window() == this)
+      SelectProposedText(watched, event);
     return false;
   }
   if (event->type() != QEvent::KeyPress) return false;
