@@ -181,6 +181,11 @@ void TEForm::InitComponent(QWidget* root) {
         number->SetInitText(number->InitText());
       }
     }
+    // Codes, names and typed values may hold "<": a label of the window
+    // that did not ask for rich text shows its text as it is.
+    if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && label->textFormat() == Qt::AutoText) {
+      label->setTextFormat(Qt::PlainText);
+    }
     if (control->inherits("QLineEdit") || control->inherits("QPlainTextEdit") || control->inherits("QTextEdit") ||
         control->inherits("QComboBox") || control->inherits("QAbstractSpinBox")) {
       SetBooleanProperty(control, QStringLiteral("Ctl3D"), settings.Show3D);
