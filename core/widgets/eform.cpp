@@ -1,4 +1,5 @@
 #include "core/widgets/eform.h"
+#include "core/widgets/keyboard_entry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,7 +111,9 @@ bool TEForm::Listening() const { return AppEventFilters::Contains(this); }
 void TEForm::SetListening(bool on) {
   if (on == Listening()) return;
   if (on) {
-    AppEventFilters::Add(this, [this](QObject* watched, QEvent* event) { return FormEventFilter(watched, event); });
+    AppEventFilters::Add(this, [this](QObject* watched, QEvent* event) {
+      return PressAltButton(*this, watched, event) || FormEventFilter(watched, event);
+    });
   } else {
     AppEventFilters::Remove(this);
   }

@@ -69,8 +69,9 @@ bool MemoAtEdge(const QPlainTextEdit& memo, bool up) {
 bool TEForm::eventFilter(QObject* watched, QEvent* event) {
   // Listening, the window saw this event before the object's own filters.
   if (Listening()) return false;
-  return FormEventFilter(watched, event);
+  return PressAltButton(*this, watched, event) || FormEventFilter(watched, event);
 }
+
 
 bool TEForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("Image1")) {

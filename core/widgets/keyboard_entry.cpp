@@ -4,10 +4,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,6 +41,22 @@ QLineEdit* ProposedTextOf(QObject* watched) {
   return edit;
 }
 
+// A figure the field proposes (a cost, a quantity, a price): digits with
+// their separators and sign. Other texts (a prefix such as "?" that the
+// clerk completes) keep the caret at their end.
+bool IsFigure(const QString& text) {
+  bool digit = false;
+  for (const QChar c : text) {
+    if (c.isDigit()) {
+      digit = true;
+    } else if (c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-') && c != QLatin1Char(' ') &&
+               c != QLatin1Char('%')) {
+      return false;
+    }
+  }
+  return digit;
+}
+
 bool AutoSelects(const QLineEdit& edit) {
   if (auto* kelvo = qobject_cast<const TKelvoEdit*>(&edit)) return kelvo->AutoSelect;
   if (auto* popup = qobject_cast<const TKelvoPopupEdit*>(&edit)) return popup->AutoSelect;
@@ -58,8 +77,39 @@ void SelectProposedText(QObject* watched, const QEvent* event) {
   const bool keeps_caret = watched->property(kKeepsCaret).toBool();
   watched->setProperty(kKeepsCaret, QVariant());
   if (keeps_caret || reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) return;
-  if (edit->isReadOnly() || !AutoSelects(*edit)) return;
+  if (edit->isReadOnly() || !AutoSelects(*edit) || !IsFigure(edit->text())) return;
   edit->selectAll();
+}
+
+bool PressAltButton(QWidget& window, QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  const int code = key->key();
+  const bool letter = (code >= Qt::Key_A && code <= Qt::Key_Z) || (code >= Qt::Key_0 && code <= Qt::Key_9);
+  if (modifiers != Qt::AltModifier || !letter) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != &window) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (widget != (focus != nullptr && focus->window() == &window ? focus : &window)) return false;
+  const QKeySequence wanted(Qt::ALT | code);
+  bool off = false;
+  for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+    if (button->window() != &window || QKeySequence::mnemonic(button->text()) != wanted) continue;
+    if (!button->isVisible() || !button->isEnabled()) {
+      off = true;
+      continue;
+    }
+    event->accept();
+    // Pressed once the key has been delivered: the button may open a modal
+    // window, which must not run inside the key's delivery.
+    if (event->type() == QEvent::KeyPress)
+      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    return true;
+  }
+  // A button that is off takes its letter all the same: it types nothing.
+  if (off && event->type() == QEvent::KeyPress) return true;
+  return false;
 }
 
 void SetHoldsNoKeys(QWidget* window, bool holds_no_keys) {

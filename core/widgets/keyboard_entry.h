@@ -1,11 +1,12 @@
 // What a clerk types reaches the field that shows it, however the platform
 // activates windows.
 //
-// Proposed text: a single-line field that takes the keyboard by the
-// window's keys or by the program (Enter, Tab, the window shown or the
-// field chosen by the program) shows its text selected, so that what the
-// clerk types replaces it. A click places the caret, coming back from the
-// field's own popup or from another window keeps it where it was.
+// Proposed figures: a single-line field holding a figure (a cost, a
+// quantity, a price) that takes the keyboard by the window's keys or by the
+// program (Enter, Tab, the window shown or the field chosen by the program)
+// shows it selected, so that what the clerk types replaces it. A click
+// places the caret, coming back from the field's own popup or from another
+// window keeps it where it was; other texts keep the caret at their end.
 //
 // Typing ahead: on an X server the keys typed just after a window was asked
 // for reach the window that had the keyboard, which the new modal window
@@ -20,10 +21,16 @@ class QEvent;
 class QObject;
 class QWidget;
 
-// The proposed-text rule for one focus event of the program (FocusIn and
+// The proposed-figure rule for one focus event of the program (FocusIn and
 // FocusOut; other events are ignored). Every window calls it for the focus
 // events of its controls.
 void SelectProposedText(QObject* watched, const QEvent* event);
+
+// Alt letters and digits of a window: one whose button is enabled and
+// shown presses it from any field, before the window's own key handling;
+// one whose button is off types nothing. For the window's key events
+// (shortcut overrides and key presses); true: the event is taken.
+bool PressAltButton(QWidget& window, QObject* watched, QEvent* event);
 
 // Installs the typing-ahead routing for the program (once; nothing on
 // platforms other than X).
