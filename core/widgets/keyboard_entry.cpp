@@ -90,8 +90,9 @@ bool PressAltButton(QWidget& window, QObject* watched, QEvent* event) {
   if (modifiers != Qt::AltModifier || !letter) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != &window) return false;
-  QWidget* focus = QApplication::focusWidget();
-  if (widget != (focus != nullptr && focus->window() == &window ? focus : &window)) return false;
+  // The window's own focus, also while the platform has not activated it.
+  QWidget* focus = window.focusWidget();
+  if (widget != (focus != nullptr ? focus : &window)) return false;
   const QKeySequence wanted(Qt::ALT | code);
   bool off = false;
   for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
@@ -238,6 +239,33 @@ class TKeyRouter : public QAbstractNativeEventFilter {
   int in_flight_ = 0;
 };
 
+// A window that closes gives the keyboard back to the modal window left,
+// or to the window it was opened from, where the platform does not (an X
+// server without a window manager gives it to none, and the keys typed
+// next are lost).
+class TKeyboardReturn : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+      return false;
+    QPointer<QWidget> opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    // Once the closing is over; a window that took the keyboard meanwhile
+    // keeps it.
+    QTimer::singleShot(0, this, [opener] {
+      if (QApplication::activeWindow() != nullptr) return;
+      QWidget* next = QApplication::activeModalWidget();
+      if (next == nullptr) next = opener;
+      if (next != nullptr && next->isVisible()) next->activateWindow();
+    });
+    return false;
+  }
+};
+
 }  // namespace
 
 void InstallKeyRouting() {
@@ -247,6 +275,7 @@ void InstallKeyRouting() {
   if (x11 == nullptr || x11->connection() == nullptr) return;
   router = new TKeyRouter(x11->connection());
   QCoreApplication::instance()->installNativeEventFilter(router);
+  QCoreApplication::instance()->installEventFilter(new TKeyboardReturn(QCoreApplication::instance()));
 }
 
 #else
