@@ -15,6 +15,7 @@
 #include "core/shell/module_registry.h"
 #include "engine/dataset/engine_component.h"
 #include "reports/inventory_block.h"
+#include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/product_source.h"
 #include "reports/runner/report_dates.h"
@@ -50,14 +51,21 @@ class InventoryReportsTest : public ReportFixture {
     }
     RegisterInventoryReports();
   }
-  // The stock the March sales leave: 112, 80, 43, 29, 60.
-  void MarchStock() {
-    WithTables([this](TKelvoDataModules& m) {
+  // The stock the March sales leave: 112, 80, 43, 29, 60, in the one
+  // warehouse row of each product and, unless `rows_only`, in its running
+  // total too.
+  void MarchStock(bool rows_only = false) {
+    WithTables([&](TKelvoDataModules& m) {
       const char* stock[] = {"112", "80", "43", "29", "60"};
       for (int i = 0; i < 5; ++i) {
         const std::string code = "P000" + std::to_string(i + 1);
-        Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(code)},
-             [&](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(stock[i])); });
+        if (!rows_only)
+          Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(code)},
+               [&](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(stock[i])); });
+        Edit(m.InventarioFiles.FT_INVDEPO,
+             {nuxtor::Variant(int32_t{4}), nuxtor::Variant(code), nuxtor::Variant(int32_t{1}), nuxtor::Variant(""),
+              nuxtor::Variant(int32_t{0})},
+             [&](auto& t) { t.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr(stock[i])); });
       }
     });
   }
@@ -91,7 +99,7 @@ class InventoryReportsTest : public ReportFixture {
     TReportBlock block(bytes);
     TCommonFields fields;
     fields.Title = l.Caption;
-    fields.FiscalCaptions = fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
+    fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
     FillCommonPart(block, Settings(), fields);
     FillInventoryBlock(block, l, f, std::nullopt);
     return bytes;
@@ -143,6 +151,40 @@ TEST_F(InventoryReportsTest, GeneralCountsUnitsAndValueAtCost) {
   EXPECT_EQ(summary.Sums[3], Curr("324"));
   EXPECT_EQ(summary.Sums[4], Currency());
   EXPECT_EQ(summary.Sums[5], Curr("541.90"));
+}
+
+TEST_F(InventoryReportsTest, StockIsWhatTheWarehouseRowsHoldWhateverTheRunningTotalSays) {
+  // The rows moved (324 units) while the running totals still say 335.
+  MarchStock(true);
+  TInventoryLauncherState l = Launcher(0);
+  l.CheckCostos = true;
+  EXPECT_EQ(Sum(Select(0, l), 3), Curr("324"));
+  EXPECT_EQ(Sum(Select(0, l), 5), Curr("541.90"));
+  // One warehouse: its rows (all of them are warehouse 1's).
+  std::vector<uint8_t> bytes = Block(l, {});
+  TReportBlock block(bytes);
+  block.SetText(Dll_FilterDepositoCode, "1");
+  TScriptedProgress progress(-1);
+  EXPECT_EQ(Sum(MakeInventoryReport(0)->Select({block, 0, true, std::nullopt}, progress), 3), Curr("324"));
+  block.SetText(Dll_FilterDepositoCode, "2");
+  block.SetFlag(Dll_SinExistencia, true);
+  EXPECT_EQ(Sum(MakeInventoryReport(0)->Select({block, 0, true, std::nullopt}, progress), 3), Currency());
+  // The departments' consolidation: "Víveres" 324 units, at cost 541.90 and
+  // at price 1 112×1.50 + 80×1.40 + 43×3.80 + 29×5.60 + 60×1.30 = 684.80.
+  std::vector<uint8_t> departments(kSize, 0);
+  TReportBlock d(departments);
+  TCommonFields fields;
+  fields.TaxesPeriodAndCurrency = false;
+  FillCommonPart(d, Settings(), fields);
+  d.SetText(Dll_FiltroActivo, "001");
+  d.SetText(Dll_FiltroClasifica, "1111");
+  const TReportTable by_department = MakeDepartmentReport()->Select({d, 1, true, std::nullopt}, progress);
+  const auto viveres = std::find_if(by_department.Rows.begin(), by_department.Rows.end(),
+                                    [](const TReportRow& r) { return r.Cells[0].Text == "GEN"; });
+  ASSERT_NE(viveres, by_department.Rows.end());
+  EXPECT_EQ(viveres->Cells[7].Value, Curr("324"));
+  EXPECT_EQ(viveres->Cells[8].Value, Curr("541.90"));
+  EXPECT_EQ(viveres->Cells[9].Value, Curr("684.80"));
 }
 
 TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
@@ -650,6 +692,18 @@ TEST_F(InventoryProfitTest, ByProfitAndByPercentage) {
   EXPECT_EQ(table.Rows[3].Cells[1].Text, "% del total");
   EXPECT_EQ(table.Rows[3].Cells[6].Value, Curr("20.24"));
   EXPECT_EQ(ReportLines(table).back().Sums[3], Curr("25.20"));
+  {
+    // "Texto - Solo Datos": the titles and the three products, not the share.
+    l.Criterio = 2;
+    std::vector<uint8_t> bytes = Block(l, {});
+    TReportBlock block(bytes);
+    block.SetText(Dll_FileNameExport, "Rentabilidad");
+    ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 6, 8, true), 0);
+    const QByteArray data = ReadFile(ReportOutputPath(block, 8).toStdString());
+    EXPECT_EQ(data.count("\r\n"), 4) << data.toStdString();
+    EXPECT_FALSE(data.contains("del total")) << data.toStdString();
+    EXPECT_TRUE(data.contains("P0004\t")) << data.toStdString();
+  }
   table = run(3);
   EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004", ""));
   EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("21.05"));
