@@ -101,6 +101,34 @@ TEST_F(RunnerTest, TheFiscalNumbersPrintAfterTheirOwnCaptions) {
   }
 }
 
+TEST_F(RunnerTest, ALongNameIsCutAtItsColumn) {
+  // A 60-character name in a column of 30: its start fits before the next
+  // column, whose figure keeps every digit.
+  TReportTable table;
+  table.Columns = {{"Nombre", TReportColumnKind::Text, 30}, {"Monto", TReportColumnKind::Amount, 14}};
+  const std::string name = "DISTRIBUIDORA DE ALIMENTOS Y VIVERES LA ESPERANZA DEL SUR CA";
+  ASSERT_EQ(name.size(), 60u);
+  table.AddRow({}, {{name, {}}, {{}, Curr("1234567.89")}});
+  const QDateTime now(QDate(2026, 3, 15), QTime(10, 30, 0));
+  FontTextMeasurer measurer;
+  const PreparedPages pages =
+      PrepareReportPages(table, MakeReportSheet(block_, {}, std::nullopt, now), TReportPageSetup{}, measurer, now);
+  ASSERT_EQ(pages.PageCount(), 2);
+  const PageItem* cell = nullptr;
+  const PageItem* amount = nullptr;
+  for (const PageItem& item : pages.Pages[1].Items) {
+    if (item.Component == "Celda0" && cell == nullptr) cell = &item;
+    if (item.Component == "Celda1" && amount == nullptr) amount = &item;
+  }
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(amount, nullptr);
+  EXPECT_GT(cell->Text.size(), 10);
+  EXPECT_LT(cell->Text.size(), 60);
+  EXPECT_TRUE(QString::fromStdString(name).startsWith(cell->Text)) << cell->Text.toStdString();
+  EXPECT_LE(cell->Rect.left() + measurer.TextWidth(cell->Font, cell->Text), amount->Rect.left());
+  EXPECT_EQ(amount->Text, "1.234.567,89");
+}
+
 TEST_F(RunnerTest, EveryOutputReachesItsDevice) {
   // 0: the modal preview; "Imprimir" only for a user who may print.
   ASSERT_EQ(Run(0), kReportDone);

@@ -361,7 +361,8 @@ TEST_F(SalesLauncherTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) {
   launcher->EditName->setText(QStringLiteral("LibroMarzo"));
   launcher->AsciiSel->setCurrentIndex(1);
   launcher->AceptarExport();
-  EXPECT_THAT(ReportFiles(), ElementsAre("LibroMarzo.Doc"));
+  // (Beside the PDF printed from the preview above.)
+  EXPECT_THAT(ReportFiles(), ElementsAre("Libro.Pdf", "LibroMarzo.Doc"));
   const QString exported = QString::fromStdString(Disk(Settings().REPORTPATH, "LibroMarzo.Doc"));
   EXPECT_TRUE(ReadFile(exported.toStdString()).startsWith("{\\rtf1"));
   EXPECT_TRUE(ReadFile(exported.toStdString()).contains("00000002"));
