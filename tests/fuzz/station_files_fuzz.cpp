@@ -61,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 1: {
       const auto lines = ReadSettingLines(file.Path());
+      // A key ends at the first "=" (a line "=x" has an empty key, which
+      // names no setting).
       for (const auto& [key, value] : lines) {
-        if (key.empty() || key.find('=') != std::string::npos) std::abort();
+        if (key.find('=') != std::string::npos) std::abort();
       }
       if (LoadStationSettingsFile(file.Path()) > static_cast<int>(lines.size())) std::abort();
       break;
