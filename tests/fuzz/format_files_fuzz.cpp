@@ -38,13 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.REPORTCONFIGPATH.clear();
   TListaFormatos list;
   list.push_back(std::make_unique<RegLoadFormatos>());  // an entry of before
+  const RegLoadFormatos* before = list.front().get();
   try {
     LoadTransaccionesForPrint(data[0] & 1, 0, 0, list, data[1] & 1);
   } catch (const EPrintFormatError& error) {
     if (list.size() != 1 || std::strstr(error.what(), "FACTURA") == nullptr) std::abort();
   }
-  for (size_t i = 1; i < list.size(); ++i) {
-    if (list[i]->DataFile.NCopias <= 0) std::abort();
+  // The whole list is ordered by print order, the entry of before included.
+  for (const auto& entry : list) {
+    if (entry.get() != before && entry->DataFile.NCopias <= 0) std::abort();
   }
   ReadCopyCountFile(file.Folder() + "FACTURA.CFG");
   ReadFormulaList(file.Folder() + "VIMP_VF" + s.PRINTCFG);
