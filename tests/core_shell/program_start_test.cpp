@@ -17,6 +17,7 @@
 #include "tests/core_shell/shell_fixture.h"
 #include "tests/support/built_tool.h"
 #include "tests/support/layout_check.h"
+#include "tests/support/mnemonic_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -188,6 +189,43 @@ TEST_F(ProgramStartTest, EveryRegisteredWindowPassesTheLayoutCheck) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
       const QStringList faults = LayoutFaults(*window);
       EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+      window->hide();
+    }
+    if (!window_class->LongLived) delete window.data();
+  }
+  main.close();
+}
+
+// Every registered window, opened as the menu opens it, gives each Alt
+// letter to one control a clerk can reach at a time: a letter shared by two
+// only moves the focus between them and presses neither.
+TEST_F(ProgramStartTest, EveryRegisteredWindowGivesEachAltLetterOnce) {
+  TKelvoComponents components;
+  ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
+  TMenuPrincipal& main = components.Main();
+  main.InitMenu();
+  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  for (const std::string& name : RegisteredWindowClasses()) {
+    SCOPED_TRACE(name);
+    const TWindowClass* window_class = FindWindowClass(name);
+    TWindowRequest request;
+    request.ClassName = name;
+    request.Owner = &main;
+    QPointer<QDialog> window = window_class->Create(request);
+    ASSERT_NE(window, nullptr);
+    bool shown_by_menu = true;
+    if (window->metaObject()->indexOfMethod("AfterCreate()") >= 0) {
+      QMetaObject::invokeMethod(window, "AfterCreate", Qt::DirectConnection);
+      shown_by_menu = !window->property("NoShowForm").toBool();
+    }
+    if (shown_by_menu) {
+      window->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      const QStringList clashes = MnemonicClashes(*window);
+      EXPECT_TRUE(clashes.isEmpty()) << clashes.join(u'\n').toStdString();
       window->hide();
     }
     if (!window_class->LongLived) delete window.data();

@@ -442,10 +442,15 @@ TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
   EXPECT_EQ(form.ListaUsuarios->item(1)->text(), "LUIS");
   EXPECT_EQ(form.ListaBancos->item(1)->checkState(), Qt::Checked);
 
-  // A short passphrase, then "&Cancelar": nothing is made.
+  // A short passphrase, then "&Cancelar": nothing is made. Alt+S from the
+  // series presses "&Siguiente" (the series' own letter is E).
   messages.clear();
   WhenAsked("1234567", "1234567", true);
-  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.EditSerie->setFocus();
+  QTest::keyClick(form.EditSerie, Qt::Key_S, Qt::AltModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 5000);
   WhenAsked("frase-de-paso", "frase-de-paso", false);
   QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
   EXPECT_EQ(messages, std::vector<std::string>{"La contraseña debe tener al menos 8 caracteres."});
