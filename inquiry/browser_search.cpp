@@ -137,8 +137,7 @@ TRangeBounds TBrowserSearch::RangeFor(std::string_view text, std::string_view pr
     }
     case nuxtor::ftSmallint:
     case nuxtor::ftInteger:
-    case nuxtor::ftWord:
-    case nuxtor::ftAutoInc: {
+    case nuxtor::ftWord: {
       int64_t value = 0;
       try {
         size_t used = 0;

@@ -445,11 +445,11 @@ TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
   // A short passphrase, then "&Cancelar": nothing is made. Alt+S from the
   // series presses "&Siguiente" (the series' own letter is E).
   messages.clear();
-  WhenAsked("1234567", "1234567", true);
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   form.EditSerie->setFocus();
   QTest::keyClick(form.EditSerie, Qt::Key_S, Qt::AltModifier);
+  WhenAsked("1234567", "1234567", true);
   QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 5000);
   WhenAsked("frase-de-paso", "frase-de-paso", false);
   QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);

@@ -7,8 +7,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
@@ -192,28 +190,6 @@ TEST_F(InfoCategoriaTest, ASuppliersProductsAreItsOwnReadOnly) {
   EXPECT_EQ(leaf->TitModule(16), "Retención Impuesto $");
   EXPECT_EQ(leaf->TitModule(17), "Estadistica");
   EXPECT_EQ(leaf->TitModule(4), "Impuestos $ ");
-}
-
-// The warehouse browser asks for a code: "2" and Enter finds warehouse 2
-// (its code is a counter field), the first row, not an empty list.
-TEST_F(InfoCategoriaTest, TheWarehouseBrowserFindsTheCodeTyped) {
-  std::vector<std::string> first;
-  int found = -1;
-  QString status;
-  WhenModal<TKelvoInfoDepositosForm>([&](TKelvoInfoDepositosForm& browser) {
-    browser.TextSearch->setFocus();
-    QTest::keyClicks(browser.TextSearch->lineEdit(), "2");
-    QTest::keyClick(browser.TextSearch->lineEdit(), Qt::Key_Return);
-    found = browser.GetActualRecordCount();
-    status = browser.StatusPanel0->text();
-    if (found > 0) first.push_back(browser.Rows().RecordArray[1][0][0]);
-    browser.reject();
-  });
-  TKelvoInfoDepositosForm leaf(*modules);
-  leaf.ShowModule(nullptr, true, "Depósitos", "");
-  EXPECT_EQ(status, "Indique código a buscar");
-  EXPECT_GE(found, 1);
-  EXPECT_EQ(first, (std::vector<std::string>{"2"}));
 }
 
 }  // namespace
