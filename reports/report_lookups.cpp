@@ -194,6 +194,9 @@ std::string TReportLookups::Title(TLookupKind kind, const std::string& field) {
     if (dictionary->Locate("FS_CAMPO", nuxtor::Variant(field))) {
       title = SinPuntos(dictionary->FieldByName("FS_TITULO")->AsString());
       while (!title.empty() && title.back() == ' ') title.pop_back();
+      // A row the installer filled with the field's own name has no title:
+      // the field's row stays hidden rather than show an internal name.
+      if (title == field) title.clear();
     }
   }
   if (opened && spec.CloseDictionary) spec.CloseDictionary(modules_);

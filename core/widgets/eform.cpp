@@ -24,6 +24,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_shape.h"
+#include "core/widgets/screen_fit.h"
 #include "core/widgets/tool_windows.h"
 
 TEForm* EForm = nullptr;
@@ -325,6 +326,14 @@ void TEForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   HasShow = true;
   if (QWidget* focus = focusWidget()) ShowControlHint(focus);
+}
+
+bool TEForm::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // Also when it grows once shown (its layout asking for more room).
+  if (isWindow() && (event->type() == QEvent::Show || (event->type() == QEvent::Resize && isVisible())))
+    FitInAvailableScreen(*this);
+  return handled;
 }
 
 void TEForm::resizeEvent(QResizeEvent* event) {
