@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "closing/consultar_anulacion_form.h"
+#include "core/widgets/kelvo_radio_group.h"
 #include "tests/closing/anulacion_fixture.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST_F(ConsultaAnulacionTest, WindowFindsSalesNumber12ByKeysAndAnotherTypeClears
   const QList<QRadioButton*> types = form.RadioTipo->findChildren<QRadioButton*>();
   ASSERT_EQ(types.size(), 2);
   EXPECT_EQ(types[1]->text(), "Devoluciones");
-  QTest::mouseClick(types[1], Qt::LeftButton);
+  QTest::mouseClick(types[1], Qt::LeftButton, {}, QPoint(8, types[1]->height() / 2));  // on its circle
   EXPECT_EQ(form.RadioTipo->ItemIndex(), 1);
   EXPECT_TRUE(form.Labels[7]->text().isEmpty());
   EXPECT_EQ(form.ItemList->topLevelItemCount(), 0);

@@ -5,6 +5,9 @@
 // passes the layout check (layout_check.h): inside the screen, nothing past
 // its edge, nothing over another, no cut or narrow text, no field name on
 // screen. The faults of all windows are listed together.
+// With KELVO_LAYOUT_SHOTS naming a folder, each window checked is also saved
+// there as a picture of the screen under it (frame included), for a person
+// to look at: run under a real X server whose screen has one of the sizes.
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -14,6 +17,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -91,9 +95,19 @@ class TWindowInspector : public QObject {
         faults_ << Where + ": " + window->windowTitle() + ": no se mostró";
       } else {
         for (const QString& fault : LayoutFaults(*window)) faults_ << Where + " → " + fault;
+        Picture(*window);
       }
     }
     if (window) Close(*window);
+  }
+
+  void Picture(QWidget& window) {
+    const QString folder = qEnvironmentVariable("KELVO_LAYOUT_SHOTS");
+    if (folder.isEmpty()) return;
+    QApplication::processEvents();
+    const QRect frame = window.frameGeometry();
+    const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, Where).arg(Inspected);
+    window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file);
   }
 
   QWidget& main_;
