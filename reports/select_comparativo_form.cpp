@@ -212,6 +212,8 @@ void TKelvoSelectComparativoForm::BuildTop() {
   fechas->addWidget(EditDesde, 0, 1);
   fechas->addWidget(new QLabel(QStringLiteral("Final :"), GroupFechas), 1, 0);
   fechas->addWidget(EditHasta, 1, 1);
+  // Tall enough for both date fields at the user's font.
+  GroupFechas->resize(kPeriodWidth, std::max(kGroupHeight, GroupFechas->sizeHint().height()));
   GroupFechas->hide();
 
   LabelArqueo = new QLabel(QStringLiteral("Tipo de Reporte :"), Body);

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QPointer>
 #include <QPixmap>
@@ -25,6 +27,7 @@
 #include "core/kelvo_library.h"
 #include "core/menu_tables.h"
 #include "core/startup/startup.h"
+#include "core/widgets/password_form.h"
 #include "tests/core_shell/shell_fixture.h"
 #include "tests/support/built_tool.h"
 #include "tests/support/layout_check.h"
@@ -91,6 +94,11 @@ class TWindowInspector : public QObject {
     }
     if (OwnWindow(*window)) {
       ++Inspected;
+      // What the window's layouts still have to do once it shows is done
+      // first: the check sees the window as it stays.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+      if (!window) return;
       if (!QTest::qWaitForWindowExposed(window)) {
         faults_ << Where + ": " + window->windowTitle() + ": no se mostró";
       } else {
@@ -126,6 +134,23 @@ class WindowLayoutTest : public ShellTest, public ::testing::WithParamInterface<
     InitializeKelvoLibrary();
   }
 
+  // Types the demo user and key into the login window once it is shown.
+  void TypeLogin() {
+    QTimer::singleShot(0, [this] {
+      auto* login = qobject_cast<TKelvoPasswordForm*>(QApplication::activeModalWidget());
+      if (login == nullptr) {
+        TypeLogin();  // not shown yet
+        return;
+      }
+      for (QLineEdit* edit : {static_cast<QLineEdit*>(login->UserName), static_cast<QLineEdit*>(login->UsersKey)}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, edit == login->UserName ? QStringLiteral("ADMIN") : QStringLiteral("1234"));
+      }
+      login->B_Aceptar001->click();
+    });
+  }
+
   kelvo_test::TempDir folder;
 };
 
@@ -154,13 +179,18 @@ TEST_P(WindowLayoutTest, EveryWindowOfTheMenuAndOfTheFactoryPassesTheLayoutCheck
   ShellServices().ScreenSize = [size] { return size; };
   TKelvoComponents components;
   ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
+  // The demo administrator logs in: the working period and every option.
+  TLoginSequence login(components);
   TMenuPrincipal& main = components.Main();
-  main.InitMenu();
-  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  main.SetLoginSequence(&login);
   main.setScreen(screen);
   main.move(screen->availableGeometry().topLeft());
+  TypeLogin();
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QTRY_VERIFY_WITH_TIMEOUT(login.FirstPassword(), 10000);
+  ASSERT_EQ(Settings().ActiveUserName, "ADMIN");
+  shown.clear();
   ASSERT_EQ(QGuiApplication::screenAt(main.geometry().center()), screen);
   QStringList faults = LayoutFaults(main);
 
@@ -214,6 +244,7 @@ TEST_P(WindowLayoutTest, EveryWindowOfTheMenuAndOfTheFactoryPassesTheLayoutCheck
     if (!window_class->LongLived) delete window.data();
   }
   EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+  main.SetLoginSequence(nullptr);
   main.close();
 }
 

@@ -186,6 +186,11 @@ class TChecker {
       Fault(outer != nullptr ? outer : &edit,
             QStringLiteral("campo más angosto (%1) que su texto (%2): \"%3\"").arg(room).arg(needed).arg(text));
     }
+    const int height = (outer != nullptr ? outer : &edit)->height();
+    if (height < metrics.height() + 2) {
+      Fault(outer != nullptr ? outer : &edit,
+            QStringLiteral("campo más bajo (%1) que su letra (%2)").arg(height).arg(metrics.height()));
+    }
   }
 
   void CheckCombo(QComboBox& combo) {
