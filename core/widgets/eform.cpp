@@ -330,9 +330,10 @@ void TEForm::showEvent(QShowEvent* event) {
 
 bool TEForm::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  // Also when it grows once shown (its layout asking for more room).
-  if (isWindow() && (event->type() == QEvent::Show || (event->type() == QEvent::Resize && isVisible())))
-    FitInAvailableScreen(*this);
+  if (isWindow() && event->type() == QEvent::Show) FitInAvailableScreen(*this);
+  // Grown once shown (its layout asking for more room): moved back in, the
+  // size it was given kept.
+  if (isWindow() && event->type() == QEvent::Resize && isVisible()) FitInAvailableScreen(*this, false);
   return handled;
 }
 

@@ -34,7 +34,7 @@ int Shift(int start, int length, int low, int high) {
 
 }  // namespace
 
-void FitInAvailableScreen(QWidget& window) {
+void FitInAvailableScreen(QWidget& window, bool shrink) {
   if (!window.isWindow() || (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
                                                       Qt::WindowMinimized))) {
     return;
@@ -47,7 +47,7 @@ void FitInAvailableScreen(QWidget& window) {
   const QRect area = screen->availableGeometry();
   const QMargins frame = FrameOf(window);
   const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
-  if (window.width() > room.width() || window.height() > room.height()) {
+  if (shrink && (window.width() > room.width() || window.height() > room.height())) {
     window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
   }
   const QRect outer = window.geometry().marginsAdded(frame);
