@@ -19,7 +19,7 @@ QMargins FrameOf(const QWidget& window) {
     if (!known.isNull()) return known;
   }
   const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-  return {4, std::max(bar, 20) + 8, 4, 4};
+  return {6, std::max(bar, 20) + 10, 6, 6};
 }
 
 // Moves [start, start + length) into [low, high): to the far edge when it

@@ -101,8 +101,8 @@ class TWindowInspector : public QObject {
       if (!window) return;
       // On a real X server the window manager answers a resize a moment
       // later: the window is checked once it has the size its layout asks.
-      QTest::qWaitFor([&window] { return !window || window->size() == window->size().expandedTo(window->minimumSize()); },
-                      2000);
+      static_cast<void>(QTest::qWaitFor([&window] { return !window || window->size() == window->size().expandedTo(window->minimumSize()); },
+                                        2000));
       if (!window) return;
       if (!QTest::qWaitForWindowExposed(window)) {
         faults_ << Where + ": " + window->windowTitle() + ": no se mostró";

@@ -138,7 +138,7 @@ TEST_F(DisplayHistoricoTest, TheViewTakesNineTenthsOfTheScreenAndOpensOnIt) {
   // With KELVO_LAYOUT_SHOTS (a folder), the whole screen as it shows the
   // view, for a person to look at under a real X server.
   if (const QString folder = qEnvironmentVariable("KELVO_LAYOUT_SHOTS"); !folder.isEmpty()) {
-    QTest::qWaitFor([&view] { return view.height() >= view.minimumHeight(); }, 2000);
+    static_cast<void>(QTest::qWaitFor([&view] { return view.height() >= view.minimumHeight(); }, 2000));
     // The screen with the frame the window manager drew, the view's own
     // drawing put in its place (it may not have reached the screen yet).
     QPixmap screen = view.screen()->grabWindow(0);

@@ -90,6 +90,14 @@ class TChecker {
     return QRect(widget->mapTo(&window_, QPoint(0, 0)), widget->size());
   }
 
+  // An input or button takes part in the overlap check where it shows: in
+  // a scroll area, the part inside the area's viewport.
+  void Place(QWidget* widget) {
+    QRect where = InWindow(widget);
+    if (clip_.isValid()) where = where.intersected(clip_);
+    if (!where.isEmpty()) inputs_.emplace_back(widget, where);
+  }
+
   // The window with its frame lies in the part of its screen that task bars
   // and panels leave.
   void OnScreen() {
@@ -127,28 +135,28 @@ class TChecker {
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) return CheckLabel(*label);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-      inputs_.emplace_back(widget, InWindow(widget));
+      Place(widget);
       return CheckButton(*button);
     }
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-      inputs_.emplace_back(widget, InWindow(widget));
+      Place(widget);
       return CheckEdit(*edit);
     }
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-      inputs_.emplace_back(widget, InWindow(widget));
+      Place(widget);
       return CheckCombo(*combo);
     }
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
-      inputs_.emplace_back(widget, InWindow(widget));
+      Place(widget);
       if (auto* edit = spin->findChild<QLineEdit*>()) CheckEdit(*edit, spin);
       return;
     }
     if (qobject_cast<QPlainTextEdit*>(widget) != nullptr || qobject_cast<QTextEdit*>(widget) != nullptr) {
-      inputs_.emplace_back(widget, InWindow(widget));
+      Place(widget);
       return;
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-      inputs_.emplace_back(widget, InWindow(widget));
+      Place(widget);
       return CheckView(*view);
     }
     if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
@@ -158,7 +166,13 @@ class TChecker {
     if (auto* box = qobject_cast<QGroupBox*>(widget)) Caption(box, box->title());
     if (auto* area = qobject_cast<QScrollArea*>(widget)) {
       // What the area scrolls is checked against itself, not the window.
-      if (area->widget() != nullptr) Walk(area->widget(), true);
+      if (area->widget() != nullptr) {
+        const QRect outer = clip_;
+        clip_ = InWindow(area->viewport());
+        if (outer.isValid()) clip_ = clip_.intersected(outer);
+        Walk(area->widget(), true);
+        clip_ = outer;
+      }
       return;
     }
     Walk(widget, scrolled);
@@ -227,7 +241,9 @@ class TChecker {
                                             QSize(TextWidth(metrics, text), lines_drawn * metrics.height()),
                                             label.contentsRect())
                             .intersected(label.contentsRect());
-    if (!drawn.isEmpty()) inputs_.emplace_back(const_cast<QLabel*>(&label), drawn.translated(InWindow(&label).topLeft()));
+    QRect text_place = drawn.translated(InWindow(&label).topLeft());
+    if (clip_.isValid()) text_place = text_place.intersected(clip_);
+    if (!text_place.isEmpty()) inputs_.emplace_back(const_cast<QLabel*>(&label), text_place);
     int room = label.contentsRect().width() - 2 * label.margin();
     if (label.indent() > 0) room -= label.indent();
     if (label.indent() < 0 && label.frameWidth() > 0) room -= metrics.horizontalAdvance(QLatin1Char('x')) / 2;
@@ -297,6 +313,7 @@ class TChecker {
   QString name_;
   QStringList faults_;
   std::vector<std::pair<QWidget*, QRect>> inputs_;
+  QRect clip_;  // the viewport of the scroll area being walked; null outside
 };
 
 }  // namespace
