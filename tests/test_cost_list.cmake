@@ -9,6 +9,8 @@
 # are passed over; a test missing here only starts later.
 set(kelvo_test_costs
   "ReconversionStopTest.AKillAtAnyJournalWriteThenReanudarConvertsEveryTableOnce 112"
+  "Screens/WindowLayoutTest.EveryWindowOfTheMenuAndOfTheFactoryPassesTheLayoutCheck/1280x800 70"
+  "Screens/WindowLayoutTest.EveryWindowOfTheMenuAndOfTheFactoryPassesTheLayoutCheck/1024x768 68"
   "ReconversionStopTest.AKillAtAnyStepOfASwapThenReanudarConvertsEveryTableOnce 95"
   "ReconversionStopTest.AFailedWriteStopsTheRunAndReanudarFinishesIt 55"
   "ReconversionStopTest.AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched 50"
