@@ -12,7 +12,6 @@ constexpr int32_t kStockRow = 4;
 TStockSums SumStockRows(nuxtor::TNUXTORTable& stock, const std::string& product) {
   TTableStateGuard guard(stock);
   stock.SetIndexName("");
-  stock.Refresh();
   stock.SetRange({Variant(kStockRow), Variant(product)}, {Variant(kStockRow), Variant(product)});
   TStockSums sums;
   try {

@@ -18,8 +18,9 @@ struct TStockSums {
   Currency Existencia, Detallada;
 };
 
-// The sums of the product's stock rows; `stock` is SinvDep (any index; its
-// index, range and filter are put back).
+// The sums of the product's stock rows as the cursor `stock` (SinvDep, any
+// index) reads them: a posting's own writes included, no refresh. Its
+// index, range and filter are put back.
 TStockSums SumStockRows(nuxtor::TNUXTORTable& stock, const std::string& product);
 
 // Writes the sums into the product's "B" row of `fixed` (SFixed) when they

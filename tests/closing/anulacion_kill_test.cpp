@@ -91,22 +91,6 @@ class AnulacionKillTest : public AnulacionTest {
     return t.FieldByName("FX_EXISTENCIA")->AsCurrency();
   }
 
-  // Invoice 00000125 of the posting tests posted whole on credit, its two
-  // products moving stock in warehouse 1 (3 × P0001, 1 × P0002).
-  void PostCreditInvoice() {
-    auto posting = CreditInvoice(*modules);
-    posting->EncabezadoOperacion.Total_SaldoOperacion = Curr("148.77");
-    posting->EncabezadoOperacion.Total_RegistroCancelado[0].MontoPago = Currency();
-    for (TDocumentEntry& entry : posting->ListUpdate) {
-      if (!entry.Item || entry.Item->TipoNodoItem != 0) continue;
-      entry.Item->UsaDepositos = true;
-      entry.Item->CantDescarga = Curr("1");
-    }
-    posting->DeriveSwitches();
-    posting->Run();
-    ASSERT_TRUE(posting->OkUpdate);
-  }
-
   // The children for `mode`, each on the posted company put back; the
   // company read as the window opening again leaves it. The steps tried.
   int32_t KillAtEveryStep(const std::string& mode) {
