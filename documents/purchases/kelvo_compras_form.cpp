@@ -659,7 +659,7 @@ void TKelvoComprasForm::ShowMoneda() {
     for (int i = 0; i < 2; ++i) ComboMonedas->setItemText(i, QString::fromStdString(Moneda.Items[i]));
     ComboMonedas->setCurrentIndex(Moneda.ItemIndex);
   }
-  LabelMonedas->setVisible(Moneda.ComboVisible);
+  LabelMonedas->setVisible(Moneda.LabelVisible);
   ComboMonedas->setVisible(Moneda.ComboVisible);
   ShapeMonedas->setVisible(Moneda.ComboShadowVisible);
   for (QWidget* w : std::initializer_list<QWidget*>{EtiquetaFactorCambio, Edit_FactorCambio, Label_FactordeCambio})

@@ -308,9 +308,13 @@ void TKelvoAjustesForm::LoadWarehouses() {
   }
 }
 
+std::string TKelvoAjustesForm::ProductTitle(const char* field, int mode) {
+  return ProductFieldTitle(modules_, field, mode);
+}
+
 void TKelvoAjustesForm::GeneraFields() {
   TitElementos = Settings().ManageDetallado ? 6 : 5;
-  auto title = [this](const char* field, int mode) { return ProductFieldTitle(modules_, field, mode); };
+  auto title = [this](const char* field, int mode) { return ProductTitle(field, mode); };
   const std::string code = title("FI_CODIGO", 2);
   int code_width = 100;
   std::string code_title = code;

@@ -19,6 +19,7 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/data_table.h"
+#include "core/maintenance/stock_totals_repair.h"
 #include "core/maintenance/structure_upgrade.h"
 #include "tests/core/schema_upgrade_fixture.h"
 #include "tests/core/startup_fixture.h"
@@ -158,6 +159,39 @@ TEST_F(LoginTest, OlderCompanyOpensOnlyForAUserWithTheMaintenanceRight) {
   EXPECT_EQ(admin->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
   EXPECT_EQ(offers, 1);
   EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A company of an earlier version (no record of the offer): its
+// administrator is offered the repair of the products' total stock once;
+// a user without the maintenance right is not asked.
+TEST_F(LoginTest, TheStockTotalsRepairIsOfferedOnceToTheMaintenanceUser) {
+  const std::string data = folder + "/Empre001/Data";
+  ASSERT_TRUE(StockTotalsRepairOffered(data)) << "a new company has nothing to repair";
+  std::filesystem::remove(std::filesystem::path(data) / kStockTotalsOfferFile);
+  int repairs = 0;
+  auto logged = [&](const char* name, const char* key) {
+    auto login = Window();
+    login->RepairStockTotals = [&] { return ++repairs, 3; };
+    EXPECT_EQ(login->Aceptar(0, name, key), TPasswordOutcome::Unlock);
+  };
+  AddUser(folder, User("PEDRO", "8888"));
+  logged("pedro", "8888");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(StockTotalsRepairOffered(data));
+
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+    boxes.push_back(std::to_string(static_cast<int>(type)) + "|" + text);
+    return type == mtConfirmation ? mrYes : mrOk;
+  });
+  logged("admin", "1234");
+  EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(boxes, (std::vector<std::string>{std::string("3|") + kOfrecerReparacionExistenciasText,
+                                             "2|Existencia total recalculada en 3 productos."}));
+  EXPECT_TRUE(StockTotalsRepairOffered(data));
+  boxes.clear();
+  logged("admin", "1234");
+  EXPECT_EQ(repairs, 1);
   EXPECT_TRUE(boxes.empty());
 }
 
