@@ -450,12 +450,17 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
         if (LineOne) LineOne("Respaldando los datos ...");
         // Written under a name that says it is incomplete, and given its
         // own name only once every file is there whole.
+        // The journal names it before it takes that name, so a kill in
+        // between leaves it for the resume to rename, never a second one.
         const std::string partial = Unslashed(backup_folder_) + kIncompleteSuffix + "\\";
         Backup(BackupFolders(), partial);
-        CompleteBackup(partial, backup_folder_);
         journal->Create(Options, backup_folder_, PlanUnits());
+        CompleteBackup(partial, backup_folder_);
       } else {
         backup_folder_ = resumed->BackupFolder;
+        const std::string partial = Unslashed(backup_folder_) + kIncompleteSuffix + "\\";
+        if (!backup_folder_.empty() && !DirectoryExists(backup_folder_) && DirectoryExists(partial))
+          CompleteBackup(partial, backup_folder_);
       }
     }
     if (LineOne) LineOne("Progreso de la reconversión");

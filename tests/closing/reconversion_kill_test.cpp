@@ -135,7 +135,7 @@ KELVO_SCENARIO(reconversion_real_killed_at) {
   if (mode == "w") SetReconversionWriteHook([](const std::string&) { Tick(); });
   if (mode == "r") nuxtor::SetReplacementStepHook([](nuxtor::TReplacementStep, const std::string&) { Tick(); });
   if (mode[0] == 'u') {
-    unit_running = mode.substr(1) + "\tinicio";
+    unit_running = EscapeJournalText(mode.substr(1)) + "\tinicio";
     nuxtor::SetFlushStepHook([](nuxtor::TFlushStep) {
       if (LastJournalLine(journal) == unit_running) Tick();
     });
@@ -210,7 +210,7 @@ struct TResult {
 };
 
 // What the demo company gets before the runs: the credit invoice of the
-// posting tests posted (net 148.77 on credit), an offer, a template with
+// posting tests posted (net 148.77 on credit), an offer, a lot, a template with
 // its price set, a quote and an order to delete, committed stock, and a
 // local bank account with movements and a voucher off by 0.01 once
 // converted.
@@ -220,6 +220,8 @@ void AddDocuments(ReconversionTest& test) {
     TKelvoDataModules modules(terminator);
     ConnectCompany(modules);
     auto posting = CreditInvoice(modules);
+    // In the local currency, so that its totals are recalculated.
+    posting->EncabezadoOperacion.MonedaOp = 1;
     posting->DeriveSwitches();
     posting->Run();
     ASSERT_TRUE(posting->OkUpdate);
@@ -234,6 +236,17 @@ void AddDocuments(ReconversionTest& test) {
     t.FieldByName("FO_PORCENTCHAR")->SetAsBoolean(false);
     t.FieldByName("FO_PRECIODESC")->SetAsCurrency(Curr("10000"));
     t.FieldByName("FO_TIPOROUND")->SetAsInteger(3);
+  });
+  test.Add("Sinvlote", [](TNUXTORTable& t) {
+    t.FieldByName("FL_TIPO")->SetAsInteger(0);
+    t.FieldByName("FL_CODIGO")->SetAsString("P0001");
+    t.FieldByName("FL_LOTE")->SetAsString("L9");
+    t.FieldByName("FL_VISIBLE")->SetAsBoolean(true);
+    t.FieldByName("FL_COSTO")->SetAsCurrency(Curr("6000"));
+    t.FieldByName("FL_PRECIOSINIMPUESTO")->SetAsCurrency(Curr("8000"));
+    t.FieldByName("FL_PORCENTUTILIDAD")->SetAsBoolean(true);
+    t.FieldByName("FL_MONTOIMPUESTO1")->SetAsCurrency(Curr("1280"));
+    t.FieldByName("FL_TIPOROUND")->SetAsInteger(2);
   });
   TPriceSet prices{};
   prices[0].SinImpuesto = Curr("10000");
@@ -449,12 +462,12 @@ TEST_F(ReconversionKillTest, KilledAtAnyStepOfATableSwap) { EXPECT_GT(KillEveryw
 
 TEST_F(ReconversionKillTest, KilledDuringTheBackup) { EXPECT_GT(KillEverywhere("b", 4, 23), 20); }
 
-// The in-place steps: balances before the run, the former fixed-balances
-// copy, open documents, committed stock, document totals, bank balances,
-// vouchers, the currencies and the settings (the marker is a durable file).
+// The in-place steps: open documents, committed stock, document totals,
+// bank balances, vouchers, the currencies and the settings (the balances
+// before the run only read, and the marker is a durable file: both are
+// reached by the journal's kill points).
 TEST_F(ReconversionKillTest, KilledAtAnyDurableWriteInsideEachStep) {
-  for (const char* unit : {"paso|2", "paso|7", "paso|8", "paso|9", "paso|10", "paso|11", "paso|14",
-                           "paso|15"}) {
+  for (const char* unit : {"paso|7", "paso|8", "paso|9", "paso|10", "paso|11", "paso|14", "paso|15"}) {
     SCOPED_TRACE(unit);
     EXPECT_GT(KillEverywhere(std::string("u") + unit, 4, 9), 1) << "the step writes";
     if (HasFailure()) break;
@@ -464,7 +477,7 @@ TEST_F(ReconversionKillTest, KilledAtAnyDurableWriteInsideEachStep) {
 // Record-level conversions: receivables (ledger lines), item prices,
 // offers, lots, document headers with their payment lines, templates.
 TEST_F(ReconversionKillTest, KilledInsideEachRecordLevelConversion) {
-  for (int kind : {8, 11, 29, 30, 31, 39}) {
+  for (int kind : {8, 10, 29, 30, 31, 39}) {
     SCOPED_TRACE(kind);
     EXPECT_GT(KillEverywhere("k" + std::to_string(kind), 3, 5), 1) << "the kind has records";
     if (HasFailure()) break;

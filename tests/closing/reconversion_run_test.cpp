@@ -332,8 +332,7 @@ TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
   EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234.57"));
   EXPECT_EQ(Receivable("FCC_FACTORREFERENCIA"), Curr("4.5679"));
   EXPECT_EQ(steps.Ran, (std::vector<int>{2, 4, 6, 7, 8, 10, 11})) << "no simulation, folders or recalculation";
-  EXPECT_GE(run->Total(2).first, Curr("1234567.89")) << "the receivables' figures of the unit";
-  EXPECT_LT(run->Total(2).second, run->Total(2).first);
+  EXPECT_EQ(run->Total(2), std::make_pair(Curr("1234567.89"), Curr("1234.57"))) << "the receivables' figures of the unit";
 
   const std::vector<std::string> backups = BackupFolders();
   ASSERT_EQ(backups.size(), 1u);
@@ -352,8 +351,11 @@ TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
   EXPECT_EQ(Column("SSistema", "ULTIMA_RECONVERSION"), std::vector<std::string>{"1000"});
   EXPECT_EQ(Column("SSistema", "DIAS_RECONVERSION"), std::vector<std::string>{"90"});
   EXPECT_DOUBLE_EQ(Settings().FactorReconversion, 1000);
+  // The former currency under the company's name of it, not the built-in
+  // default ("Bolívares.") of settings nobody loaded.
+  ASSERT_EQ(Settings().MonedaLocal, "Bolívares.");
   EXPECT_EQ(Column("Smoneda", "FM_DESCRIPCION"),
-            (std::vector<std::string>{"Bolívar Digital", "Dólares", "Bolívares."}));
+            (std::vector<std::string>{"Bolívar Digital", "Dólares", "Bolívares"}));
   EXPECT_EQ(Column("Smoneda", "FM_SIMBOLO"), (std::vector<std::string>{"Bs.F", "US$", "Bs"}))
       << "a blank symbol leaves the one of the update";
   EXPECT_EQ(Column("Smoneda", "FM_FACTOR"), (std::vector<std::string>{"1", "0.0365", "1000"}));
