@@ -449,9 +449,9 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
         backup_folder_ = ChooseBackupFolder();
         if (LineOne) LineOne("Respaldando los datos ...");
         // Written under a name that says it is incomplete, and given its
-        // own name only once every file is there whole.
-        // The journal names it before it takes that name, so a kill in
-        // between leaves it for the resume to rename, never a second one.
+        // own name only once every file is there whole and the journal
+        // names it: a kill in between leaves it for the resume to rename,
+        // never for a second backup beside it.
         const std::string partial = Unslashed(backup_folder_) + kIncompleteSuffix + "\\";
         Backup(BackupFolders(), partial);
         journal->Create(Options, backup_folder_, PlanUnits());

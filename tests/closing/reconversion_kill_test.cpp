@@ -458,16 +458,25 @@ TEST_F(ReconversionKillTest, TheCleanRunsFiguresWorkedByHand) {
 
 TEST_F(ReconversionKillTest, KilledAtAnyJournalLineOrDurableFile) { EXPECT_GT(KillEverywhere("w", 12, 7), 100); }
 
-TEST_F(ReconversionKillTest, KilledAtAnyStepOfATableSwap) { EXPECT_GT(KillEverywhere("r", 24, 17), 300); }
+TEST_F(ReconversionKillTest, KilledAtAnyStepOfATableSwap) { EXPECT_GT(KillEverywhere("r", 16, 23), 300); }
 
 TEST_F(ReconversionKillTest, KilledDuringTheBackup) { EXPECT_GT(KillEverywhere("b", 4, 23), 20); }
 
-// The in-place steps: open documents, committed stock, document totals,
-// bank balances, vouchers, the currencies and the settings (the balances
-// before the run only read, and the marker is a durable file: both are
-// reached by the journal's kill points).
-TEST_F(ReconversionKillTest, KilledAtAnyDurableWriteInsideEachStep) {
-  for (const char* unit : {"paso|7", "paso|8", "paso|9", "paso|10", "paso|11", "paso|14", "paso|15"}) {
+// The in-place steps (each a unit of the journal, redone after a kill): open
+// documents, committed stock and document totals; then bank balances,
+// vouchers, the currencies and the settings. The balances before the run
+// only read, and the marker is a durable file: both are reached by the
+// journal's kill points.
+TEST_F(ReconversionKillTest, KilledAtAnyDurableWriteInsideTheDocumentSteps) {
+  for (const char* unit : {"paso|7", "paso|8", "paso|9"}) {
+    SCOPED_TRACE(unit);
+    EXPECT_GT(KillEverywhere(std::string("u") + unit, 4, 9), 1) << "the step writes";
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(ReconversionKillTest, KilledAtAnyDurableWriteInsideTheBankCurrencyAndSettingsSteps) {
+  for (const char* unit : {"paso|10", "paso|11", "paso|14", "paso|15"}) {
     SCOPED_TRACE(unit);
     EXPECT_GT(KillEverywhere(std::string("u") + unit, 4, 9), 1) << "the step writes";
     if (HasFailure()) break;
