@@ -493,4 +493,31 @@ TEST_F(ReconversionKillTest, KilledInsideEachRecordLevelConversion) {
   }
 }
 
+// A durable write that fails (a full disk) stops the run with its message;
+// "Reanudar" then finishes it, equal to the clean run.
+TEST_F(ReconversionKillTest, AFailedWriteStopsTheRunAndReanudarFinishesIt) {
+  int n = 1;
+  for (;; n += 9) {
+    const std::string what = "falla " + std::to_string(n);
+    const std::string work = CopyCompany("work");
+    UseReconversionCompany(work);
+    int count = 0;
+    SetReconversionWriteHook([&](const std::string&) {
+      if (++count == n) throw EReconversionError("disco lleno");
+    });
+    AnswerYesAndSi();
+    TCompanyReconversionSteps steps;
+    const bool ended = !RunOrResume(steps).empty();
+    SetReconversionWriteHook(nullptr);
+    if (ended) break;
+    ExpectClean(StartAndResume(work, what), what);
+    nuxtor::FreeDefaultComponents();
+    fs::remove_all(work);
+    UseReconversionCompany(folder);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(n, 100) << "the run writes its journal";
+  UseReconversionCompany(folder);
+}
+
 }  // namespace
