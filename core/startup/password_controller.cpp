@@ -197,6 +197,7 @@ bool TPasswordController::CheckJournals(const std::function<bool(const std::stri
       key = tables_.F_USUARIOS().FieldByName("Clave")->AsString();
       name = tables_.F_USUARIOS().FieldByName("Nombre")->AsString();
     }
+    if (journal->NeedsCompanySettings()) InitVariablesGLobales(tables_, users_known);
     // The run's tables include the system ones: they are given back closed.
     tables_.SistemaCloseFiles();
     bool goes_on = false;

@@ -3,6 +3,7 @@
 // the weekly schedule and validity dates, supervisor authorisation, and the
 // settings a login loads.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/data_table.h"
 #include "core/maintenance/stock_totals_repair.h"
+#include "engine/storage/table_replacement.h"
+#include "engine/dataset/engine_component.h"
 #include "core/maintenance/structure_upgrade.h"
 #include "tests/core/schema_upgrade_fixture.h"
 #include "tests/core/startup_fixture.h"
@@ -248,6 +251,29 @@ TEST_F(LoginTest, UnfinishedRunRefusesEveryoneButTheUsersWhoMaySettleIt) {
   EXPECT_EQ(Terminations(), 2);
 }
 
+// A resumed reconversion works with the company's settings, as a run
+// started from the menu: its currency name and symbol, not the defaults.
+TEST_F(LoginTest, ARunResumedAtTheLoginSeesTheCompanysSettings) {
+  class ResumingJournal : public FakeJournal {
+   public:
+    bool NeedsCompanySettings() const override { return true; }
+    bool Settle() override {
+      seen = Settings().MonedaLocal + "|" + Settings().SimboloMonedaLocal + "|" + Settings().CodigoMonedaLocal;
+      return FakeJournal::Settle();
+    }
+    std::string seen;
+  } resuming;
+  // Nothing of the company loaded yet, as at a first login.
+  Settings().MonedaLocal = "Bolívares.";
+  Settings().SimboloMonedaLocal.clear();
+  Settings().CodigoMonedaLocal.clear();
+  auto admin = Window();
+  admin->Journals = {&resuming};
+  EXPECT_EQ(admin->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(resuming.settlements, 1);
+  EXPECT_EQ(resuming.seen, "Bolívares|Bs|1");
+}
+
 TEST_F(LoginTest, KeyLongerThanTheStoredFieldNeverMatchesItsPrefix) {
   const std::string forty(40, 'K');
   AddUser(folder, User("LARGO", forty));
@@ -453,6 +479,68 @@ KELVO_SCENARIO(startup_add_user) {
   user.FechaCaduca = user.FechaCreacion + 30;
   AddUser(args.at(0), user);
   return 0;
+}
+
+// args: program folder, n. The running-totals table is replaced by a copy
+// of itself, the process killed at the n-th step of the replacement.
+KELVO_SCENARIO(startup_swap_killed) {
+  static int count = 0, at = 0;
+  at = std::stoi(args.at(1));
+  nuxtor::SetReplacementStepHook([](nuxtor::TReplacementStep, const std::string&) {
+    if (++count == at) ::raise(SIGKILL);
+  });
+  const std::string data = args.at(0) + "/Empre001/Data/";
+  nuxtor::TNUXTORTable live, copy;
+  for (const auto& [table, name] : {std::pair{&live, "SFixed"}, std::pair{&copy, "SFixedTMP"}}) {
+    table->SetSessionName("");
+    table->SetDatabaseName(data);
+    table->SetTableName(name);
+  }
+  live.Open();
+  live.CopyTable("", "SFixedTMP");
+  live.Close();
+  live.ReplaceWith(copy);
+  return 0;
+}
+
+// A table swap killed at each of its steps, the moments its data file is
+// aside included: the next start finishes it before looking for the
+// company's files, and the login opens the company.
+TEST_F(StartupTest, ATableSwapKilledAtAnyStepLeavesACompanyThatStarts) {
+  const std::filesystem::path data = Native("Empre001/Data");
+  const auto count_rows = [&] {
+    nuxtor::TNUXTORTable fixed;
+    fixed.SetSessionName("");
+    fixed.SetDatabaseName(data.string() + "/");
+    fixed.SetTableName("SFixed");
+    fixed.Open();
+    const int64_t rows = fixed.RecordCount();
+    fixed.Close();
+    return rows;
+  };
+  const int64_t rows = count_rows();
+  nuxtor::FreeDefaultComponents();
+  bool data_file_was_aside = false;
+  for (int n = 1;; ++n) {
+    const int code = kelvo_test::RunScenario("startup_swap_killed", {folder, std::to_string(n)});
+    if (code == 0) break;
+    ASSERT_EQ(code, 128 + SIGKILL) << n;
+    data_file_was_aside = data_file_was_aside || !std::filesystem::exists(data / "SFixed.dat");
+    RecordingComponents started;
+    ASSERT_TRUE(KelvoMainBlock(started, {})) << n;
+    TPasswordController login(started.Tables());
+    ASSERT_TRUE(login.FormCreate()) << n;
+    EXPECT_EQ(login.Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock) << n;
+    EXPECT_TRUE(boxes.empty()) << n << ": " << boxes.front();
+    EXPECT_TRUE(std::filesystem::exists(data / "SFixed.dat")) << n;
+    EXPECT_FALSE(std::filesystem::exists(data / "SFixed.replace")) << n;
+    started.Tables().SistemaCloseFiles();
+    nuxtor::FreeDefaultComponents();
+    EXPECT_EQ(count_rows(), rows) << n;
+    nuxtor::FreeDefaultComponents();
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(data_file_was_aside) << "a kill landed while the data file stood aside";
 }
 
 TEST_F(LoginTest, UserAddedByAnotherProcessLogsInWithoutRestart) {
