@@ -452,6 +452,13 @@ class TDataQuery {
   void VerifyJoins(bool allow_unknown_types);
   void ReduceJoins();
 
+  // ---- Inner joins as one chain (query_join_chain.cpp).
+  // Every join is an inner one and there are tables to join.
+  bool CanPlanJoinChain() const;
+  // Verifies WHERE and the ON conditions, orders the tables and hangs each
+  // condition on the first table by which all it reads is read.
+  void PlanJoinChain();
+
   // ---- Join optimisation (query_join_optimizer.cpp).
   void ProcessJoins();
   bool CanOptimizeJoins();
@@ -618,6 +625,7 @@ class TDataQuery {
   bool FHasTempScanExpressions = false;
   bool FJoinedResult = false;
   bool FNoJoinOptimizations = false;
+  bool FJoinChainPlanned = false;  // PlanJoinChain chose the order: the optimiser leaves it
   bool FJoinOptimizeCosts = false;
   bool FHasWhereExpression = false;
   bool FHasHavingExpression = false;
