@@ -7,7 +7,7 @@
 // plain chain. The order puts first the table with the fewest rows it is
 // expected to yield, then always a table tied to those already read by an
 // equality (one an index of that table serves first), then by another
-// condition, then the rest.
+// condition, then the rest; NOJOINOPTIMIZE keeps the declared order.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -151,7 +151,10 @@ void TDataQuery::PlanJoinChain() {
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
   };
   const bool changes = FQueryType == kStatementUpdate || FQueryType == kStatementDelete;
-  if (changes) {
+  if (FNoJoinOptimizations) {
+    // The tables are read as declared.
+    while (!remaining.empty()) take(0);
+  } else if (changes) {
     take(0);  // the table whose rows change drives
   } else {
     size_t best = 0;
