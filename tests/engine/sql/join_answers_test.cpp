@@ -56,6 +56,12 @@ TEST_F(JoinAnswersTest, EveryFromOrderGivesTheRowsWorkedOutByHand) {
         "INSERT INTO a VALUES (3)", "INSERT INTO b VALUES (1, 1)", "INSERT INTO b VALUES (2, 2)",
         "INSERT INTO b VALUES (3, 1)", "INSERT INTO c VALUES (1, 7)", "INSERT INTO c VALUES (2, 8)",
         "INSERT INTO d VALUES (7, 1)", "INSERT INTO d VALUES (8, 2)", "INSERT INTO d VALUES (9, 3)"});
+  // One row each (m2 two): every condition holds for the first rows only.
+  Exec({"CREATE TABLE m1 (a1 INTEGER, b1 INTEGER)", "CREATE TABLE m2 (a2 INTEGER, b2 INTEGER)",
+        "CREATE TABLE m3 (a3 INTEGER, b3 INTEGER)", "CREATE TABLE m4 (a4 INTEGER, b4 INTEGER)",
+        "CREATE TABLE m5 (a5 INTEGER, b5 INTEGER)", "INSERT INTO m1 VALUES (2, 1)", "INSERT INTO m2 VALUES (1, 0)",
+        "INSERT INTO m2 VALUES (3, 0)", "INSERT INTO m3 VALUES (0, 1)", "INSERT INTO m4 VALUES (1, 0)",
+        "INSERT INTO m5 VALUES (0, 1)"});
   struct Case {
     std::string head;
     std::vector<std::string> tables;
@@ -63,6 +69,10 @@ TEST_F(JoinAnswersTest, EveryFromOrderGivesTheRowsWorkedOutByHand) {
     Rows expected;
   };
   const Case cases[] = {
+      // Ranges only, two of them on m1: listed as m4, m2, m3, m5, m1 this
+      // once gave m4's row with every other column NULL.
+      {"SELECT a1, a2, a3, a4, a5", {"m1", "m2", "m3", "m4", "m5"},
+       "WHERE b1 <= b3 AND a4 >= b5 AND a2 < a1 AND a5 <> b1", {"2|1|0|1|0"}},
       // A ring of equalities and a range: k = 1 passes all three, k = 2
       // fails v = w, k = 3 fails u <= v.
       {"SELECT p.k, q.k, r.k", {"p", "q", "r"}, "WHERE p.k = q.k AND q.k = r.k AND p.v = q.w AND r.u <= p.v",
