@@ -108,6 +108,9 @@ void TSourceTable::InitializeCurRecordBuffer() {
 void TSourceTable::VerifyJoins(bool allow_unknown_types) {
   for (const auto& join : FJoins)
     if (join->GetJoinTokens()) FDataQuery->VerifyJoinExpression(join->GetJoinTokens(), allow_unknown_types);
+  // A condition between tables tested on this table's rows may hold
+  // parameters, typed again with their values as the join conditions are.
+  if (FJoinScanTokens) FDataQuery->VerifyJoinExpression(FJoinScanTokens.get(), allow_unknown_types);
 }
 
 bool TSourceTable::EvaluateJoinScanExpression() {

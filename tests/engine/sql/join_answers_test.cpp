@@ -8,6 +8,7 @@
 // KELVO_JOIN_PERMUTATIONS_SEED the seed). Last, the edges of the dialect:
 // what the grammar refuses is refused with its message.
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -18,6 +19,7 @@
 
 namespace {
 
+using namespace nuxtor;
 using namespace sql_test;
 
 Rows Sorted(Rows rows) {
@@ -100,6 +102,28 @@ TEST_F(JoinAnswersTest, EveryFromOrderGivesTheRowsWorkedOutByHand) {
   EXPECT_EQ(Sorted(Run("SELECT a.x, c.z FROM d, c INNER JOIN b ON c.y = b.y INNER JOIN a ON b.x = a.x "
                        "WHERE c.z = d.z AND d.x = a.x")),
             (Rows{"1|7", "2|8"}));
+}
+
+TEST_F(JoinAnswersTest, ParametersOfConditionsBetweenTablesTakeTheirValues) {
+  Exec({"CREATE TABLE p (k INTEGER, v INTEGER)", "CREATE TABLE r (k INTEGER, u INTEGER)",
+        "INSERT INTO p VALUES (1, 10)", "INSERT INTO p VALUES (2, 20)", "INSERT INTO r VALUES (1, 5)",
+        "INSERT INTO r VALUES (2, 20)"});
+  // p.v + r.u is tested on the later table's rows: 15, 30, 25, 40.
+  auto* statement = new TQueryStatement(db_);
+  statement->PrepareStatement("SELECT p.k, r.k FROM p, r WHERE p.v + r.u > ? AND p.k <= r.k", 1, 1);
+  const ParamDefinitions params({{kFieldTypeInteger, 0, 4, 0}});
+  for (const auto& [limit, expected] : std::vector<std::pair<int32_t, Rows>>{
+           {20, {"1|2", "2|2"}}, {35, {"2|2"}}, {0, {"1|1", "1|2", "2|2"}}}) {
+    std::vector<uint8_t> buffer(5, 0);
+    buffer[0] = 1;
+    std::memcpy(&buffer[1], &limit, 4);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement->ExecuteStatement(result, 1, params.pointers.data(), buffer.data(), false, plan);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(Sorted(ResultRows(*result)), expected) << limit;
+  }
+  delete statement;
 }
 
 TEST_F(JoinAnswersTest, JoinsOfManyTablesArePlannedAndAnswered) {
