@@ -1,7 +1,8 @@
 // The answers of joins, set operations and IN sub-selects over small
 // tables made here, with their rows worked out by hand: every join gives
 // the same rows whatever the order of its FROM list, joins of many tables
-// are planned, a set operation or IN sub-select whose partner reads its
+// are planned, an inner join below an outer one holds for the outer
+// join's row of nulls, a set operation or IN sub-select whose partner reads its
 // table in place filters the right column. A seeded generator then checks
 // that random joins of 2 to 6 tables give the same rows in every order of
 // their FROM list (KELVO_JOIN_PERMUTATIONS sets how many joins,
@@ -102,6 +103,21 @@ TEST_F(JoinAnswersTest, EveryFromOrderGivesTheRowsWorkedOutByHand) {
   EXPECT_EQ(Sorted(Run("SELECT a.x, c.z FROM d, c INNER JOIN b ON c.y = b.y INNER JOIN a ON b.x = a.x "
                        "WHERE c.z = d.z AND d.x = a.x")),
             (Rows{"1|7", "2|8"}));
+}
+
+TEST_F(JoinAnswersTest, AnInnerJoinBelowAnOuterJoinHoldsForItsRowOfNulls) {
+  Exec({"CREATE TABLE o1 (a INTEGER)", "CREATE TABLE o2 (a INTEGER, b INTEGER)", "CREATE TABLE o3 (b INTEGER)",
+        "INSERT INTO o1 VALUES (1)", "INSERT INTO o1 VALUES (2)", "INSERT INTO o2 VALUES (1, 10)",
+        "INSERT INTO o3 VALUES (10)", "INSERT INTO o3 VALUES (20)"});
+  // o1's 2 has no o2 row; its row of nulls has no o3 row either.
+  EXPECT_EQ(Sorted(Run("SELECT o1.a, o2.b, o3.b FROM o1 LEFT OUTER JOIN o2 ON o2.a = o1.a "
+                       "JOIN o3 ON o3.b = o2.b")),
+            (Rows{"1|10|10"}));
+  EXPECT_EQ(Sorted(Run("SELECT o1.a, o2.b, o3.b FROM o1 LEFT OUTER JOIN o2 ON o2.a = o1.a "
+                       "LEFT OUTER JOIN o3 ON o3.b = o2.b")),
+            (Rows{"1|10|10", "2|NULL|NULL"}));
+  EXPECT_EQ(Sorted(Run("SELECT o1.a, o2.b FROM o1 LEFT OUTER JOIN o2 ON o2.a = o1.a")),
+            (Rows{"1|10", "2|NULL"}));
 }
 
 TEST_F(JoinAnswersTest, ParametersOfConditionsBetweenTablesTakeTheirValues) {
