@@ -432,6 +432,9 @@ class TDataQuery {
   // ---- Join planning (query_join_planning.cpp).
   void SetupDefaultJoins();
   void SetupJoinExpressions(bool allow_unknown_types);
+  // Type-checks a JOIN ... ON condition and answers the table it joins
+  // from; a condition that names no earlier table is refused.
+  TSourceTable* CheckJoinExpression(TExpToken* condition, TSourceTable* target, bool allow_unknown_types);
   TSourceTable* GetJoinExpressionSourceTable(TExpToken* condition, TSourceTable* target);
   bool CheckFieldsJoinOrder(TExpToken* condition, uint16_t join_order);
   bool CheckJoinOrders();

@@ -16,7 +16,6 @@
 #include "engine/cursor/data_cursor.h"
 #include "engine/sql/data_query.h"
 #include "engine/sql/expression_tree_utilities.h"
-#include "engine/sql/expression_verifier.h"
 #include "engine/sql/query_statement.h"
 #include "engine/sql/source_table.h"
 
@@ -88,7 +87,6 @@ bool TDataQuery::CanPlanJoinChain() const {
 }
 
 void TDataQuery::PlanJoinChain() {
-  TExpressionVerifier& verifier = Verifier();
   std::vector<TExpToken*> tokens;
   // ON conditions of inner joins mean what they would in WHERE; they are
   // checked as JOIN clauses all the same.
@@ -96,13 +94,7 @@ void TDataQuery::PlanJoinChain() {
     TExpToken* condition = expression->FJoinTokens.get();
     TSourceTable* target = expression->FTargetTable;
     if (condition == nullptr || target == nullptr) continue;
-    VerifyJoinExpression(condition, true);
-    TSourceTable* source = GetJoinExpressionSourceTable(condition, target);
-    if (source == nullptr)
-      verifier.GeneralError(FirstPositionToken(condition), "JOIN clause expression for table " + target->FAliasName + " is invalid");
-    if (source->FJoinOrder >= target->FJoinOrder || !CheckFieldsJoinOrder(condition, target->FJoinOrder))
-      verifier.GeneralError(FirstPositionToken(condition),
-                            "Table correlation name " + source->FAliasName + " in JOIN clause expression is invalid");
+    CheckJoinExpression(condition, target, true);
     ChainSplit(expression->FJoinTokens.release(), tokens);
   }
   if (FWhereExpressionTokens) {
