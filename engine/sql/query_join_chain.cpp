@@ -7,7 +7,9 @@
 // plain chain. The order puts first the table with the fewest rows it is
 // expected to yield, then always a table tied to those already read by an
 // equality (one an index of that table serves first), then by another
-// condition, then the rest; NOJOINOPTIMIZE keeps the declared order.
+// condition, then the rest; of the drivers that yield about the fewest
+// rows, the one whose order is expected to test the fewest records is
+// taken. NOJOINOPTIMIZE keeps the declared order.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -32,6 +34,7 @@ struct TChainCondition {
   // type: a join filter serves it through the later table's indexes.
   bool served = false;
   bool equality = false;
+  std::set<TSourceTable*> indexed;  // tables whose side of the equality an index serves
 };
 
 void ChainCollectTables(TDataQuery& query, const TExpToken* token, TChainCondition& condition) {
@@ -134,53 +137,74 @@ void TDataQuery::PlanJoinChain() {
   std::vector<double> expected;
   for (TSourceTable* table : remaining) expected.push_back(expected_rows(table));
 
-  std::vector<TSourceTable*> order;
-  std::set<TSourceTable*> placed;
-  const auto take = [&](size_t index) {
-    order.push_back(remaining[index]);
-    placed.insert(remaining[index]);
-    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(index));
-    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
-  };
-  const bool changes = FQueryType == kStatementUpdate || FQueryType == kStatementDelete;
-  if (FNoJoinOptimizations) {
-    // The tables are read as declared.
-    while (!remaining.empty()) take(0);
-  } else if (changes) {
-    take(0);  // the table whose rows change drives
-  } else {
-    size_t best = 0;
-    for (size_t i = 1; i < remaining.size(); ++i)
-      if (expected[i] < expected[best]) best = i;
-    take(best);
+  // Whether an index of its table serves each side of an equality, asked once.
+  for (TChainCondition& condition : conditions) {
+    if (!condition.served || !condition.equality) continue;
+    for (const TExpToken* side : {condition.token->LeftExpToken, condition.token->RightExpToken}) {
+      auto* table = static_cast<TSourceTable*>(side->DataSource);
+      if (ChainIndexServes(*table, side->FieldNumber)) condition.indexed.insert(table);
+    }
   }
-  while (!remaining.empty()) {
-    size_t best = 0;
-    int best_rank = -1;
-    for (size_t i = 0; i < remaining.size(); ++i) {
-      TSourceTable* table = remaining[i];
-      int rank = 0;
-      for (const TChainCondition& condition : conditions) {
-        if (condition.sub_select || condition.tables.count(table) == 0 || condition.tables.size() < 2) continue;
-        const bool ready = std::all_of(condition.tables.begin(), condition.tables.end(), [&](TSourceTable* t) {
-          return t == table || placed.count(t) != 0;
-        });
-        if (!ready) continue;
-        int here = 1;
-        if (condition.served && condition.equality) {
-          const TExpToken* side = static_cast<TSourceTable*>(condition.token->LeftExpToken->DataSource) == table
-                                      ? condition.token->LeftExpToken
-                                      : condition.token->RightExpToken;
-          here = ChainIndexServes(*table, side->FieldNumber) ? 3 : 2;
+  // How a table ties to those read before it: 3 an equality an index of
+  // it serves, 2 another equality, 1 any other condition, 0 none.
+  const auto rank_of = [&](TSourceTable* table, const std::set<TSourceTable*>& placed) {
+    int rank = 0;
+    for (const TChainCondition& condition : conditions) {
+      if (condition.sub_select || condition.tables.count(table) == 0 || condition.tables.size() < 2) continue;
+      const bool ready = std::all_of(condition.tables.begin(), condition.tables.end(),
+                                     [&](TSourceTable* t) { return t == table || placed.count(t) != 0; });
+      if (!ready) continue;
+      rank = std::max(rank, condition.served && condition.equality ? (condition.indexed.count(table) ? 3 : 2) : 1);
+    }
+    return rank;
+  };
+  // The order that starts at `first`, and the work it is expected to take:
+  // for each table, the rows so far times the records it tests for each.
+  const auto order_from = [&](size_t first, double& cost) {
+    std::vector<TSourceTable*> order{remaining[first]};
+    std::set<TSourceTable*> placed{remaining[first]};
+    double rows = expected[first];
+    cost = rows;
+    while (order.size() < remaining.size()) {
+      size_t best = remaining.size();
+      int best_rank = -1;
+      for (size_t i = 0; i < remaining.size(); ++i) {
+        if (placed.count(remaining[i]) != 0) continue;
+        const int rank = rank_of(remaining[i], placed);
+        if (rank > best_rank || (rank == best_rank && expected[i] < expected[best])) {
+          best = i;
+          best_rank = rank;
         }
-        rank = std::max(rank, here);
       }
-      if (rank > best_rank || (rank == best_rank && expected[i] < expected[best])) {
-        best = i;
-        best_rank = rank;
+      cost += rows * (best_rank == 3 ? 1.0 : expected[best]);
+      if (best_rank < 2) rows = std::max(1.0, rows * expected[best] * (best_rank == 1 ? 0.3 : 1.0));
+      order.push_back(remaining[best]);
+      placed.insert(remaining[best]);
+    }
+    return order;
+  };
+  std::vector<TSourceTable*> order;
+  const bool changes = FQueryType == kStatementUpdate || FQueryType == kStatementDelete;
+  double cost = 0;
+  if (FNoJoinOptimizations) {
+    order = remaining;  // read as declared
+  } else if (changes) {
+    order = order_from(0, cost);  // the table whose rows change drives
+  } else {
+    // Drivers among the tables expected to yield the fewest rows; the
+    // first of the cheapest orders is kept.
+    const double fewest = *std::min_element(expected.begin(), expected.end());
+    double best_cost = 0;
+    int tried = 0;
+    for (size_t i = 0; i < remaining.size() && tried < 16; ++i) {
+      if (expected[i] > 2 * fewest) continue;
+      ++tried;
+      std::vector<TSourceTable*> candidate = order_from(i, cost);
+      if (order.empty() || cost < best_cost) {
+        order = std::move(candidate);
+        best_cost = cost;
       }
     }
-    take(best);
   }
 
   // The list takes the reading order; each table's one join leads to the next.
