@@ -139,7 +139,7 @@ struct TInventoryData {
     TReportBlock block(bytes);
     TCommonFields fields;
     fields.Title = launcher.Caption;
-    fields.FiscalCaptions = fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
+    fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
     FillCommonPart(block, Settings(), fields);
     FillInventoryBlock(block, launcher, filter, std::nullopt);
     return bytes;

@@ -1,6 +1,7 @@
 #include "closing/reconversion_addon_blobs.h"
 
 #include <span>
+#include <stdexcept>
 
 #include "closing/reconversion_amounts.h"
 #include "engine/storage/byte_order.h"
@@ -68,7 +69,14 @@ bool ConvertirBlobComplemento(int kind, std::vector<uint8_t>& bytes, const TReco
           ConvertAmountAt(r, 48, amounts, where);
         } else {
           const double own = ReadAmount(r, 32).ToDouble();
-          nuxtor::WriteI64(r, 32, Currency::FromDouble(new_factor(std::to_string(moneda), own)).Scaled());
+          Currency converted;
+          try {
+            converted = Currency::FromDouble(new_factor(std::to_string(moneda), own));
+          } catch (const std::overflow_error&) {
+            // A factor no amount can hold: the record is damaged.
+            throw EReconversionError(AddonBlobDamagedText(where));
+          }
+          nuxtor::WriteI64(r, 32, converted.Scaled());
         }
         break;
       }

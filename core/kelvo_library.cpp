@@ -1,4 +1,5 @@
 #include "core/kelvo_library.h"
+#include "core/tax_of_base.h"
 
 #include <charconv>
 #include <cmath>
@@ -81,6 +82,10 @@ int64_t ConvertBound(TDateTime value, uint8_t status) {
 Currency TruncDecimalAllow(bool is_amount, Currency value, int decimals, bool round) {
   if (decimals == 0) decimals = is_amount ? Settings().DecimalAllowMto : Settings().DecimalAllowCtd;
   return CutToDecimals(value, decimals, round);
+}
+
+Currency TaxOfBase(Currency base, Currency rate) {
+  return TruncDecimalAllow(true, Currency::MulDiv(base, rate, Currency::FromInteger(100)), 0, true);
 }
 
 bool CompareNumber(double n1, double n2, uint8_t operation) {

@@ -93,7 +93,7 @@ const std::array<std::string, kKelvoMessageCount>& DefaultMessages() {
     "0No existen transacciones configuradas para el manejo de seriales.",
     "0Los seriales originales de la transaccion no pueden ser reemplazados.",
     "0No existen cargos fijos configurados.",
-    "0Proceso concluido con éxito",
+    "2Proceso concluido con éxito",
     "0El archivo de ajustes esta siendo utilizado por otro usuario actualmente. Transacción no disponible.",
     "0El archivo de ajustes no ha podido ser inicializado. Consulte con el administrador del sistema.",
     "0No existen registros con los parámetros indicados.",

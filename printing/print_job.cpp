@@ -508,6 +508,7 @@ void TPrintJob::ExportAndMail(bool mail) {
   exported_ = true;
   const QString name = GetDocumentoName();
   const QString file = ExportReport(NSalidaDisco, name);
+  ExportedFile = file;
   if (mail && ContinuarImpresion && !file.isEmpty()) EnviarCorreo(FolderPath(Settings().REPORTPATH), name, file);
 }
 

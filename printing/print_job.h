@@ -131,6 +131,8 @@ class TPrintJob {
   bool ForzarADisco = false;
   // The labels' and books' file title (GetDocumentoName).
   QString FileEtiquetasName;
+  // The file the job wrote (its disk output), empty until then.
+  QString ExportedFile;
   QString EMailListEdit;
   bool FromReimpresion = false;
   bool VisibleCancel = false;

@@ -76,6 +76,12 @@ TVatBookResult VatBookJob(TVatBookRequest request) {
   job.SourceOpePrint = request.Kind;
   job.LibroIVA = &book;
   job.BeforePreview = request.Preview;
+  if (request.ToFile) {
+    // One export under the typed name in the chosen format, not mailed.
+    job.BeforePreview = true;
+    job.FileEtiquetasName = request.FileName;
+    job.NSalidaDisco = request.FileOutput;
+  }
   if (request.Prepare) request.Prepare(job);
   job.Run();
   if (!job.OkImpresion) {
@@ -83,6 +89,7 @@ TVatBookResult VatBookJob(TVatBookRequest request) {
                mtError, mbOK);
   }
   result.Printed = job.OkImpresion;
+  if (job.OkImpresion) result.File = job.ExportedFile;
   result.TotIVAVentas = book.TotIVAVentas;
   return result;
 }

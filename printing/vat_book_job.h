@@ -40,6 +40,11 @@ struct TVatBookRequest {
   TVatBookSettings Settings;
   bool Preview = false;
   bool ToFile = false;  // output to a file (the format's disk output)
+  // With ToFile: the file's name as typed (no folder) and its output code
+  // (2 text grid ... 6 PDF, 8 data only). The file is written once and not
+  // mailed: the caller mails it.
+  QString FileName;
+  int FileOutput = 6;
   TKelvoDataModules* Data = nullptr;
   // Called with the job before it runs (tests set the sinks here).
   std::function<void(TPrintJob&)> Prepare;
@@ -48,6 +53,7 @@ struct TVatBookRequest {
 struct TVatBookResult {
   bool Printed = false;  // the engine ran and did not fail
   Currency TotIVAVentas;
+  QString File;  // the file written (ToFile), empty when none
 };
 
 // Prints the book. No rows: the message "Archivo sin información."; a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 #include <utility>
 
 #include "core/kelvo_library.h"
@@ -32,6 +33,12 @@ void Merge(std::vector<RegOtrosPagos>& into, const RegOtrosPagos& entry, bool wi
 
 void Add3(std::array<Currency, 3>& into, const std::array<Currency, 3>& from) {
   for (int c = 0; c < 3; ++c) into[c] += from[c];
+}
+
+// A counter of the shift file summed over the cuts: a damaged file's counts
+// may pass the counter's range, as its amounts may pass an amount's.
+void AddCount(int32_t& into, int32_t from) {
+  if (__builtin_add_overflow(into, from, &into)) throw std::overflow_error("contador fuera de rango");
 }
 
 }  // namespace
@@ -125,72 +132,78 @@ void TCashCount::Consolidate() {
   RegTurnosVentas z;
   z.TipoRecord = 0;
   bool first = true;
-  for (std::size_t at : cut_records_) {
-    const RegTurnosVentas& cut = records_[at].Data;
-    z.ActualRandom = cut.ActualRandom;
-    z.ActualTurno = cut.ActualTurno;
-    z.NameTurno = cut.NameTurno;
-    z.MachineName = cut.MachineName;
-    z.MachineUsersCode = cut.MachineUsersCode;
-    z.MachineUsersName = cut.MachineUsersName;
-    z.FechaInicio = cut.FechaInicio;
-    z.FechaFinal = cut.FechaFinal;
-    z.HoraInicio = cut.HoraInicio;
-    z.HoraFinal = cut.HoraFinal;
-    z.CierreHecho = cut.CierreHecho;
-    if (first) z.FacturaInicio = cut.FacturaInicio;
-    z.FacturaFinal = cut.FacturaFinal;
-    first = false;
-    Add3(z.MontoApertura, cut.MontoApertura);
-    Add3(z.MontoEntradas, cut.MontoEntradas);
-    Add3(z.MontoSalidas, cut.MontoSalidas);
-    Add3(z.MontoAdelantos, cut.MontoAdelantos);
-    Add3(z.MontoAbonoApartado, cut.MontoAbonoApartado);
-    z.MontoBruto += cut.MontoBruto;
-    z.MontoSaldo += cut.MontoSaldo;
-    z.MontoFlete += cut.MontoFlete;
-    z.MontoDescuentos += cut.MontoDescuentos;
-    z.MontoGravable1 += cut.MontoGravable1;
-    z.MontoGravable2 += cut.MontoGravable2;
-    z.MontoExento1 += cut.MontoExento1;
-    z.MontoExento2 += cut.MontoExento2;
-    z.MontoImpuesto1 += cut.MontoImpuesto1;
-    z.MontoImpuesto2 += cut.MontoImpuesto2;
-    z.MontoEfectivo += cut.MontoEfectivo;
-    z.MontoCheques += cut.MontoCheques;
-    z.MontoTDebito += cut.MontoTDebito;
-    z.MontoTCredito += cut.MontoTCredito;
-    z.MontoCesta1 += cut.MontoCesta1;
-    z.MontoCesta2 += cut.MontoCesta2;
-    z.MontoCesta3 += cut.MontoCesta3;
-    z.MontoCesta4 += cut.MontoCesta4;
-    z.MontoApartados += cut.MontoApartados;
-    z.NFacturas += cut.NFacturas;
-    z.NDevoluciones += cut.NDevoluciones;
-    z.NProductos += cut.NProductos;
-    z.MtoApartados += cut.MtoApartados;
-    z.NApartados += cut.NApartados;
-    z.AdelantosEmitidos += cut.AdelantosEmitidos;
-    z.AdelantosAplicados += cut.AdelantosAplicados;
-    z.NAdelantosAplicados += cut.NAdelantosAplicados;
-    z.NAbonoApartados += cut.NAbonoApartados;
-    z.NAdelantos += cut.NAdelantos;
-    z.MontoPagos += cut.MontoPagos;
-    z.MtoRetenciones += cut.MtoRetenciones;
-    z.MtoTransfer += cut.MtoTransfer;
-    z.MtoNetCuracao += cut.MtoNetCuracao;
-    z.MontoExcluido1 += cut.MontoExcluido1;
-    z.MontoExcluido2 += cut.MontoExcluido2;
-    for (const RegOtrosPagos& entry : cut.ArrayOtrosPagos) {
-      if (!InUse(entry)) continue;
-      Merge(z.ArrayOtrosPagos, entry, false, [&](const RegOtrosPagos& e) { return e.CodePago == entry.CodePago; });
+  try {
+    for (std::size_t at : cut_records_) {
+      const RegTurnosVentas& cut = records_[at].Data;
+      z.ActualRandom = cut.ActualRandom;
+      z.ActualTurno = cut.ActualTurno;
+      z.NameTurno = cut.NameTurno;
+      z.MachineName = cut.MachineName;
+      z.MachineUsersCode = cut.MachineUsersCode;
+      z.MachineUsersName = cut.MachineUsersName;
+      z.FechaInicio = cut.FechaInicio;
+      z.FechaFinal = cut.FechaFinal;
+      z.HoraInicio = cut.HoraInicio;
+      z.HoraFinal = cut.HoraFinal;
+      z.CierreHecho = cut.CierreHecho;
+      if (first) z.FacturaInicio = cut.FacturaInicio;
+      z.FacturaFinal = cut.FacturaFinal;
+      first = false;
+      Add3(z.MontoApertura, cut.MontoApertura);
+      Add3(z.MontoEntradas, cut.MontoEntradas);
+      Add3(z.MontoSalidas, cut.MontoSalidas);
+      Add3(z.MontoAdelantos, cut.MontoAdelantos);
+      Add3(z.MontoAbonoApartado, cut.MontoAbonoApartado);
+      z.MontoBruto += cut.MontoBruto;
+      z.MontoSaldo += cut.MontoSaldo;
+      z.MontoFlete += cut.MontoFlete;
+      z.MontoDescuentos += cut.MontoDescuentos;
+      z.MontoGravable1 += cut.MontoGravable1;
+      z.MontoGravable2 += cut.MontoGravable2;
+      z.MontoExento1 += cut.MontoExento1;
+      z.MontoExento2 += cut.MontoExento2;
+      z.MontoImpuesto1 += cut.MontoImpuesto1;
+      z.MontoImpuesto2 += cut.MontoImpuesto2;
+      z.MontoEfectivo += cut.MontoEfectivo;
+      z.MontoCheques += cut.MontoCheques;
+      z.MontoTDebito += cut.MontoTDebito;
+      z.MontoTCredito += cut.MontoTCredito;
+      z.MontoCesta1 += cut.MontoCesta1;
+      z.MontoCesta2 += cut.MontoCesta2;
+      z.MontoCesta3 += cut.MontoCesta3;
+      z.MontoCesta4 += cut.MontoCesta4;
+      z.MontoApartados += cut.MontoApartados;
+      AddCount(z.NFacturas, cut.NFacturas);
+      AddCount(z.NDevoluciones, cut.NDevoluciones);
+      z.NProductos += cut.NProductos;
+      z.MtoApartados += cut.MtoApartados;
+      AddCount(z.NApartados, cut.NApartados);
+      z.AdelantosEmitidos += cut.AdelantosEmitidos;
+      z.AdelantosAplicados += cut.AdelantosAplicados;
+      AddCount(z.NAdelantosAplicados, cut.NAdelantosAplicados);
+      AddCount(z.NAbonoApartados, cut.NAbonoApartados);
+      AddCount(z.NAdelantos, cut.NAdelantos);
+      z.MontoPagos += cut.MontoPagos;
+      z.MtoRetenciones += cut.MtoRetenciones;
+      z.MtoTransfer += cut.MtoTransfer;
+      z.MtoNetCuracao += cut.MtoNetCuracao;
+      z.MontoExcluido1 += cut.MontoExcluido1;
+      z.MontoExcluido2 += cut.MontoExcluido2;
+      for (const RegOtrosPagos& entry : cut.ArrayOtrosPagos) {
+        if (!InUse(entry)) continue;
+        Merge(z.ArrayOtrosPagos, entry, false, [&](const RegOtrosPagos& e) { return e.CodePago == entry.CodePago; });
+      }
+      for (const RegOtrosPagos& entry : cut.NodoVueltos) {
+        if (!InUse(entry)) continue;
+        Merge(z.NodoVueltos, entry, true, [&](const RegOtrosPagos& e) {
+          return e.OrigenPago == entry.OrigenPago && e.CodePago == entry.CodePago;
+        });
+      }
     }
-    for (const RegOtrosPagos& entry : cut.NodoVueltos) {
-      if (!InUse(entry)) continue;
-      Merge(z.NodoVueltos, entry, true, [&](const RegOtrosPagos& e) {
-        return e.OrigenPago == entry.OrigenPago && e.CodePago == entry.CodePago;
-      });
-    }
+  } catch (const std::overflow_error&) {
+    // Nothing of the sum is kept: the cut shown stays.
+    throw std::overflow_error("la suma de los cortes excede el rango de un monto o de un contador; "
+                              "el archivo de turnos está dañado.");
   }
   consolidando_ = true;
   transacciones_ = std::move(z);

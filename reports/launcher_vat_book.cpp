@@ -26,7 +26,7 @@ bool BoxDate(const std::string& text, const std::string& period, TDateTime& out,
 
 }  // namespace
 
-Currency PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book) {
+TVatBookResult PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book) {
   if (!book.Format) return {};
   const TKelvoSettings& s = Settings();
   TVatBookSelectionOptions& options = book.Options;
@@ -59,7 +59,7 @@ Currency PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book)
                   history, &files.qzDataBaseIII, true);
   files.Openfiles(parties, std::string(purchases ? "Sproveedor" : "Sclientes") + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
                   &files.qzDataBaseI, true);
-  Currency total;
+  TVatBookResult result;
   {
     TVatBookTables source(&documents, &entries, &parties, purchases ? "FCP" : "FCC");
     TVatBookRequest request;
@@ -75,10 +75,12 @@ Currency PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book)
     request.Settings = std::move(book.Settings);
     request.Preview = book.Output == 0;
     request.ToFile = book.Output >= 2;
+    request.FileName = QString::fromStdString(book.FileName);
+    request.FileOutput = book.Output;
     request.Data = &modules;
     request.Prepare = book.Prepare;
     try {
-      total = VatBookJob(std::move(request)).TotIVAVentas;
+      result = VatBookJob(std::move(request));
     } catch (const std::exception& error) {
       MessageDlg("Se ha presentado un error durante la impresión del documento\r" + std::string(error.what()),
                  mtInformation, mbOK);
@@ -87,5 +89,5 @@ Currency PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book)
   parties.Close();
   entries.Close();
   documents.Close();
-  return total;
+  return result;
 }

@@ -5,6 +5,8 @@
 // progress the clerk may stop (then nothing more, no message); the rows'
 // records, the entries and the party master are opened as cursors of the
 // book's own; the print goes through VatBookJob, whose failure is shown.
+// An export writes the typed name in the chosen format to the reports'
+// folder; the launcher says where, as after its other exports.
 #pragma once
 
 #include <QString>
@@ -13,6 +15,7 @@
 
 #include "core/money.h"
 #include "printing/vat_book.h"
+#include "printing/vat_book_job.h"
 #include "reports/runner/vat_book_selection.h"
 
 struct RegLoadFormatos;
@@ -27,10 +30,12 @@ struct TLauncherVatBook {
   QString Serie = QStringLiteral("@");  // sales: the vouchers' series ("@" all)
   bool LoadRetenciones = false;         // IncludeRetOutRange
   TVatBookSettings Settings;            // the book's settings (AbreNC, MODO_IVA, …)
-  int Output = 0;                       // 0 preview, 1 printer, 2 a file
+  int Output = 0;                       // 0 preview, 1 printer, 2-8 a file of that output
+  std::string FileName;                 // a file's name as typed in the export panel
   std::string Title;                    // the progress' caption
   std::function<void(TPrintJob&)> Prepare;
 };
 
-// The book's total (the engine's TotIVAVentas), 0 when nothing printed.
-Currency PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book);
+// The book's total (the engine's TotIVAVentas, 0 when nothing printed),
+// whether it printed and the file written.
+TVatBookResult PrintLauncherVatBook(TKelvoDataModules& modules, TLauncherVatBook book);

@@ -17,7 +17,6 @@ std::size_t At(K kind) { return static_cast<std::size_t>(kind); }
 TCommonFields PurchaseCommonFields(const std::string& title) {
   TCommonFields fields;
   fields.Title = title;
-  fields.FiscalCaptions = true;
   fields.SpecialTaxpayer = true;
   fields.FreightOnPurchases = true;
   fields.PriceNames = true;

@@ -246,6 +246,7 @@ std::optional<int16_t> TKelvoReportLauncher::Run(int output) {
   if (!PreChecks()) return std::nullopt;
   // A launcher that prints itself sets LastResult when its file is written.
   LastResult.reset();
+  own_file_.clear();
   if (RunsItself(output)) return LastResult;
   TLauncherRunUi ui(*this);
   TReportRunSequence sequence(ui);
@@ -324,7 +325,8 @@ void TKelvoReportLauncher::AceptarExport() {
   if (!result || *result != kReportDone) return;
 
   const TKelvoSettings& s = Settings();
-  const QString path = ReportExportPath(s.DATABASEPATH, s.REPORTPATH, name.toStdString(), output);
+  const QString path =
+      own_file_.isEmpty() ? ReportExportPath(s.DATABASEPATH, s.REPORTPATH, name.toStdString(), output) : own_file_;
   const QFileInfo file(path);
   if (!file.isFile() || file.size() == 0) {
     MessageDlg("El archivo no pudo ser creado: " + path.toStdString(), mtError, mbOK);

@@ -112,8 +112,13 @@ class TKelvoReportLauncher : public TEForm {
   // The output of the run under way (0 preview, 1 printer, 2-8 a file).
   int RunOutput() const { return run_output_; }
   // A run the launcher prints itself (a stored format): done here, true
-  // answered, and no library is loaded.
+  // answered, and no library is loaded. It sets LastResult as the library
+  // would, and an export names its file with ExportedBy.
   virtual bool RunsItself(int /*output*/) { return false; }
+  // The export panel's name while an export runs.
+  const QString& ExportName() const { return export_name_; }
+  // The file a launcher's own export wrote (said in the closing message).
+  void ExportedBy(const QString& path) { own_file_ = path; }
   virtual std::string LibraryName() const = 0;
   virtual int32_t ReportCode() const { return SourceReporte; }
   virtual bool ReportFlag() const { return true; }
@@ -152,6 +157,7 @@ class TKelvoReportLauncher : public TEForm {
   void CentreExportPanel();
 
   QString export_name_;
+  QString own_file_;
   int run_output_ = 0;
   bool margins_command_ = false;
   bool load_enabled_on_show_ = false;

@@ -11,6 +11,7 @@
 #include "core/shell/record_chooser.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
+#include "core/text_codec.h"
 #include "documents/framework/product_info.h"
 
 using nuxtor::TNUXTORTable;
@@ -194,6 +195,9 @@ std::string TReportLookups::Title(TLookupKind kind, const std::string& field) {
     if (dictionary->Locate("FS_CAMPO", nuxtor::Variant(field))) {
       title = SinPuntos(dictionary->FieldByName("FS_TITULO")->AsString());
       while (!title.empty() && title.back() == ' ') title.pop_back();
+      // A field the company never titled holds its own name: no caption
+      // then, and the report prints its Spanish one.
+      if (AnsiUpperCase(title) == AnsiUpperCase(field)) title.clear();
     }
   }
   if (opened && spec.CloseDictionary) spec.CloseDictionary(modules_);

@@ -54,8 +54,14 @@ TqzReporteEstadisticaForm::TqzReporteEstadisticaForm(const TextMeasurer& measure
   };
   const auto headers = [this](int b, double top, const char* code, const char* prefix) {
     layout_.AddComponent(b, ReportLabel(code, {}, 0, top, 193, 8, true));
-    for (std::size_t c = 0; c < 15; ++c)
-      layout_.AddComponent(b, Right(ReportLabel(Slot(prefix, c), kDesigned[c], 0, top, 53, 7)));
+    // A period's name ("Septiembre 2026") wraps inside its column rather
+    // than running into the next one.
+    for (std::size_t c = 0; c < 15; ++c) {
+      LayoutComponent period = Right(ReportLabel(Slot(prefix, c), kDesigned[c], 0, top, 53, 7));
+      period.WordWrap = true;
+      period.AutoStretch = true;
+      layout_.AddComponent(b, period);
+    }
   };
   const int title = band("BandaTitulo", BandType::Title, 175);
   layout_.AddComponent(title, ReportLabel("Nombre_Empresa", {}, 0, 0, 500, 12, true));

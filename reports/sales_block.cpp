@@ -41,7 +41,6 @@ void WriteUserRestriction(TReportBlock& b, bool daily, const TLauncherUserBox& b
 TCommonFields SalesCommonFields(const std::string& title) {
   TCommonFields fields;
   fields.Title = title;
-  fields.FiscalCaptions = true;
   fields.SpecialTaxpayer = true;
   fields.PriceNames = true;
   fields.CostKind = true;

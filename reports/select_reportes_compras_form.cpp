@@ -28,6 +28,7 @@
 #include "reports/filtro_ventas_form.h"
 #include "reports/launcher_vat_book.h"
 #include "reports/report_lookups.h"
+#include "reports/runner/report_library_runner.h"
 #include "reports/sales_filter_model.h"
 #include "reports/select_reportes_ventas_form.h"
 
@@ -597,8 +598,14 @@ void TKelvoSelectReportesComprasForm::ImprimirFormatosIVA(int output) {
   book.Settings.AbreND = QString::fromStdString(s.AbreNDProveedores);
   book.Output = output;
   book.Title = windowTitle().toStdString();
+  book.FileName = ExportName().toStdString();
   book.Prepare = PrepareBookJob;
-  TotalIVACompras = PrintLauncherVatBook(modules_, std::move(book));
+  const TVatBookResult printed = PrintLauncherVatBook(modules_, std::move(book));
+  TotalIVACompras = printed.TotIVAVentas;
+  if (printed.Printed) {
+    LastResult = kReportDone;
+    ExportedBy(printed.File);
+  }
 }
 
 void TKelvoSelectReportesComprasForm::FormClose() {

@@ -893,7 +893,6 @@ bool TKelvoSelectReportesInvForm::PreChecks() {
 TCommonFields TKelvoSelectReportesInvForm::CommonFields() const {
   TCommonFields fields;
   fields.Title = InventoryReportTitle(State());
-  fields.FiscalCaptions = true;
   fields.PriceNames = true;
   fields.SerialsPerWarehouse = true;
   fields.CostKind = true;

@@ -35,6 +35,7 @@
 #include "reports/filtro_ventas_form.h"
 #include "reports/launcher_vat_book.h"
 #include "reports/report_lookups.h"
+#include "reports/runner/report_library_runner.h"
 #include "reports/select_reportes_ventas_form.h"
 
 namespace {
@@ -162,6 +163,12 @@ void TKelvoSelectReportesVentasForm::ImprimirFormatosIVA(int output) {
   book.Settings.AbreND = QString::fromStdString(s.AbreNDClientes);
   book.Output = output;
   book.Title = windowTitle().toStdString();
+  book.FileName = ExportName().toStdString();
   book.Prepare = PrepareBookJob;
-  TotalIVAVentas = PrintLauncherVatBook(modules_, std::move(book));
+  const TVatBookResult printed = PrintLauncherVatBook(modules_, std::move(book));
+  TotalIVAVentas = printed.TotIVAVentas;
+  if (printed.Printed) {
+    LastResult = kReportDone;
+    ExportedBy(printed.File);
+  }
 }

@@ -525,12 +525,8 @@ void TMenuPrincipal::SucursalesClick(QAction* sender) {
 void TMenuPrincipal::SucursalesReportesClick(QAction* sender) {
   if (!VerifySimulacion()) return;
   const int tag = ComponentTag(sender);
-  if (tag == 3) {
-    SucursalActiva = true;
-    QAction* general = Item("RepVentas_0");
-    ReportesClickVentas(general != nullptr ? general : sender, 0);
-    return;
-  }
+  // Every option, "Ventas" (code 52) included, is a branch report of the
+  // inventory library: the branch launcher runs it.
   Activate(sender);
   TWindowRequest request;
   request.ClassName = "TqzSucursalesReportesForm";

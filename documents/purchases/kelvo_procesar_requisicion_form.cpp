@@ -1087,20 +1087,26 @@ void TKelvoProcesarRequisicionForm::AceptarClasificacion(QComboBox* combo) {
   if (at < 0) {
     // Typed and not in the list: a new classification, or none at all.
     const TKelvoSettings& s = Settings();
-    std::optional<int32_t> code;
+    // A plain code and flag: GCC's optimiser takes an optional's value
+    // read after the handler for one that may be unset.
+    int32_t code = 0;
+    bool created = false;
     try {
       nuxtor::TNUXTORTable clasificaciones;
       modules_.SistemaFiles.Openfiles(clasificaciones, "Sclasificacion" + s.EXTDATOS, s.DATABASEPATH + s.DATAPATH,
                                       &modules_.SistemaFiles.qzDataBaseI, false);
       clasificaciones.Open();
-      code = NuevaClasificacion(clasificaciones, typed.toStdString());
+      if (const std::optional<int32_t> made = NuevaClasificacion(clasificaciones, typed.toStdString())) {
+        code = *made;
+        created = true;
+      }
       clasificaciones.Close();
     } catch (const std::exception&) {
-      code.reset();
+      created = false;
     }
     CargarClasificaciones(combo);
-    if (!code) return;
-    at = combo->findData(*code);
+    if (!created) return;
+    at = combo->findData(code);
   }
   if (at >= 0) combo->setCurrentIndex(at);
 }

@@ -172,7 +172,7 @@ void PurchasePlanner::LoadPeriodosDeHistoria() {
 void PurchasePlanner::InitArchivosDeMovimiento() {
   const TKelvoSettings& s = Settings();
   for (std::size_t k = 0; k < 3; ++k) {
-    const TRegConsulta& slot = ListaPeriodos[k];
+    const TRegPeriodo& slot = ListaPeriodos[k];
     if (slot.Name.empty() || slot.RealPath.empty()) continue;
     TNUXTORTable& table = *lista_files_[k];
     OpenIfExists(modules_, table, slot.RealPath, (k == 0 ? "" : "HIST_") + std::string("SDetalleVenta") + s.EXTDATOS);
@@ -294,7 +294,7 @@ Currency PurchasePlanner::GetExistenciaMaxima(const std::string& code, Currency&
 
 bool PurchasePlanner::OkHistorico(int slot, TDateTime date) const {
   if (slot == 1) return true;
-  const TRegConsulta& period = ListaPeriodos[static_cast<std::size_t>(slot - 1)];
+  const TRegPeriodo& period = ListaPeriodos[static_cast<std::size_t>(slot - 1)];
   return period.FechaI <= date && date <= period.FechaF;
 }
 

@@ -30,8 +30,9 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-// One period slot.
-struct TRegConsulta {
+// One period slot (not named like the serial trace's movement record: the
+// program links both, and one name must have one definition).
+struct TRegPeriodo {
   std::string Name;      // display name; empty: no period
   TDateTime FechaI = 0;  // first day of a closed period
   TDateTime FechaF = 0;  // last day of a closed period
@@ -98,7 +99,7 @@ class PurchasePlanner {
   PurchasePlanner& operator=(const PurchasePlanner&) = delete;
 
   TPlanningSettings Config;
-  std::array<TRegConsulta, 3> ListaPeriodos;
+  std::array<TRegPeriodo, 3> ListaPeriodos;
   // More than one closed period was found ("Ventas en Unidades." above the columns).
   bool VariosPeriodos = false;
   // Advanced per row scanned: done, total.

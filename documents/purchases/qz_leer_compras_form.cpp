@@ -563,7 +563,7 @@ void TqzLeerComprasForm::PopUpMenuPopup(bool matrix) {
   const TNodoCompra* selected = row >= 0 && row < static_cast<int>(nodes.size()) ? nodes[static_cast<std::size_t>(row)].get() : nullptr;
   N1->setVisible(selected != nullptr && selected->Cantidad > Currency());
   if (selected != nullptr) N1->setText(QString::fromUtf8("Igualar cantidad a ") + Q(selected->Cantidad.ToPlainString()));
-  const TRegConsulta& actual = Planner.ListaPeriodos[0];
+  const TRegPeriodo& actual = Planner.ListaPeriodos[0];
   M_Actual->setText(QString::fromUtf8("Igualar cantidad con Ventas de") + Q(actual.Name));
   M_Actual->setVisible(!actual.Name.empty());
   M_Historico->setText(QString::fromUtf8("Igualar cantidad con ") + Q(actual.Name) + QString::fromUtf8("+Histórico"));

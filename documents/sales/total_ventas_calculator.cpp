@@ -8,6 +8,7 @@
 #include "core/environment.h"
 #include "core/pascal_format.h"
 #include "core/kelvo_library.h"
+#include "core/tax_of_base.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
 #include "documents/payments/classic_payment_model.h"
@@ -211,7 +212,7 @@ Currency TTotalVentasCalculator::ImpuestoSFlete(int tax, Currency share) {
   const bool on = tax == 1 ? s.Impuesto1 : s.Impuesto2;
   const Currency rate = tax == 1 ? GetAlicuotaRealIVA(s.MtoIva1) : s.MtoIva2;
   if (!on || rate <= Currency()) return Currency();
-  return Round(Currency::MulDiv(share, rate, kCien));
+  return ::TaxOfBase(share, rate);
 }
 
 void TTotalVentasCalculator::CalcularTotalForma(uint8_t display, uint8_t recalc, bool recalc_flag) {
@@ -350,7 +351,7 @@ void TTotalVentasCalculator::ValidarImpuesto() {
 
 Currency TTotalVentasCalculator::TaxOfBase(int tax, Currency base) const {
   const Currency rate = tax == 1 ? Reg.T_TasaImpuesto1 : Reg.T_TasaImpuesto2;
-  if (rate > Currency()) return Round(Currency::MulDiv(base, rate, kCien));
+  if (rate > Currency()) return ::TaxOfBase(base, rate);
   return tax == 1 ? ExactTax(Reg.T_Impuesto1, base, Reg.T_BaseImponible)
                   : ExactTax(Reg.T_Impuesto2, base, Reg.T_BaseImponible2);
 }

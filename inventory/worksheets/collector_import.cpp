@@ -186,9 +186,18 @@ int TCollectorImport::ReadBytes(std::string_view bytes, const std::string& path)
   by_key_.reserve(most);
   entries_.reserve(most);
   serials_.reserve(lines.size());
+  int number = 0;
   for (const std::string_view line : lines) {
+    ++number;
     if (limit_reached_) break;
-    ReadLine(line);
+    try {
+      ReadLine(line);
+    } catch (const std::overflow_error&) {
+      // A quantity or cost, or a code's summed quantity, past what an
+      // amount holds: the file is refused at that line, nothing kept.
+      Clear();
+      throw ECollectorFileError(path, number);
+    }
   }
   return static_cast<int>(entries_.size());
 }

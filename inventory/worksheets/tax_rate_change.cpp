@@ -124,7 +124,7 @@ void TTaxRateChange::Apply(RegCostos& r) const {
   }
 }
 
-void TTaxRateChange::FillLote(RegCostos& r, const TLotPrices& lot) {
+void TTaxRateChange::FillLote(RegCostos& r, const TTaxLotPrices& lot) {
   r.CostoActualBs = r.CostoPromedioBs = r.CostoPromedioEx = lot.Costo;
   RegUnPrecio& p = r.Precios[0];
   p.PorcUtil = lot.PorcentUtilidad;

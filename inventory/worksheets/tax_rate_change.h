@@ -16,8 +16,9 @@
 #include "core/cost_record.h"
 #include "core/money.h"
 
-// The figures of a lot row (Sinvlote) the sheet reads.
-struct TLotPrices {
+// The figures of a lot row (Sinvlote) the sheet reads (not the price
+// worksheet's TLotPrices, which holds other fields).
+struct TTaxLotPrices {
   Currency Costo;          // FL_COSTO
   bool PorcentUtilidad = false;
   Currency Utilidad;
@@ -55,7 +56,7 @@ class TTaxRateChange {
   void Apply(RegCostos& record) const;
 
   // The lot's costs and level 1 put on `record` (its other levels stay).
-  static void FillLote(RegCostos& record, const TLotPrices& lot);
+  static void FillLote(RegCostos& record, const TTaxLotPrices& lot);
   // The offer's level 1 put on `record`, its costs 0.
   static void FillOferta(RegCostos& record, const TOfferPrices& offer);
 

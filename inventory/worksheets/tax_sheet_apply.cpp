@@ -76,7 +76,7 @@ void TTaxSheetApply::UpdateLotes(const std::string& code, RegCostos& record) {
   lots.SetRange({Variant(int32_t{3}), Variant(code)}, {Variant(int32_t{3}), Variant(code)});
   // Each lot goes on from the record the previous one left.
   for (lots.First(); !lots.Eof(); lots.Next()) {
-    TLotPrices lot;
+    TTaxLotPrices lot;
     lot.Costo = F(lots, "FL_COSTO").AsCurrency();
     lot.PorcentUtilidad = F(lots, "FL_PORCENTUTILIDAD").AsBoolean();
     lot.Utilidad = F(lots, "FL_UTILIDAD").AsCurrency();

@@ -113,18 +113,25 @@ QString TWorkbookReader::BadWorkbookMessage(const QString& path) {
          QStringLiteral(" no es un libro .xls o .xlsx válido.");
 }
 
+QString TWorkbookReader::UnreadableWorkbookMessage(const QString& path) {
+  return QStringLiteral("El archivo ") + QFileInfo(path).fileName() + QStringLiteral(" no pudo ser leído.");
+}
+
 bool TWorkbookReader::Read(const QString& path, WorkbookSheet& sheet, QString& error) {
   sheet = WorkbookSheet();
   const QString suffix = QFileInfo(path).suffix().toLower();
   bool ok = false;
+  bool unreadable = false;
   if (suffix == u"xlsx") {
     ok = ReadXlsx(path, sheet);
   } else if (suffix == u"xls") {
-    ok = ReadXls(path, sheet);
+    const XlsRead read = ReadXls(path, sheet);
+    ok = read == XlsRead::Read;
+    unreadable = read == XlsRead::Failed;
   }
   if (!ok) {
     sheet = WorkbookSheet();
-    error = BadWorkbookMessage(path);
+    error = unreadable ? UnreadableWorkbookMessage(path) : BadWorkbookMessage(path);
   }
   return ok;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "core/helper_process.h"
 #include "core/money.h"
 
 struct WorkbookCell {
@@ -54,7 +55,14 @@ class TWorkbookReader {
   // left empty.
   static bool Read(const QString& path, WorkbookSheet& sheet, QString& error);
   static bool ReadXlsx(const QString& path, WorkbookSheet& sheet);
-  static bool ReadXls(const QString& path, WorkbookSheet& sheet);
+  // An .xls is read by the helper program kelvoxls, in a process of its own
+  // (workbook_xls.cpp): Failed when it crashed, ran past XlsLimits() or
+  // could not be started.
+  enum class XlsRead { Read, NotAWorkbook, Failed };
+  static XlsRead ReadXls(const QString& path, WorkbookSheet& sheet);
+  static THelperLimits& XlsLimits();
   static QString BadWorkbookMessage(const QString& path);
+  // "El archivo <name> no pudo ser leído."
+  static QString UnreadableWorkbookMessage(const QString& path);
 };
 

@@ -1,79 +1,89 @@
-// The .xls backend on FreeXL. FreeXL cannot tell which sheet was active when
-// the workbook was saved, so the first sheet is read.
-#include <freexl.h>
-
+// The .xls backend: the workbook is read by the helper program kelvoxls
+// (FreeXL in a process of its own) and its cells come back on a pipe
+// (xls_cell_stream.h). FreeXL has crashed on damaged workbooks; a crash, a
+// hang past the time limit or an output past the size limit ends only the
+// helper, and the read fails.
 #include <QFile>
 
-#include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include "core/helper_process.h"
 #include "inventory/worksheets/workbook_reader.h"
+#include "inventory/worksheets/xls_cell_stream.h"
+
+#ifndef KELVO_XLS_READER_BUILT
+#define KELVO_XLS_READER_BUILT ""
+#endif
 
 namespace {
 
-struct XlsHandle {
-  const void* handle = nullptr;
-  ~XlsHandle() {
-    if (handle) freexl_close(handle);
+// Reads the stream's integers and texts; any read past its end fails.
+class StreamReader {
+ public:
+  explicit StreamReader(std::string_view bytes) : bytes_(bytes) {}
+  bool Number(int bytes, uint64_t& value) {
+    if (bytes_.size() - at_ < static_cast<std::size_t>(bytes)) return false;
+    value = 0;
+    for (int i = 0; i < bytes; ++i) value |= uint64_t(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
+    at_ += static_cast<std::size_t>(bytes);
+    return true;
   }
+  bool Text(QString& text) {
+    uint64_t length = 0;
+    if (!Number(4, length) || bytes_.size() - at_ < length) return false;
+    text = QString::fromUtf8(bytes_.data() + at_, static_cast<qsizetype>(length));
+    at_ += static_cast<std::size_t>(length);
+    return true;
+  }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
 };
 
-// A double as the shortest text that reads back as the same value.
-QString NumberText(double value) {
-  char buffer[64];
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    if (std::strtod(buffer, nullptr) == value) break;
+// The sheet in `bytes`; false on anything but a whole, well-formed stream.
+bool ParseStream(std::string_view bytes, WorkbookSheet& sheet) {
+  if (bytes.size() < sizeof xls_stream::kMagic ||
+      std::memcmp(bytes.data(), xls_stream::kMagic, sizeof xls_stream::kMagic) != 0)
+    return false;
+  StreamReader in(bytes.substr(sizeof xls_stream::kMagic));
+  bool named = false;
+  for (;;) {
+    uint64_t tag = 0;
+    if (!in.Number(1, tag)) return false;
+    if (tag == xls_stream::kEnd) return named && in.AtEnd();
+    if (tag == xls_stream::kName) {
+      if (named || !in.Text(sheet.name)) return false;
+      named = true;
+      continue;
+    }
+    if (!named || (tag != xls_stream::kNumber && tag != xls_stream::kText)) return false;
+    uint64_t row = 0, column = 0;
+    WorkbookCell cell;
+    if (!in.Number(4, row) || !in.Number(2, column) || !in.Text(cell.value)) return false;
+    if (row >= xls_stream::kMaxRows || column >= xls_stream::kMaxColumns) return false;
+    cell.kind = tag == xls_stream::kNumber ? WorkbookCell::Kind::Number : WorkbookCell::Kind::Text;
+    sheet.Set(int(row) + 1, int(column) + 1, std::move(cell));
   }
-  return QString::fromLatin1(buffer);
 }
 
 }  // namespace
 
-bool TWorkbookReader::ReadXls(const QString& path, WorkbookSheet& sheet) {
-  QFile file(path);
-  if (!file.exists() || file.size() > kWorkbookPartLimit) return false;
-  XlsHandle xls;
-  if (freexl_open(QFile::encodeName(path).constData(), &xls.handle) != FREEXL_OK) return false;
-  unsigned int sheets = 0;
-  if (freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) return false;
-  if (freexl_select_active_worksheet(xls.handle, 0) != FREEXL_OK) return false;
-  const char* name = nullptr;
-  if (freexl_get_worksheet_name(xls.handle, 0, &name) != FREEXL_OK) return false;
-  unsigned int rows = 0;
-  unsigned short columns = 0;
-  if (freexl_worksheet_dimensions(xls.handle, &rows, &columns) != FREEXL_OK) return false;
-  // The format's own bounds; dimensions past them are a damaged file.
-  if (rows > 65536 || columns > 256) return false;
-  for (unsigned int r = 0; r < rows; ++r) {
-    for (unsigned short c = 0; c < columns; ++c) {
-      FreeXL_CellValue value;
-      if (freexl_get_cell_value(xls.handle, r, c, &value) != FREEXL_OK) return false;
-      WorkbookCell cell;
-      switch (value.type) {
-        case FREEXL_CELL_INT:
-          cell.kind = WorkbookCell::Kind::Number;
-          cell.value = QString::number(value.value.int_value);
-          break;
-        case FREEXL_CELL_DOUBLE:
-          cell.kind = WorkbookCell::Kind::Number;
-          cell.value = NumberText(value.value.double_value);
-          break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-          if (!value.value.text_value) return false;
-          cell.kind = WorkbookCell::Kind::Text;
-          cell.value = QString::fromUtf8(value.value.text_value);
-          break;
-        default:
-          continue;
-      }
-      sheet.Set(int(r) + 1, int(c) + 1, std::move(cell));
-    }
-  }
-  sheet.name = name ? QString::fromUtf8(name) : QString();
-  return true;
+THelperLimits& TWorkbookReader::XlsLimits() {
+  static THelperLimits limits{std::chrono::seconds(20), std::size_t(kWorkbookPartLimit)};
+  return limits;
 }
 
+TWorkbookReader::XlsRead TWorkbookReader::ReadXls(const QString& path, WorkbookSheet& sheet) {
+  QFile file(path);
+  if (!file.exists() || file.size() > kWorkbookPartLimit) return XlsRead::NotAWorkbook;
+  const std::string helper = HelperProgramPath("kelvoxls", KELVO_XLS_READER_BUILT);
+  if (helper.empty()) return XlsRead::Failed;
+  const THelperResult run = RunHelperProcess(helper, {QFile::encodeName(path).toStdString()}, XlsLimits());
+  if (run.How != THelperResult::Ending::Exited) return XlsRead::Failed;
+  if (run.ExitCode == xls_stream::kNotAWorkbook) return XlsRead::NotAWorkbook;
+  if (run.ExitCode != 0 || !ParseStream(run.Output, sheet)) return XlsRead::Failed;
+  return XlsRead::Read;
+}

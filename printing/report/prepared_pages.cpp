@@ -158,6 +158,40 @@ void WriteItem(JsonWriter& json, const PageItem& item) {
 
 }  // namespace
 
+void PreparedPages::KeepPages(std::size_t count) {
+  if (Pages.size() > count) Pages.resize(count);
+  std::erase_if(PageNumbers, [count](const PageNumberItem& n) { return n.Page >= count; });
+}
+
+void PreparedPages::Append(PreparedPages&& more) {
+  const std::size_t offset = Pages.size();
+  for (PreparedPage& page : more.Pages) Pages.push_back(std::move(page));
+  for (PageNumberItem& number : more.PageNumbers) {
+    number.Page += offset;
+    PageNumbers.push_back(std::move(number));
+  }
+  more.Pages.clear();
+  more.PageNumbers.clear();
+  NumberPages();
+}
+
+void PreparedPages::NumberPages() {
+  const QString count = QString::number(Pages.size());
+  for (const PageNumberItem& entry : PageNumbers) {
+    if (entry.Page >= Pages.size() || entry.Item >= Pages[entry.Page].Items.size()) continue;
+    const QString number = QString::number(entry.Page + 1);
+    QString value;
+    switch (entry.Kind) {
+      case SysDataKind::PageNumber: value = number; break;
+      case SysDataKind::PageCount: value = count; break;
+      case SysDataKind::PageOfCount: value = number + QStringLiteral(" de ") + count; break;
+      case SysDataKind::Date:
+      case SysDataKind::Time: continue;
+    }
+    Pages[entry.Page].Items[entry.Item].Text = entry.Prefix + value;
+  }
+}
+
 QByteArray PreparedPages::ToJson() const {
   QByteArray out;
   JsonWriter json(out);

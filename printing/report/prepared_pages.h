@@ -47,13 +47,31 @@ struct PreparedPage {
   std::vector<PageItem> Items;
 };
 
+// A text item that shows the page's number or the count of pages (its
+// text is Prefix + the figures), so pages joined from several passes can
+// be numbered as one report.
+struct PageNumberItem {
+  std::size_t Page = 0;
+  std::size_t Item = 0;
+  SysDataKind Kind = SysDataKind::PageNumber;
+  QString Prefix;
+};
+
 class PreparedPages {
  public:
   std::vector<PreparedPage> Pages;
   // The pass was cancelled: the pages are those prepared until then.
   bool Cancelled = false;
+  std::vector<PageNumberItem> PageNumbers;
 
   int PageCount() const { return static_cast<int>(Pages.size()); }
+  // Keeps the first `count` pages.
+  void KeepPages(std::size_t count);
+  // Appends the pages of another pass; every page number and count of
+  // the whole then counts the joined report ("Página 2 de 3").
+  void Append(PreparedPages&& more);
+  // Writes the page-number texts from the pages as they are now.
+  void NumberPages();
   // Stable JSON: fixed key order, numbers to 0.01, images as their size and
   // the SHA-1 of their pixels. Equal pages give equal text.
   QByteArray ToJson() const;

@@ -89,20 +89,23 @@ void ReportRunner::ResolveSysData() {
     if (!now.isValid()) now = QDateTime::currentDateTime();
     return now;
   };
-  const QString count = QString::number(pages_.Pages.size());
+  pages_.PageNumbers.clear();
   for (const SysDataItem& entry : sys_data_) {
     if (entry.page >= pages_.Pages.size()) continue;
-    QString value;
-    const QString number = QString::number(entry.page + 1);
     switch (entry.kind) {
-      case SysDataKind::PageNumber: value = number; break;
-      case SysDataKind::PageCount: value = count; break;
-      case SysDataKind::PageOfCount: value = number + QStringLiteral(" de ") + count; break;
-      case SysDataKind::Date: value = clock().date().toString(QStringLiteral("dd/MM/yyyy")); break;
-      case SysDataKind::Time: value = clock().time().toString(QStringLiteral("HH:mm:ss")); break;
+      case SysDataKind::Date:
+        pages_.Pages[entry.page].Items[entry.item].Text =
+            entry.prefix + clock().date().toString(QStringLiteral("dd/MM/yyyy"));
+        break;
+      case SysDataKind::Time:
+        pages_.Pages[entry.page].Items[entry.item].Text =
+            entry.prefix + clock().time().toString(QStringLiteral("HH:mm:ss"));
+        break;
+      default:
+        pages_.PageNumbers.push_back(PageNumberItem{entry.page, entry.item, entry.kind, entry.prefix});
     }
-    pages_.Pages[entry.page].Items[entry.item].Text = entry.prefix + value;
   }
+  pages_.NumberPages();
 }
 
 bool ReportRunner::IsHeaderType(BandType type) {

@@ -6,6 +6,8 @@
 #include "core/cost_record.h"
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/product_source.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 
 namespace {
@@ -121,17 +123,22 @@ class TDepartmentReport : public TReportContent {
         if (!progress.Step(++done, -1)) return table;
         const std::string department = inventory.FieldByName("FI_CATEGORIA")->AsString();
         ++products[department];
-        if (request.Flag) department_of[inventory.FieldByName("FI_CODIGO")->AsString()] = department;
+        if (request.Flag) department_of[TrimmedText(inventory.FieldByName("FI_CODIGO")->AsString())] = department;
       }
       if (request.Flag) {
+        // Units from the warehouse rows, valued with the product's costs
+        // and prices (its consolidated row, SFixed kind "B").
+        const std::map<std::string, Currency> units_of = WarehouseUnits(b);
         nuxtor::TNUXTORTable fixed;
         OpenReportMaster(fixed, b, "SFixed" + prefix);
         for (fixed.First(); !fixed.Eof(); fixed.Next()) {
           if (!progress.Step(++done, -1)) return table;
           if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
-          const auto found = department_of.find(fixed.FieldByName("FX_CODIGO")->AsString());
+          const std::string code = TrimmedText(fixed.FieldByName("FX_CODIGO")->AsString());
+          const auto found = department_of.find(code);
           if (found == department_of.end()) continue;
-          const Currency units = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
+          const auto held = units_of.find(code);
+          const Currency units = held == units_of.end() ? Currency() : held->second;
           nuxtor::TField* costs_field = fixed.FieldByName("FX_COSTOS");
           RegCostos costs =
               CostosFromImage(costs_field->IsNull() ? std::vector<uint8_t>() : costs_field->AsBytes());

@@ -785,9 +785,11 @@ class TInventoryReport : public TReportContent {
       total.Amount += x.Amount, total.Cost += x.Cost;
     }
     // The percentage of the grand sums, which the summary cannot add up.
-    if (!ordered.empty())
-      table.AddRow({}, {{"", {}}, {"% del total", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {{}, percent(total)}})
-          .Summed = false;
+    if (!ordered.empty()) {
+      TReportRow& share =
+          table.AddRow({}, {{"", {}}, {"% del total", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {" ", {}}, {{}, percent(total)}});
+      share.Summed = share.Detail = false;
+    }
     return true;
   }
 

@@ -302,11 +302,9 @@ class TLedgerReport : public TReportContent {
     if (table.Rows.empty()) return table;
     std::array<Currency, 6> percents{};
     for (std::size_t i = 0; i < 6; ++i) percents[i] = Percent(totals[i], totals[5]);
-    if (detail) {
-      table.AddRow({{"%", "del total"}}, cells("% del total", {}, percents)).Summed = false;
-    } else {
-      table.AddRow({}, cells("% del total", {}, percents)).Summed = false;
-    }
+    TReportRow& share = detail ? table.AddRow({{"%", "del total"}}, cells("% del total", {}, percents))
+                               : table.AddRow({}, cells("% del total", {}, percents));
+    share.Summed = share.Detail = false;
     (void)first;
     return table;
   }
@@ -371,7 +369,8 @@ class TLedgerReport : public TReportContent {
       std::vector<TReportCell> note(table.Columns.size());
       note[2].Text = kind;
       note[4].Value = per_kind[kind];
-      table.AddRow({{"Totales", "por forma de pago"}}, std::move(note)).Summed = false;
+      TReportRow& sum = table.AddRow({{"Totales", "por forma de pago"}}, std::move(note));
+      sum.Summed = sum.Detail = false;
     }
     return table;
   }

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/report_rows.h"
 #include "reports/runner/report_tables.h"
 
 namespace {
@@ -25,6 +26,21 @@ std::string ProductUpper(const std::string& text) { return AnsiUpperCase(text); 
 bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& b, const std::string& name) {
   return OpenFolderTable(table, ReportStoredFolder(b.Text(Dll_DATABASEPATH), b.Text(Dll_HISTORIADATAPATH)),
                          b.Text(Dll_PREFIXHISTORICO) + name);
+}
+
+std::map<std::string, Currency> WarehouseUnits(const TReportBlock& b) {
+  std::map<std::string, Currency> units;
+  const std::string warehouse_text = b.Text(Dll_FilterDepositoCode);
+  const bool by_warehouse = warehouse_text.find_first_not_of(' ') != std::string::npos;
+  const int32_t warehouse = by_warehouse ? static_cast<int32_t>(std::atol(warehouse_text.c_str())) : 0;
+  nuxtor::TNUXTORTable rows;
+  if (!OpenPeriodTable(rows, b, "SinvDep" + b.Text(Dll_PREFIXINVENTARIO))) return units;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    if (rows.FieldByName("FT_TIPO")->AsInteger() != 4 || !RowVisible(rows, "FT_VISIBLE")) continue;
+    if (by_warehouse && rows.FieldByName("FT_CODIGODEPOSITO")->AsInteger() != warehouse) continue;
+    units[TrimmedText(rows.FieldByName("FT_CODIGOPRODUCTO")->AsString())] += RowAmount(rows, "FT_EXISTENCIA");
+  }
+  return units;
 }
 
 bool OpenFolderTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name) {
@@ -129,7 +145,8 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   nuxtor::TNUXTORTable suppliers, stock_rows, fixed, products;
   const bool has_suppliers = TryOpenReportMaster(suppliers, b, "Sprovinvent");
   const bool has_stock = OpenPeriodTable(stock_rows, b, "SinvDep" + prefix);
-  // The stock rows: per product its warehouse stock and first location.
+  // The stock rows: per product its stock (that warehouse's, else the sum
+  // of every warehouse's: the rows the postings keep) and first location.
   std::map<std::string, std::pair<Currency, Currency>> warehouse_stock;  // stock, detailed
   std::map<std::string, std::string> places;
   TBlockFilterData data(has_suppliers ? &suppliers : nullptr, has_stock ? &stock_rows : nullptr,
@@ -142,15 +159,13 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
         result.Stopped = true;
         return result;
       }
-      if (stock_rows.FieldByName("FT_TIPO")->AsInteger() != 4) continue;
+      if (stock_rows.FieldByName("FT_TIPO")->AsInteger() != 4 || !RowVisible(stock_rows, "FT_VISIBLE")) continue;
       const std::string code = stock_rows.FieldByName("FT_CODIGOPRODUCTO")->AsString();
       const int32_t where = stock_rows.FieldByName("FT_CODIGODEPOSITO")->AsInteger();
       if (!by_warehouse || where == warehouse) {
-        if (by_warehouse) {
-          std::pair<Currency, Currency>& sums = warehouse_stock[code];
-          sums.first += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
-          sums.second += Field(stock_rows, "FT_EXISTENCIADETALLADA");
-        }
+        std::pair<Currency, Currency>& sums = warehouse_stock[code];
+        sums.first += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
+        sums.second += Field(stock_rows, "FT_EXISTENCIADETALLADA");
         if (!places.count(code)) places[code] = stock_rows.FieldByName("FT_PUESTO")->AsString();
       }
     }
@@ -213,7 +228,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       row.Apartada = found->second.second[5];
       row.ExistenciaDetallada = found->second.second[6];
     }
-    if (by_warehouse) std::tie(row.Existencia, row.ExistenciaDetallada) = warehouse_stock[row.Codigo];
+    if (has_stock) std::tie(row.Existencia, row.ExistenciaDetallada) = warehouse_stock[row.Codigo];
     const TKelvoSettings& s = Settings();
     const bool exempt = (s.Impuesto1 && row.Costos.Excento1) || (s.Impuesto2 && row.Costos.Excento2);
     const bool taxed = (s.Impuesto1 && !row.Costos.Excento1) || (s.Impuesto2 && !row.Costos.Excento2);

@@ -10,6 +10,7 @@
 // false). Costs and prices come from the product's cost record.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ TProductSourceResult SelectProducts(const TReportBlock& block, TReportProgress& 
 // A table of the active period (DATABASEPATH + HISTORIADATAPATH, with the
 // history prefix), read-only; false when its file is missing.
 bool OpenPeriodTable(nuxtor::TNUXTORTable& table, const TReportBlock& block, const std::string& name);
+// Units in stock per product (code trimmed) from the warehouse rows the
+// postings keep (visible SinvDep rows of kind 4): the warehouse of
+// Dll_FilterDepositoCode when the block names one, else every warehouse.
+// Empty when the period has no stock table.
+std::map<std::string, Currency> WarehouseUnits(const TReportBlock& block);
 // The table file `name` + EXTDATOS of the stored folder, read-only; false
 // when it is missing.
 bool OpenFolderTable(nuxtor::TNUXTORTable& table, const std::string& folder, const std::string& name);

@@ -274,10 +274,10 @@ void FillCommonPart(TReportBlock& b, const TKelvoSettings& s, const TCommonField
   b.SetText(Dll_Direccion2, s.Direccion02);
   b.SetText(Dll_Telefonos, s.Telefonos);
   b.SetText(Dll_Representante, s.Representante);
-  if (f.FiscalCaptions) {
-    b.SetText(Dll_IdentFiscal1, s.IdentFiscal1);
-    b.SetText(Dll_IdentFiscal2, s.IdentFiscal2);
-  }
+  // The company's identity goes whole to every report: its fiscal
+  // captions with its numbers.
+  b.SetText(Dll_IdentFiscal1, s.IdentFiscal1);
+  b.SetText(Dll_IdentFiscal2, s.IdentFiscal2);
   b.SetText(Dll_RIF, s.RIF);
   b.SetText(Dll_NIT, s.NIT);
   b.SetText(Dll_FileNameExport, f.ExportName);

@@ -70,7 +70,6 @@ struct TCommonFields {
   std::string Title;       // Dll_TitleReport: the launcher's caption as a rule
   std::string ExportName;  // Dll_FileNameExport: the export panel's name
   bool Accounting = false;          // the three accounting paths
-  bool FiscalCaptions = false;      // Dll_IdentFiscal1 and 2
   bool FreightOnPurchases = false;  // Dll_FleteSCompras1 and 2
   bool SpecialTaxpayer = false;     // Dll_ContribuyenteEspecial
   bool PriceNames = false;          // Dll_Precios1..6 from the price-level names

@@ -80,6 +80,19 @@ TColumnPlan PlanColumns(const TReportTable& table, const TReportPageSetup& setup
   return plan;
 }
 
+// The longest start of `text` that fits `width` in `font`: a cell never
+// runs into the next column.
+QString CutToWidth(const TextMeasurer& measurer, const LayoutFont& font, const QString& text, double width) {
+  if (measurer.TextWidth(font, text) <= width) return text;
+  qsizetype fits = 0, over = text.size();
+  while (over - fits > 1) {
+    const qsizetype middle = (fits + over) / 2;
+    if (measurer.TextWidth(font, text.left(middle)) <= width) fits = middle;
+    else over = middle;
+  }
+  return text.left(fits);
+}
+
 std::string GroupHeaderText(const TReportTable& table, const TReportLine& line) {
   const TReportGroupKey& key = line.Row->Groups[static_cast<std::size_t>(line.Level)];
   std::string text = table.GroupLevels[static_cast<std::size_t>(line.Level)] + ": " + key.Key;
@@ -125,14 +138,17 @@ TReportSheet MakeReportSheet(const TReportBlock& b, std::vector<std::string> par
   sheet.Address1 = b.Text(Dll_Direccion);
   sheet.Address2 = b.Text(Dll_Direccion2);
   sheet.Phones = b.Text(Dll_Telefonos);
-  const std::string caption1 = b.Text(Dll_IdentFiscal1);
-  const std::string caption2 = b.Text(Dll_IdentFiscal2);
+  // The company's window captions its NIT with the first fiscal caption
+  // and its RIF with the second ("N.I.T." and "R.I.F." out of the box):
+  // each number prints after its own.
+  const std::string nit_caption = Q(b.Text(Dll_IdentFiscal1)).trimmed().toStdString();
+  const std::string rif_caption = Q(b.Text(Dll_IdentFiscal2)).trimmed().toStdString();
   const std::string rif = b.Text(Dll_RIF);
   const std::string nit = b.Text(Dll_NIT);
-  if (!rif.empty()) sheet.FiscalLine = (caption1.empty() ? "R.I.F." : caption1) + " " + rif;
+  if (!rif.empty()) sheet.FiscalLine = (rif_caption.empty() ? "R.I.F." : rif_caption) + " " + rif;
   if (!nit.empty()) {
     if (!sheet.FiscalLine.empty()) sheet.FiscalLine += "   ";
-    sheet.FiscalLine += (caption2.empty() ? "N.I.T." : caption2) + " " + nit;
+    sheet.FiscalLine += (nit_caption.empty() ? "N.I.T." : nit_caption) + " " + nit;
   }
   sheet.Title = b.Text(Dll_TitleReport);
   const std::string time = now.time().toString(QStringLiteral("hh:mm:ss")).toStdString();
@@ -242,7 +258,7 @@ TReportLayout BuildReportLayout(const TReportTable& table, const TReportSheet& s
     LayoutComponent title =
         Label(QStringLiteral("Columna%1").arg(c), column_titles, plan.Left[c], 0, plan.Width[c] - 2, line,
               table.Columns[c].Numeric() ? TextAlignment::Right : TextAlignment::Left);
-    title.Caption = Q(table.Columns[c].Title);
+    title.Caption = CutToWidth(measurer, column_titles, Q(table.Columns[c].Title), title.Width - kCellGap + 2);
     title.Frame = QStringLiteral("B");
     doc.AddComponent(out.ColumnHeaderBand, title);
   }
@@ -353,7 +369,10 @@ PreparedPages PrepareReportPages(const TReportTable& table, const TReportSheet& 
       const TReportColumn& column = table.Columns[c];
       if (is_detail) {
         const TReportCell& value = line.Row->Cells[c];
-        cells[c]->Caption = column.Kind == TReportColumnKind::Text ? Q(value.Text) : Q(CellText(column, value, sheet));
+        // Texts stop short of the next column; figures keep every digit.
+        cells[c]->Caption = column.Kind == TReportColumnKind::Text
+                                ? CutToWidth(measurer, cells[c]->Font, Q(value.Text), cells[c]->Width - kCellGap + 2)
+                                : Q(CellText(column, value, sheet));
       } else if (is_total && column.Summed()) {
         cells[c]->Caption = Q(CellText(column, TReportCell{{}, line.Sums[c]}, sheet));
       }
@@ -372,6 +391,7 @@ QByteArray ReportDataLines(const TReportTable& table, const TReportSheet& sheet)
   for (const TReportColumn& column : table.Columns) out += column.Title + "\t";
   out += "\r\n";
   for (const TReportRow& row : table.Rows) {
+    if (!row.Detail) continue;
     for (std::size_t c = 0; c < table.Columns.size(); ++c) out += CellText(table.Columns[c], row.Cells[c], sheet) + "\t";
     out += "\r\n";
   }

@@ -49,6 +49,9 @@ struct TReportRow {
   // count (a running balance's opening line, the totals per kind after the
   // parties); a group of such rows only prints no footer.
   bool Summed = true;
+  // False for a line of totals or shares printed among the rows ("% del
+  // total"): the data-only text keeps detail rows alone.
+  bool Detail = true;
 };
 
 class TReportTable {

@@ -391,13 +391,13 @@ class TLayoutBook : public TSalesBookReport {
                         const std::function<bool()>& cancelled) override {
     PreparedPages pages = TReportContent::Prepare(table, sheet, setup, measurer, now, cancelled);
     if (!data_ || pages.Cancelled || pages.Pages.empty()) return pages;
-    pages.Pages.resize(1);  // the parameter sheet
+    pages.KeepPages(1);  // the parameter sheet
     PreparedPages book = PrintBookLayout(*data_, purchases_, measurer);
     if (book.Cancelled) {
       pages.Cancelled = true;
       return pages;
     }
-    for (PreparedPage& page : book.Pages) pages.Pages.push_back(std::move(page));
+    pages.Append(std::move(book));  // numbered as one report
     return pages;
   }
 

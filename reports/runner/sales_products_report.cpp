@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/dataset/nuxtor_table.h"
+#include "reports/runner/product_source.h"
 #include "reports/runner/report_tables.h"
 #include "reports/runner/sales_source.h"
 
@@ -90,7 +91,7 @@ class TSalesProductsReport : public TReportContent {
       table.Columns.push_back({"% Utilidad", TReportColumnKind::Percent, 8});
     }
     std::map<std::string, Currency> in_stock;
-    if (stock) in_stock = Stock(b);
+    if (stock) in_stock = WarehouseUnits(b);  // the filtered warehouse's, else all
     if (stock) table.Columns.push_back({"Existencia", TReportColumnKind::Percent, 10});
     if (by_department) table.GroupLevels = {"Departamento"};
     table.GroupFooters = true;
@@ -137,18 +138,6 @@ class TSalesProductsReport : public TReportContent {
   }
 
  private:
-  // Units in stock now: the product's consolidated row (SFixed kind "B").
-  static std::map<std::string, Currency> Stock(const TReportBlock& b) {
-    std::map<std::string, Currency> stock;
-    nuxtor::TNUXTORTable fixed;
-    OpenReportMaster(fixed, b, "SFixed" + b.Text(Dll_PREFIXINVENTARIO));
-    for (fixed.First(); !fixed.Eof(); fixed.Next()) {
-      if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
-      stock[fixed.FieldByName("FX_CODIGO")->AsString()] = fixed.FieldByName("FX_EXISTENCIA")->AsCurrency();
-    }
-    return stock;
-  }
-
   TDocumentSide side_;
 };
 

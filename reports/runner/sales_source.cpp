@@ -1,5 +1,7 @@
 #include "reports/runner/sales_source.h"
 
+#include "core/tax_of_base.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -355,7 +357,9 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
   const auto field = [&table](const char* name) { return table.FieldByName(name); };
   nuxtor::TField *const f_key = field("FDI_OPERACION_AUTOINCREMENT"), *const f_codigo = field("FDI_CODIGO"),
                  *const f_factor = field("FDI_FACTORCAMBIO"), *const f_cantidad = field("FDI_CANTIDAD"),
-                 *const f_impuesto1 = field("FDI_MONTOIMPUESTO1"), *const f_impuesto2 = field("FDI_MONTOIMPUESTO2");
+                 *const f_impuesto1 = field("FDI_MONTOIMPUESTO1"), *const f_impuesto2 = field("FDI_MONTOIMPUESTO2"),
+                 *const f_tasa1 = field("FDI_IMPUESTO1"), *const f_tasa2 = field("FDI_IMPUESTO2"),
+                 *const f_porcent1 = field("FDI_PORCENTIMPUESTO1"), *const f_porcent2 = field("FDI_PORCENTIMPUESTO2");
   nuxtor::TField *const f_precio = sales ? field("FDI_PRECIOCONDESCUENTO") : field("FDI_COSTO"),
                  *const f_costo = sales ? field("FDI_COSTODEVENTAS") : nullptr,
                  *const f_comision = sales ? field("FDI_MONTOCOMISION") : nullptr,
@@ -388,7 +392,13 @@ bool TSalesDocumentSource::ReadLines(TReportProgress& progress) {
     line.Price = price * factor;
     line.Amount = line.Quantity * price * factor;
     line.Cost = sales ? line.Quantity * f_costo->AsCurrency() * factor : line.Amount;
-    line.Tax = line.Quantity * (f_impuesto1->AsCurrency() + f_impuesto2->AsCurrency()) * factor;
+    // A rate taxes the line's amount after the header's discounts, rounded
+    // as the document rounds its tax; a fixed tax goes by the units.
+    const auto tax = [&line, &price](nuxtor::TField* rate, nuxtor::TField* percent, nuxtor::TField* unit) {
+      if (percent->AsBoolean() && rate->AsCurrency() > Currency()) return TaxOfBase(line.Quantity * price, rate->AsCurrency());
+      return line.Quantity * unit->AsCurrency();
+    };
+    line.Tax = (tax(f_tasa1, f_porcent1, f_impuesto1) + tax(f_tasa2, f_porcent2, f_impuesto2)) * factor;
     if (sales) {
       line.Commission = f_comision->AsCurrency() * factor;
       line.CommissionPaid = f_pagada->AsBoolean();

@@ -97,14 +97,16 @@ class TWithholdingReport : public TReportContent {
         std::vector<TReportCell> note(table.Columns.size());
         note[3].Text = kind;
         note[6].Value = withheld;
-        table.AddRow({{"Totales", "por tipo de retención"}}, std::move(note)).Summed = false;
+        TReportRow& sum = table.AddRow({{"Totales", "por tipo de retención"}}, std::move(note));
+        sum.Summed = sum.Detail = false;
       }
     }
     if (code_ == 46 && !rows.empty()) {
       const std::string path = WriteXml(b, s, rows, index, dates);
       std::vector<TReportCell> note(table.Columns.size());
       note[4].Text = path.empty() ? "El archivo no pudo ser creado" : "Archivo generado: " + path;
-      table.AddRow({{"Archivo", ""}}, std::move(note)).Summed = false;
+      TReportRow& file = table.AddRow({{"Archivo", ""}}, std::move(note));
+      file.Summed = file.Detail = false;
     }
     return table;
   }

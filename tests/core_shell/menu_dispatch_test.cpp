@@ -159,6 +159,25 @@ TEST_F(MenuDispatchTest, EveryItemOpensItsWindowOrRunsItsModuleOption) {
   }
 }
 
+TEST_F(MenuDispatchTest, EveryHeadOfficeReportOpensTheBranchLauncherWithItsOption) {
+  // "Ventas" (option 3, code 52) too: its report is the inventory library's.
+  Settings().TipoSucursal = 1;
+  CreateMainWindow();
+  const std::pair<const char*, int> items[] = {
+      {"Matriz_RepExistencias", 1}, {"Matriz_RepReposicion", 2}, {"Matriz_RepVentas", 3},
+      {"Matriz_RepProductosVendidos", 4}};
+  for (const auto& [item, option] : items) {
+    SCOPED_TRACE(item);
+    requests.clear();
+    Trigger(item);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].ClassName, "TqzSucursalesReportesForm");
+    EXPECT_EQ(requests[0].ReportNumber, option);
+    EXPECT_EQ(requests[0].Properties.value(QStringLiteral("ReportNumber")), option);
+  }
+  Settings().TipoSucursal = 0;
+}
+
 TEST_F(MenuDispatchTest, FieldsTheCallerSetsTravelWithTheRequest) {
   Settings().ManageMonedas = true;
   Settings().FechaInitPeriodo = "01/12/2026";

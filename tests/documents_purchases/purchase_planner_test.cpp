@@ -17,6 +17,7 @@
 #include "documents/posting/posting_support.h"
 #include "documents/purchases/planning_proposals.h"
 #include "documents/purchases/purchase_planner.h"
+#include "documents/framework/serial_trace.h"
 #include "tests/core/period_summary.h"
 #include "tests/documents_framework/traslados_fixture.h"
 
@@ -145,8 +146,41 @@ TEST_F(PurchasePlannerTest, LatestClosedPeriodsFillSlotsTwoAndThree) {
   {
     PurchasePlanner planner(*modules, "PR001");
     planner.LoadConfiguracion();
-    for (const TRegConsulta& slot : planner.ListaPeriodos) EXPECT_TRUE(slot.Name.empty());
+    for (const TRegPeriodo& slot : planner.ListaPeriodos) EXPECT_TRUE(slot.Name.empty());
   }
+}
+
+// The program links the planner and the serial search together: each keeps
+// its own record (a period slot, a serial's movement) and frees its own
+// strings, long ones included, which a shared definition of one name broke.
+TEST_F(PurchasePlannerTest, PlannerAndSerialTraceKeepTheirOwnRecordsInOneProgram) {
+  const std::string title(40, 'C');  // past the short-string buffer
+  AddPeriod("PERIODO_1", 46023, 46053, title + " 1");
+  AddPeriod("PERIODO_2", 46054, 46081, title + " 2");
+  WriteSettings("1\r\n1\r\n1\r\n0\r\n");
+  PurchasePlanner planner(*modules, "PR001");
+  planner.LoadConfiguracion();
+  planner.LoadConfiguracion();  // the slots read before are freed
+  EXPECT_EQ(planner.ListaPeriodos[1].Name, title + " 2");
+  EXPECT_EQ(planner.ListaPeriodos[2].Name, title + " 1");
+  EXPECT_EQ(planner.ListaPeriodos[2].FechaI, 46023);
+
+  std::vector<TRegConsulta> rows(2);
+  rows[0].Serial = "SN-" + std::string(30, '7');
+  rows[0].Numero = "NE-4";
+  rows[0].Tipo = 15;
+  rows[0].TipoOp = 8;  // a supplier's delivery note
+  rows[0].FechaCompra = 46032;
+  rows[0].Proveedor = "PR002, " + std::string(30, 'M');
+  rows[0].CostoCompra = Currency::FromInteger(50);
+  rows.push_back(rows[0]);
+  const TTextosSerial texts = TextosSerial(rows[0], 2);
+  EXPECT_EQ(texts.Estado, "***ANULADA***");
+  EXPECT_EQ(texts.Tercero, rows[0].Proveedor);
+  EXPECT_EQ(FechaEntrada(rows[0]), "10/01/2026");
+  TSerialTrace trace(*modules);
+  trace.FindHistorico(rows[0].Serial, rows);  // no serial history: nothing added
+  EXPECT_EQ(rows.size(), 3u);
 }
 
 TEST_F(PurchasePlannerTest, SettingsFileReadsUntilABadLineAndWritesBack) {

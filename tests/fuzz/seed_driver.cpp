@@ -1,5 +1,6 @@
-// Runs one fuzz target's entry point over its seeds without libFuzzer:
-//   kelvo_fuzz_seeds <target> <seed file or folder>...
+// The main of a fuzz target built without libFuzzer (the ordinary build): it
+// runs the target's entry point over its seeds,
+//   <target> <seed file or folder>...
 // Every regular file of a folder is one input, in name order; the empty
 // input runs first. A target that crashes or aborts fails the run; files a
 // target leaves in the temporary folder go with the run's own folder.
@@ -18,26 +19,11 @@
 #include <system_error>
 #include <vector>
 
-#define KELVO_FUZZ_ENTRY(name) extern "C" int KelvoFuzzEntry_##name(const uint8_t* data, size_t size);
-#include "fuzz_entries.inc"
-#undef KELVO_FUZZ_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using TFuzzEntry = int (*)(const uint8_t*, size_t);
-
-struct TNamedEntry {
-  std::string_view Name;
-  TFuzzEntry Entry;
-};
-
-constexpr TNamedEntry kEntries[] = {
-#define KELVO_FUZZ_ENTRY(name) {#name, &KelvoFuzzEntry_##name},
-#include "fuzz_entries.inc"
-#undef KELVO_FUZZ_ENTRY
-};
 
 std::vector<fs::path> SeedFiles(const fs::path& path) {
   std::vector<fs::path> files;
@@ -71,19 +57,12 @@ struct TTemporaryFolder {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <target> [seed file or folder]...\n", argv[0]);
-    return 2;
-  }
-  const std::string_view name = argv[1];
-  const auto found = std::find_if(std::begin(kEntries), std::end(kEntries),
-                                  [&](const TNamedEntry& entry) { return entry.Name == name; });
-  if (found == std::end(kEntries)) {
-    std::fprintf(stderr, "unknown fuzz target: %s\n", argv[1]);
+    std::fprintf(stderr, "usage: %s <seed file or folder>...\n", argv[0]);
     return 2;
   }
   static TTemporaryFolder temporary;
   std::vector<fs::path> files;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const std::vector<fs::path> more = SeedFiles(argv[i]);
     if (more.empty()) {
       std::fprintf(stderr, "no seeds in %s\n", argv[i]);
@@ -93,14 +72,14 @@ int main(int argc, char** argv) {
   }
   // libFuzzer never passes a null pointer, not even for the empty input.
   static const uint8_t kNothing = 0;
-  found->Entry(&kNothing, 0);
+  LLVMFuzzerTestOneInput(&kNothing, 0);
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // A copy of exactly the file's size, so that a read past the input is caught.
     std::vector<uint8_t> input(bytes.begin(), bytes.end());
-    found->Entry(input.empty() ? &kNothing : input.data(), input.size());
+    LLVMFuzzerTestOneInput(input.empty() ? &kNothing : input.data(), input.size());
   }
-  std::printf("%s: %zu seeds\n", argv[1], files.size());
+  std::printf("%s: %zu seeds\n", fs::path(argv[0]).filename().c_str(), files.size());
   return 0;
 }

@@ -47,8 +47,9 @@ class AjustesFormTest : public WorksheetTest {
  protected:
   void SetUp() override {
     WorksheetTest::SetUp();
-    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    SetMessageDlgHandler([this](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
       prompts.push_back(text);
+      types.push_back(type);
       for (const auto& [start, answer] : answers) {
         if (text == start || (start.back() == ' ' && text.starts_with(start))) return answer;
       }
@@ -96,6 +97,7 @@ class AjustesFormTest : public WorksheetTest {
   }
 
   std::map<std::string, TModalResult> answers;
+  std::vector<TMsgDlgType> types;
 };
 
 TEST_F(AjustesFormTest, ACountKeptOnClosingIsResumed) {
@@ -287,6 +289,7 @@ TEST_F(AjustesFormTest, TotalizarPostsTheCountAndEmptiesTheSheet) {
     EXPECT_EQ(w.Totalizar().PrintEncabezado.NumeroDocumento.str(), "00000041");
   }));
   EXPECT_EQ(prompts.back(), KelvoMessageString()[86].substr(1));
+  EXPECT_EQ(types.back(), mtInformation);  // a success, not a warning
   EXPECT_EQ(Counter("NO_AJUSTESINV"), 42);
   nuxtor::TNUXTORTable& t = inv().FT_INVDEPO;
   t.Refresh();

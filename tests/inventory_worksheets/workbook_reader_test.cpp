@@ -338,3 +338,31 @@ TEST(WorkbookReaderTest, AZip64PartClaimingTenGigabytesIsRefusedOnItsClaim) {
 }
 
 }  // namespace
+
+namespace {
+
+// An .xls is read by the helper program; a helper that fails (here: its
+// output past the limit, as a damaged workbook that makes FreeXL write
+// without end) leaves the program with the message and no cell.
+TEST(WorkbookReaderTest, AnXlsWhoseReaderFailsIsUnreadableAndGivesNoCell) {
+  const QString path = QStringLiteral(KELVO_WORKSHEET_FIXTURES "/precios.xls");
+  WorkbookSheet sheet;
+  QString error;
+  ASSERT_TRUE(TWorkbookReader::Read(path, sheet, error)) << error.toStdString();
+  const size_t cells = sheet.Count();
+  EXPECT_GT(cells, 0u);
+
+  THelperLimits& limits = TWorkbookReader::XlsLimits();
+  const THelperLimits kept = limits;
+  limits.Output = 64;
+  sheet.Set(1, 1, {WorkbookCell::Kind::Text, "viejo"});
+  EXPECT_FALSE(TWorkbookReader::Read(path, sheet, error));
+  limits = kept;
+  EXPECT_EQ(error, QString::fromUtf8("El archivo precios.xls no pudo ser leído."));
+  EXPECT_EQ(sheet.Count(), 0u);
+  // The next workbook is read again.
+  ASSERT_TRUE(TWorkbookReader::Read(path, sheet, error));
+  EXPECT_EQ(sheet.Count(), cells);
+}
+
+}  // namespace

@@ -168,6 +168,23 @@ TEST(ReportRunnerTest, WrappingALongWordMeasuresInProportionToItsLength) {
   EXPECT_LT(measurer.measured, 20 * word.size());
 }
 
+TEST(ReportRunnerTest, PagesJoinedFromTwoPassesCountTheWholeReport) {
+  // A sheet of one page (cut from a pass of three) before a book of two:
+  // every footer counts the three pages of the joined report.
+  FakeRowsReport sheet(120, false);
+  FakeRowsReport book(60, false);
+  PreparedPages pages = sheet.runner->Run(ReportRunner::Mode::Print);
+  pages.KeepPages(1);
+  PreparedPages more = book.runner->Run(ReportRunner::Mode::Print);
+  ASSERT_EQ(more.PageCount(), 2);
+  EXPECT_EQ(more.TextsOf(0, "Pie"), QStringList{"Página 1 de 2"});
+  pages.Append(std::move(more));
+  ASSERT_EQ(pages.PageCount(), 3);
+  EXPECT_EQ(pages.TextsOf(0, "Pie"), QStringList{"Página 1 de 3"});
+  EXPECT_EQ(pages.TextsOf(1, "Pie"), QStringList{"Página 2 de 3"});
+  EXPECT_EQ(pages.TextsOf(1, "Filas").first(), "Fila 1");
+}
+
 TEST(ReportRunnerTest, NewPageOnAFreshPageAddsNoPage) {
   FakeRowsReport report(60, false);
   ReportRunner& runner = *report.runner;

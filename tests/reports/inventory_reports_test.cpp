@@ -15,6 +15,7 @@
 #include "core/shell/module_registry.h"
 #include "engine/dataset/engine_component.h"
 #include "reports/inventory_block.h"
+#include "reports/runner/department_report.h"
 #include "reports/runner/inventory_reports.h"
 #include "reports/runner/product_source.h"
 #include "reports/runner/report_dates.h"
@@ -50,16 +51,25 @@ class InventoryReportsTest : public ReportFixture {
     }
     RegisterInventoryReports();
   }
-  // The stock the March sales leave: 112, 80, 43, 29, 60.
-  void MarchStock() {
-    WithTables([this](TKelvoDataModules& m) {
+  // The stock the March sales leave: 112, 80, 43, 29, 60, in the one
+  // warehouse row of each product and, unless `rows_only`, in its running
+  // total too.
+  void MarchStock(bool rows_only = false) {
+    WithTables([&](TKelvoDataModules& m) {
       const char* stock[] = {"112", "80", "43", "29", "60"};
-      for (int i = 0; i < 5; ++i) {
-        const std::string code = "P000" + std::to_string(i + 1);
-        Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(code)},
-             [&](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(stock[i])); });
-      }
+      for (int i = 0; i < 5; ++i) SetStock(m, "P000" + std::to_string(i + 1), stock[i], rows_only);
     });
+  }
+  // A product's stock in its one warehouse row (warehouse 1) and, unless
+  // `rows_only`, in its running total.
+  void SetStock(TKelvoDataModules& m, const std::string& code, const char* units, bool rows_only = false) {
+    if (!rows_only)
+      Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(code)},
+           [&](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(units)); });
+    Edit(m.InventarioFiles.FT_INVDEPO,
+         {nuxtor::Variant(int32_t{4}), nuxtor::Variant(code), nuxtor::Variant(int32_t{1}), nuxtor::Variant(""),
+          nuxtor::Variant(int32_t{0})},
+         [&](auto& t) { t.FieldByName("FT_EXISTENCIA")->SetAsCurrency(Curr(units)); });
   }
   ~InventoryReportsTest() override {
     for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 20, 21}) UnregisterReportContent("QZDLL02.DLL", code);
@@ -91,7 +101,7 @@ class InventoryReportsTest : public ReportFixture {
     TReportBlock block(bytes);
     TCommonFields fields;
     fields.Title = l.Caption;
-    fields.FiscalCaptions = fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
+    fields.PriceNames = fields.SerialsPerWarehouse = fields.CostKind = true;
     FillCommonPart(block, Settings(), fields);
     FillInventoryBlock(block, l, f, std::nullopt);
     return bytes;
@@ -145,6 +155,40 @@ TEST_F(InventoryReportsTest, GeneralCountsUnitsAndValueAtCost) {
   EXPECT_EQ(summary.Sums[5], Curr("541.90"));
 }
 
+TEST_F(InventoryReportsTest, StockIsWhatTheWarehouseRowsHoldWhateverTheRunningTotalSays) {
+  // The rows moved (324 units) while the running totals still say 335.
+  MarchStock(true);
+  TInventoryLauncherState l = Launcher(0);
+  l.CheckCostos = true;
+  EXPECT_EQ(Sum(Select(0, l), 3), Curr("324"));
+  EXPECT_EQ(Sum(Select(0, l), 5), Curr("541.90"));
+  // One warehouse: its rows (all of them are warehouse 1's).
+  std::vector<uint8_t> bytes = Block(l, {});
+  TReportBlock block(bytes);
+  block.SetText(Dll_FilterDepositoCode, "1");
+  TScriptedProgress progress(-1);
+  EXPECT_EQ(Sum(MakeInventoryReport(0)->Select({block, 0, true, std::nullopt}, progress), 3), Curr("324"));
+  block.SetText(Dll_FilterDepositoCode, "2");
+  block.SetFlag(Dll_SinExistencia, true);
+  EXPECT_EQ(Sum(MakeInventoryReport(0)->Select({block, 0, true, std::nullopt}, progress), 3), Currency());
+  // The departments' consolidation: "Víveres" 324 units, at cost 541.90 and
+  // at price 1 112×1.50 + 80×1.40 + 43×3.80 + 29×5.60 + 60×1.30 = 683.80.
+  std::vector<uint8_t> departments(kSize, 0);
+  TReportBlock d(departments);
+  TCommonFields fields;
+  fields.TaxesPeriodAndCurrency = false;
+  FillCommonPart(d, Settings(), fields);
+  d.SetText(Dll_FiltroActivo, "001");
+  d.SetText(Dll_FiltroClasifica, "1111");
+  const TReportTable by_department = MakeDepartmentReport()->Select({d, 1, true, std::nullopt}, progress);
+  const auto viveres = std::find_if(by_department.Rows.begin(), by_department.Rows.end(),
+                                    [](const TReportRow& r) { return r.Cells[0].Text == "GEN"; });
+  ASSERT_NE(viveres, by_department.Rows.end());
+  EXPECT_EQ(viveres->Cells[7].Value, Curr("324"));
+  EXPECT_EQ(viveres->Cells[8].Value, Curr("541.90"));
+  EXPECT_EQ(viveres->Cells[9].Value, Curr("683.80"));
+}
+
 TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
   TInventoryLauncherState l = Launcher(2);
   TReportTable table = Select(2, l);
@@ -174,8 +218,8 @@ TEST_F(InventoryReportsTest, PriceListWithAndWithoutTax) {
 TEST_F(InventoryReportsTest, ReplenishmentOrdersUpToTheMaximum) {
   WithTables([this](TKelvoDataModules& m) {
     nuxtor::TNUXTORTable& fixed = m.SistemaFiles.FX_FIXED;
+    SetStock(m, "P0004", "29");
     Edit(fixed, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0004"))}, [](auto& t) {
-      t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("29"));
       t.FieldByName("FX_EXISTENCIAMINIMA")->SetAsCurrency(Curr("40"));
       t.FieldByName("FX_EXISTENCIAMAXIMA")->SetAsCurrency(Curr("100"));
       t.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Curr("20"));
@@ -306,10 +350,8 @@ TEST_F(InventoryNoMovementTest, TheThreeChoicesOfProductsWithoutMovement) {
   // A sale of P0001 and P0003, a transfer of P0004 in the period; P0002 at
   // −3, P0005 at 0.
   WithTables([this](TKelvoDataModules& m) {
-    for (const char* code : {"P0002", "P0005"}) {
-      Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string(code))},
-           [code](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr(code[4] == '2' ? "-3" : "0")); });
-    }
+    SetStock(m, "P0002", "-3");
+    SetStock(m, "P0005", "0");
   });
   int line = 0;
   const auto add_line = [this, &line](const char* table_name, const char* code, int day) {
@@ -532,10 +574,7 @@ class InventoryKardexTest : public InventoryOperationsTest {
 };
 
 TEST_F(InventoryKardexTest, OpeningIsTheStockNowLessWhatMovedSinceDesde) {
-  WithTables([this](TKelvoDataModules& m) {
-    Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0001"))},
-         [](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("112")); });
-  });
+  WithTables([this](TKelvoDataModules& m) { SetStock(m, "P0001", "112"); });
   Line("SDetalleVenta", 11, 1, "P0001", "10", "1.20", 9);
   Line("SDetalleVenta", 12, 1, "P0001", "2", "1.20", 10);
   Line("SDetalleVenta", 11, 2, "P0001", "4", "1.20", 11);  // pending: moves nothing
@@ -650,6 +689,18 @@ TEST_F(InventoryProfitTest, ByProfitAndByPercentage) {
   EXPECT_EQ(table.Rows[3].Cells[1].Text, "% del total");
   EXPECT_EQ(table.Rows[3].Cells[6].Value, Curr("20.24"));
   EXPECT_EQ(ReportLines(table).back().Sums[3], Curr("25.20"));
+  {
+    // "Texto - Solo Datos": the titles and the three products, not the share.
+    l.Criterio = 2;
+    std::vector<uint8_t> bytes = Block(l, {});
+    TReportBlock block(bytes);
+    block.SetText(Dll_FileNameExport, "Rentabilidad");
+    ASSERT_EQ(TReportLibraryRunner::Run("QZDLL02.DLL", block, 6, 8, true), 0);
+    const QByteArray data = ReadFile(ReportOutputPath(block, 8).toStdString());
+    EXPECT_EQ(data.count("\r\n"), 4) << data.toStdString();
+    EXPECT_FALSE(data.contains("del total")) << data.toStdString();
+    EXPECT_TRUE(data.contains("P0004\t")) << data.toStdString();
+  }
   table = run(3);
   EXPECT_THAT(Column(table, 0), ElementsAre("P0003", "P0001", "P0004", ""));
   EXPECT_EQ(table.Rows[0].Cells[6].Value, Curr("21.05"));
@@ -668,9 +719,9 @@ class InventoryFiscalKardexTest : public InventoryKardexTest {};
 // filtered the values stay in it unless expressed in the local one.
 TEST_F(InventoryFiscalKardexTest, WithdrawalsApartAndValuesInTheFilteredCurrency) {
   WithTables([this](TKelvoDataModules& m) {
+    SetStock(m, "P0001", "106");
     Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0001"))},
          [](auto& t) {
-           t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("106"));
            RegCostos record = CostosFromImage(t.FieldByName("FX_COSTOS")->AsBytes());
            ReadFixedCostos(record);
            record.CostoPromedioEx = Curr("0.12");
@@ -917,14 +968,12 @@ TEST_F(InventoryDetailsTest, SerialsSuppliersWarehousesAndParts) {
   // count of serials.
   table = General("P0001", "P0007", [](auto& f) { f.FallaSeriales = true; });
   EXPECT_THAT(Column(table, 0), ElementsAre("P0003"));
-  WithTables([this](TKelvoDataModules& m) {
-    Edit(m.SistemaFiles.FX_FIXED, {nuxtor::Variant(std::string("B")), nuxtor::Variant(std::string("P0003"))},
-         [](auto& t) { t.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Curr("2")); });
-  });
+  WithTables([this](TKelvoDataModules& m) { SetStock(m, "P0003", "2"); });
   EXPECT_TRUE(General("P0001", "P0007", [](auto& f) { f.FallaSeriales = true; }).Empty());
 
   table = General("P0005", "P0005", [](auto& f) { f.DetallarProveedores = f.DetallarDepositos = true; });
-  EXPECT_THAT(Lines(table), ElementsAre("P0005|Azúcar refinada 1 kg|60", "|   Depósito Almacén principal|60",
+  // Its stock is both warehouses' rows.
+  EXPECT_THAT(Lines(table), ElementsAre("P0005|Azúcar refinada 1 kg|67", "|   Depósito Almacén principal|60",
                                         "|   Depósito Depósito de tienda|7",
                                         "|   Proveedor PR002 Molinos Nacionales, S.A.| "));
 

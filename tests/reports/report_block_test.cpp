@@ -69,6 +69,10 @@ TEST(ReportBlockTest, TheCommonPartLeavesTheUserNumberAndThirdAddressLineAlone) 
   EXPECT_EQ(block.Text(Dll_ActiveUser), "7");
   EXPECT_EQ(block.Text(Dll_ActiveUserName), "MARIA");
   EXPECT_EQ(block.Text(Dll_TitleReport).size(), 255u);
+  // The company's identity is whole in every launcher's block.
+  EXPECT_EQ(block.Text(Dll_IdentFiscal1), "N.I.T.");
+  EXPECT_EQ(block.Text(Dll_IdentFiscal2), "R.I.F.");
+  EXPECT_EQ(block.Text(Dll_RIF), s.RIF);
   // Groups a launcher did not ask for stay as the library holds them.
   EXPECT_EQ(bytes[Dll_CONTABILIDADPATH], 0);
   EXPECT_EQ(bytes[Dll_Precios1], 0);

@@ -62,7 +62,9 @@ TEST_F(RunnerTest, ThePagesHoldTheSheetThenTheGroupsWithExactTotals) {
   // Page 1 is the sheet alone.
   const QString sheet_text = pages.TextsOf(0, "Hoja").join("|");
   EXPECT_THAT(sheet_text.toStdString(), HasSubstr("Comercial Demo, C.A."));
+  // Each number after its own caption (the block holds "N.I.T." first).
   EXPECT_THAT(sheet_text.toStdString(), HasSubstr("R.I.F. J-12345678-9"));
+  EXPECT_THAT(sheet_text.toStdString(), HasSubstr("N.I.T. " + Settings().NIT));
   EXPECT_THAT(sheet_text.toStdString(), HasSubstr("Ventas de prueba"));
   EXPECT_THAT(sheet_text.toStdString(), HasSubstr("Emitido: 15/03/2026 10:30:00"));
   EXPECT_THAT(sheet_text.toStdString(), HasSubstr("Usuario: ADMIN"));
@@ -80,6 +82,51 @@ TEST_F(RunnerTest, ThePagesHoldTheSheetThenTheGroupsWithExactTotals) {
   // The runner's own file holds the same pages.
   EXPECT_THAT(json.toStdString(), HasSubstr("Usuario: ADMIN"));
   EXPECT_THAT(json.toStdString(), HasSubstr("19,75"));
+}
+
+TEST_F(RunnerTest, TheFiscalNumbersPrintAfterTheirOwnCaptions) {
+  const QDateTime now(QDate(2026, 3, 15), QTime(10, 30, 0));
+  const struct {
+    const char *nit_caption, *rif_caption, *line;
+  } cases[] = {
+      {"N.I.T.", "R.I.F.", "R.I.F. J-12345678-9   N.I.T. 0-111"},
+      {"", "", "R.I.F. J-12345678-9   N.I.T. 0-111"},
+      {"C.I.", "R.U.T. ", "R.U.T. J-12345678-9   C.I. 0-111"},
+  };
+  for (const auto& c : cases) {
+    block_.SetText(dll_block::Dll_IdentFiscal1, c.nit_caption);
+    block_.SetText(dll_block::Dll_IdentFiscal2, c.rif_caption);
+    block_.SetText(dll_block::Dll_NIT, "0-111");
+    EXPECT_EQ(MakeReportSheet(block_, {}, std::nullopt, now).FiscalLine, c.line) << c.rif_caption;
+  }
+}
+
+TEST_F(RunnerTest, ALongNameIsCutAtItsColumn) {
+  // A 60-character name in a column of 30: its start fits before the next
+  // column, whose figure keeps every digit.
+  TReportTable table;
+  table.Columns = {{"Nombre", TReportColumnKind::Text, 30}, {"Monto", TReportColumnKind::Amount, 14}};
+  const std::string name = "DISTRIBUIDORA DE ALIMENTOS Y VIVERES LA ESPERANZA DEL SUR CA";
+  ASSERT_EQ(name.size(), 60u);
+  table.AddRow({}, {{name, {}}, {{}, Curr("1234567.89")}});
+  const QDateTime now(QDate(2026, 3, 15), QTime(10, 30, 0));
+  FontTextMeasurer measurer;
+  const PreparedPages pages =
+      PrepareReportPages(table, MakeReportSheet(block_, {}, std::nullopt, now), TReportPageSetup{}, measurer, now);
+  ASSERT_EQ(pages.PageCount(), 2);
+  const PageItem* cell = nullptr;
+  const PageItem* amount = nullptr;
+  for (const PageItem& item : pages.Pages[1].Items) {
+    if (item.Component == "Celda0" && cell == nullptr) cell = &item;
+    if (item.Component == "Celda1" && amount == nullptr) amount = &item;
+  }
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(amount, nullptr);
+  EXPECT_GT(cell->Text.size(), 10);
+  EXPECT_LT(cell->Text.size(), 60);
+  EXPECT_TRUE(QString::fromStdString(name).startsWith(cell->Text)) << cell->Text.toStdString();
+  EXPECT_LE(cell->Rect.left() + measurer.TextWidth(cell->Font, cell->Text), amount->Rect.left());
+  EXPECT_EQ(amount->Text, "1.234.567,89");
 }
 
 TEST_F(RunnerTest, EveryOutputReachesItsDevice) {

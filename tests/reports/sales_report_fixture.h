@@ -67,6 +67,7 @@ class SalesReportFixture : public ReportFixture {
     const char* UnitTax;
     const char* Commission = "0";
     bool CommissionPaid = false;
+    const char* Rate = nullptr;  // a percentage tax 1 (FDI_IMPUESTO1), else the unit tax alone
   };
   struct TDocSpec {
     int Kind = 11, Status = 1;
@@ -79,6 +80,7 @@ class SalesReportFixture : public ReportFixture {
     const char* Factor = "1";
     const char* Base = "0", *Tax = "0", *Total = "0", *Balance = "0", *Cost = "0";
     const char* Cash = nullptr, *Card = nullptr, *Change = "0";
+    const char* Discount1 = "0";  // FTI_DESCUENTO1PORCENT
     std::vector<TLineSpec> Lines;
   };
   // Into the period's tables, or those of the stored folder `folder`.
@@ -116,6 +118,7 @@ class SalesReportFixture : public ReportFixture {
     f("FTI_IMPUESTO1PORCENT")->SetAsCurrency(Curr("16"));
     f("FTI_IMPUESTO1MONTO")->SetAsCurrency(Curr(d.Tax));
     f("FTI_TOTALNETO")->SetAsCurrency(Curr(d.Total));
+    f("FTI_DESCUENTO1PORCENT")->SetAsCurrency(Curr(d.Discount1));
     f("FTI_SALDOOPERACION")->SetAsCurrency(Curr(d.Balance));
     f("FTI_TOTALCOSTOREAL")->SetAsCurrency(Curr(d.Cost));
     f("FTI_VUELTO")->SetAsCurrency(Curr(d.Change));
@@ -144,6 +147,10 @@ class SalesReportFixture : public ReportFixture {
       g("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Curr(l.Price));
       g("FDI_COSTODEVENTAS")->SetAsCurrency(Curr(l.Cost));
       g("FDI_MONTOIMPUESTO1")->SetAsCurrency(Curr(l.UnitTax));
+      if (l.Rate != nullptr) {
+        g("FDI_IMPUESTO1")->SetAsCurrency(Curr(l.Rate));
+        g("FDI_PORCENTIMPUESTO1")->SetAsBoolean(true);
+      }
       g("FDI_MONEDA")->SetAsInteger(d.Moneda);
       g("FDI_FACTORCAMBIO")->SetAsCurrency(Curr(d.Factor));
       g("FDI_FECHAOPERACION")->SetAsDateTime(std::floor(d.When));

@@ -245,6 +245,40 @@ TEST_F(SalesReportsTest, ProductsSoldLessReturns) {
   EXPECT_THAT(groups, ElementsAre("GEN P0001", "GEN P0004", "LIC P0003"));
 }
 
+TEST_F(SalesReportsTest, ProductsSoldTaxTheirDiscountedAmountsAsTheDocumentsDid) {
+  // May, apart from the fixture's months: two invoices at 16 %, the second
+  // with "Descuento 1" 5 %. Its lines: 2 × 12.00 = 24.00 less 5 % = 22.80,
+  // tax 3.648 → 3.65; 5.60 less 5 % = 5.32, tax 0.8512 → 0.85; its base
+  // 28.12 is taxed 4.4992 → 4.50 = 3.65 + 0.85. The first: 24.00, 3.84.
+  TDocSpec first;
+  first.Number = "A1";
+  first.When = At(3, 9, 0, 5);
+  first.Customer = "C0001";
+  first.Base = "24", first.Tax = "3.84", first.Total = "27.84";
+  first.Lines = {{"P0001", 2, "12.00", "9.00", "1.92", "0", false, "16"}};
+  Add(first);
+  TDocSpec second = first;
+  second.Number = "A2";
+  second.When = At(3, 10, 0, 5);
+  second.Discount1 = "5";
+  second.Base = "28.12", second.Tax = "4.50", second.Total = "32.62";
+  second.Lines = {{"P0001", 2, "12.00", "9.00", "1.92", "0", false, "16"},
+                  {"P0004", 1, "5.60", "4.50", "0.896", "0", false, "16"}};
+  Add(second);
+  std::vector<uint8_t> bytes = MarchBlock();
+  TReportBlock b(bytes);
+  b.SetText(Dll_FiltroDesde, "01/05/2024");
+  b.SetText(Dll_FiltroHasta, "31/05/2024");
+  const TReportTable table = Select(1, bytes);
+  std::vector<std::string> rows;
+  for (const TReportRow& row : table.Rows)
+    rows.push_back(row.Cells[0].Text + " " + Money(row.Cells[Column(table, "Monto")].Value) + " " +
+                   Money(row.Cells[Column(table, "Impuesto")].Value));
+  EXPECT_THAT(rows, ElementsAre("P0001 46.80 7.49", "P0004 5.32 0.85"));
+  // The column sums to what the two invoices charged: 3.84 + 4.50.
+  EXPECT_EQ(Money(Summary(ReportLines(table)).Sums[Column(table, "Impuesto")]), "8.34");
+}
+
 TEST_F(SalesReportsTest, EveryLineFilterAloneKeepsItsProducts) {
   struct TCase {
     const char* Name;

@@ -356,6 +356,21 @@ TEST_F(SalesLauncherTest, TheBookOfAStoredFormatPrintsWithoutTheLibrary) {
   EXPECT_TRUE(book.contains("00000001") && book.contains("00000002")) << book.toStdString();
   EXPECT_TRUE(book.contains("4,52")) << book.toStdString();
 
+  // Exported: the typed name in the chosen format ("Documento"), in the
+  // reports' folder, and the message that says where.
+  launcher->EditName->setText(QStringLiteral("LibroMarzo"));
+  launcher->AsciiSel->setCurrentIndex(1);
+  launcher->AceptarExport();
+  // (Beside the PDF printed from the preview above.)
+  EXPECT_THAT(ReportFiles(), ElementsAre("Libro.Pdf", "LibroMarzo.Doc"));
+  const QString exported = QString::fromStdString(Disk(Settings().REPORTPATH, "LibroMarzo.Doc"));
+  EXPECT_TRUE(ReadFile(exported.toStdString()).startsWith("{\\rtf1"));
+  EXPECT_TRUE(ReadFile(exported.toStdString()).contains("00000002"));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "El archivo ha sido creado en el directorio " + exported.toStdString());
+  EXPECT_EQ(previews.size(), 1u);
+  messages.clear();
+
   // A failing engine: the message with its reason, the period as it was.
   launcher->PrepareBookJob = [](TPrintJob&) { throw std::runtime_error("Motor no disponible"); };
   QTest::mouseClick(launcher->B_Pantalla003, Qt::LeftButton);
