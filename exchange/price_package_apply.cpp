@@ -19,6 +19,7 @@
 #include "exchange/exchange_lock.h"
 #include "exchange/exchange_text.h"
 #include "exchange/package_tables.h"
+#include "exchange/pending_packages.h"
 
 namespace fs = std::filesystem;
 
@@ -114,12 +115,19 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
       result.Mensaje = "El paquete " + file + " ya fue aplicado.";
       return result;
     }
+    journal.RechazarSiNoEsNuevo(checked, file);
     const std::string last = UltimoAplicado(journal_table);
     if (!last.empty() && checked.Fecha < last) {
       result.Mensaje = PaqueteAnterior(file, last);
       return result;
     }
-    const TPackageManifest manifest = UnpackPackage(recibos + file, expected, procesos);
+    TPackageManifest manifest;
+    try {
+      manifest = UnpackPackage(recibos + file, expected, procesos);
+    } catch (const EExchangeError&) {
+      ApartarPaquete(recibos, file, false);
+      throw;
+    }
     struct TEmpty {
       const std::string& folder;
       ~TEmpty() { DeleteAllFiles(false, false, folder); }
@@ -148,6 +156,7 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
       TDataTransaction transaction(sistema.qzDataBaseI,
                                    {&t.inv, &t.cat, &t.comp, &t.codebar, &t.ofertas, &t.fixed, &journal_table});
       try {
+        journal.RechazarSiNoEsNuevo(manifest, file);
         ActualizaPreciosSucursal(t, records, result);
         const TPackageName canonical{TPackageKind::FileEnv100, manifest.Fecha, manifest.Sucursal};
         journal.RecordPackage(manifest, canonical.File(), s.ActiveUser, kEstadoAplicado);

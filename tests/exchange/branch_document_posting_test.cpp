@@ -16,6 +16,7 @@
 #include "exchange/exchange_journal.h"
 #include "exchange/package_documents.h"
 #include "tests/documents_posting/posting_fixture.h"
+#include "tests/exchange/branch_keys.h"
 #include "tests/exchange/received_fixture.h"
 #include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
@@ -58,6 +59,7 @@ class BranchPostingTest : public ReceivedTest {
     TRegCasaMatriz record;
     record.DepositoSucursal = "7";
     record.IdentidadMatriz = kMatriz;
+    record.ClaveSucursal = kelvo_test::BranchKeyHex();
     fs::create_directories(SucursalesFolder("REGISTRO\\"));
     ASSERT_EQ(GrabarRegCasaMatriz(SucursalesFolder("REGISTRO\\") + "qzMatConfig.CFG", record), "");
   }
@@ -160,7 +162,9 @@ class BranchPostingTest : public ReceivedTest {
     std::vector<std::string> names;
     for (const char* table : kDocumentSetTables) names.push_back(SameNames(package, std::string(table) + ".DAT").front());
     fs::create_directories(SucursalesFolder(kRecibos));
-    const TPackResult packed = MakePackage(package, names, SucursalesFolder(kRecibos) + name.File(), manifest);
+    manifest.Secuencia = ++secuencia;
+    const TPackResult packed =
+        MakePackage(package, names, SucursalesFolder(kRecibos) + name.File(), manifest, kelvo_test::BranchSecret());
     EXPECT_TRUE(packed.Ok()) << packed.Message;
     return name.File();
   }
@@ -195,6 +199,7 @@ class BranchPostingTest : public ReceivedTest {
     }
     return false;
   }
+  uint32_t secuencia = 100;
 };
 
 TEST_F(BranchPostingTest, PostsTheTickedDocumentsForThisBranchOnce) {
@@ -371,6 +376,7 @@ TEST_F(BranchPostingTest, AnotherHeadOfficesPackageIsRefused) {
   TRegCasaMatriz record;
   record.DepositoSucursal = "7";
   record.IdentidadMatriz = "FFFFFFFFFFFFFFFFFFFF";
+  record.ClaveSucursal = kelvo_test::BranchKeyHex();
   const std::string file = Package();
   ASSERT_EQ(GrabarRegCasaMatriz(SucursalesFolder("REGISTRO\\") + "qzMatConfig.CFG", record), "");
   TBranchDocumentPosting posting(*modules);

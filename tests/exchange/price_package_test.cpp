@@ -30,6 +30,7 @@ KELVO_SCENARIO(price_apply_killed_at) {
   TPackageExpectation expected;
   expected.Matriz = args.at(2);
   expected.Sucursal = 7;
+  expected.Clave = kelvo_test::BranchKeys();
   kelvo_test::KillAtCommitStep(std::stoi(args.at(3)), true);
   TPriceApply apply(*company.modules);
   return apply.ProcesarArchivosDePreciosCasaMatriz(args.at(1), expected).Aplicado ? 0 : 1;
@@ -149,6 +150,7 @@ TEST_F(PricePackageTest, NothingStartsWithoutCostsOrAPrice) {
 TEST_F(PricePackageTest, OnlyTheTickedPricesTravelOnePackagePerBranch) {
   TPriceExportOptions o;
   o.Precios[0] = o.Precios[2] = true;  // "Precio1" and "Precio3", no costs
+  RegisterBranch(3, "Sucursal 3");
   const std::vector<TPricePackage> made = Export(o, {3, 7});
   ASSERT_EQ(made.size(), 2u);
   std::set<std::string> ids;
