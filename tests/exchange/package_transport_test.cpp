@@ -113,7 +113,9 @@ TEST_F(PackageTransportTest, APackKilledAtEachStepLeavesNoPackageOrTheWholeOne) 
     EXPECT_EQ(killed, step <= 4);
     EXPECT_EQ(fs::exists(target), step >= 4);
     if (fs::exists(target)) {
-      EXPECT_NO_THROW(CheckPackage(target, {}));
+      TPackageExpectation keyed;
+      keyed.Clave = kelvo_test::BranchKeys();
+      EXPECT_NO_THROW(CheckPackage(target, keyed));
     }
   }
 }
