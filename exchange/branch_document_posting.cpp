@@ -1,6 +1,7 @@
 #include "exchange/branch_document_posting.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/backup/backup_files.h"
@@ -74,7 +75,18 @@ bool TBranchDocumentPosting::Abrir(const std::string& file, std::string& mensaje
   const std::string procesos = SucursalesFolder(kProcesos);
   try {
     TPackageExpectation expected = Expected();
-    const TPackageManifest checked = CheckPackage(recibos + file, expected);
+    // A package that is not sound is moved aside, never tried again.
+    const auto apartado = [&](const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const EExchangeError&) {
+        DeleteAllFiles(false, false, procesos);
+        ApartarPaquete(recibos, file, false);
+        throw;
+      }
+    };
+    TPackageManifest checked;
+    apartado([&] { checked = CheckPackage(recibos + file, expected); });
     if (checked.Tipo != TPackageKind::FileEnv110) {
       throw EExchangeError(PaqueteRefusal(file, "no es un paquete de documentos."));
     }
@@ -84,14 +96,10 @@ bool TBranchDocumentPosting::Abrir(const std::string& file, std::string& mensaje
       TExchangeJournal journal(journal_table);
       if (!journal.Contains(checked.Id)) journal.RechazarSiNoEsNuevo(checked, file);
     }
-    try {
+    apartado([&] {
       manifest_ = UnpackPackage(recibos + file, expected, procesos);
       CheckDocumentList(manifest_, procesos, file);
-    } catch (const EExchangeError&) {
-      DeleteAllFiles(false, false, procesos);
-      ApartarPaquete(recibos, file, false);
-      throw;
-    }
+    });
     loader_ = std::make_unique<TReceivedDocuments>(modules_);
     loader_->KeyDepositoActivo = KeyDepositoActivo;
     loader_->MonedaLocal = Settings().CodigoMonedaLocal;

@@ -107,7 +107,13 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
     fs::remove(recibos + file, error);
   };
   try {
-    const TPackageManifest checked = CheckPackage(recibos + file, expected);
+    TPackageManifest checked;
+    try {
+      checked = CheckPackage(recibos + file, expected);
+    } catch (const EExchangeError&) {
+      ApartarPaquete(recibos, file, false);  // not sound: never tried again
+      throw;
+    }
     if (checked.Tipo != TPackageKind::FileEnv100) throw EExchangeError(PaqueteRefusal(file, "no es un paquete de precios."));
     if (journal.Contains(checked.Id)) {
       // Applied by a run stopped before it could move the package.
@@ -115,7 +121,11 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
       result.Mensaje = "El paquete " + file + " ya fue aplicado.";
       return result;
     }
-    journal.RechazarSiNoEsNuevo(checked, file);
+    if (checked.Secuencia <= journal.UltimaSecuencia(checked.Sucursal, checked.Tipo)) {
+      // One as new was applied already, whatever this one's Id.
+      result.Mensaje = "El paquete " + file + " ya fue aplicado.";
+      return result;
+    }
     const std::string last = UltimoAplicado(journal_table);
     if (!last.empty() && checked.Fecha < last) {
       result.Mensaje = PaqueteAnterior(file, last);

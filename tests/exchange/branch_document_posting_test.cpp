@@ -17,6 +17,8 @@
 #include "exchange/package_documents.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/exchange/branch_keys.h"
+#include "exchange/pending_packages.h"
+#include "tests/exchange/package_edit.h"
 #include "tests/exchange/received_fixture.h"
 #include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
@@ -370,6 +372,65 @@ TEST_F(BranchPostingTest, ACancelBeforeTheCommitLeavesNothing) {
   EXPECT_NE(result.Mensaje.find("Proceso cancelado"), std::string::npos);
   EXPECT_EQ(Written(), before);
   EXPECT_TRUE(fs::exists(SucursalesFolder(kRecibos) + file));
+}
+
+// The head office's package is applied once, whatever its Id or sequence
+// says; one edited without the key changes nothing and is moved aside.
+TEST_F(BranchPostingTest, AHeadOfficePackageIsAppliedOnceAndAForgedOneChangesNothing) {
+  const std::string file = Package();
+  const std::string copy = dir.File("copia.zip");
+  fs::copy_file(SucursalesFolder(kRecibos) + file, copy);
+  {
+    TBranchDocumentPosting posting(*modules);
+    std::string message;
+    ASSERT_TRUE(posting.Abrir(file, message)) << message;
+    ASSERT_TRUE(posting.Procesar().Ok);
+  }
+  const auto after = Written();
+  struct TCase {
+    const char* what;
+    kelvo_test::TPackageEdit edit;
+    bool with_key;
+    std::string message;
+  };
+  const std::string applied = "El paquete " + file + " ya fue aplicado.";
+  const std::vector<TCase> cases = {
+      {"con otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true, applied},
+      {"con la secuencia rebajada",
+       [](const std::string&, TPackageManifest& m) {
+         m.Id = std::string(32, 'C');
+         m.Secuencia = 1;
+       },
+       true, applied},
+      {"con una cantidad de 50 sin la clave",
+       [](const std::string& folder, TPackageManifest& m) {
+         m.Id = std::string(32, 'D');
+         m.Secuencia = 9999;
+         nuxtor::TNUXTORTable lines;
+         OpenPackageTable(lines, folder + "/", "SDetalleVenta");
+         lines.First();
+         lines.Edit();
+         lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr("50"));
+         lines.Post();
+         lines.Close();
+       },
+       false, "El paquete " + file + " no fue generado por la casa matriz registrada."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(copy, SucursalesFolder(kRecibos) + file, fs::copy_options::overwrite_existing);
+    kelvo_test::RepackPackage(SucursalesFolder(kRecibos) + file, dir.File("rezip"), c.edit,
+                              c.with_key ? std::optional(kelvo_test::BranchKey()) : std::nullopt);
+    TBranchDocumentPosting posting(*modules);
+    std::string message;
+    EXPECT_FALSE(posting.Abrir(file, message));
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(Written(), after);
+    EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + kExchangeLockName));
+  }
+  // The forged one was listed and moved aside.
+  EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + file));
+  EXPECT_TRUE(fs::exists(SucursalesFolder(kRechazados) + file));
 }
 
 TEST_F(BranchPostingTest, AnotherHeadOfficesPackageIsRefused) {

@@ -12,6 +12,7 @@
 #include "exchange/exchange_text.h"
 #include "exchange/price_package_apply.h"
 #include "exchange/price_package_export.h"
+#include "tests/exchange/package_edit.h"
 #include "tests/exchange/two_companies.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/commit_kill.h"
@@ -316,6 +317,38 @@ TEST_F(PricePackageTest, AppliedAtTheBranchOnceWhole) {
   EXPECT_FALSE(again.Aplicado);
   EXPECT_EQ(again.Mensaje, "El paquete " + file + " ya fue aplicado.");
   EXPECT_EQ(BranchTables(), after);
+  // Re-zipped under a new Id or with its sequence lowered by whoever holds
+  // the key, or with a price changed without it: nothing changes.
+  struct TCase {
+    const char* what;
+    kelvo_test::TPackageEdit edit;
+    bool with_key;
+    std::string message;
+  };
+  const std::vector<TCase> cases = {
+      {"otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true,
+       "El paquete " + file + " ya fue aplicado."},
+      {"secuencia rebajada",
+       [](const std::string&, TPackageManifest& m) {
+         m.Id = std::string(32, 'C');
+         m.Secuencia -= 1;
+       },
+       true, "El paquete " + file + " ya fue aplicado."},
+      {"otro Id sin la clave", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'D'); }, false,
+       "No se aplicó el paquete " + file + ": El paquete " + file +
+           " no fue generado por la casa matriz registrada."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(made[0].Carpeta + made[0].Archivo);
+    kelvo_test::RepackPackage(Recibos() + file, dir.File("rezip"), c.edit,
+                              c.with_key ? std::optional(kelvo_test::BranchKey()) : std::nullopt);
+    const TPriceApplyResult replayed = Apply(file);
+    EXPECT_FALSE(replayed.Aplicado);
+    EXPECT_EQ(replayed.Mensaje, c.message);
+    EXPECT_EQ(BranchTables(), after);
+  }
+  EXPECT_TRUE(fs::exists(Data(branch) + "Sucursales/RECHAZADOS/" + file));
 
   // One made on an earlier working date is refused.
   fecha = "04/03/2024";
