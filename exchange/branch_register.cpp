@@ -259,10 +259,7 @@ std::string OkNewSucursal(const TBranchData& branch, const TNewBranchCheck& chec
 }
 
 std::string ValidarContrasena(const std::string& first, const std::string& second) {
-  // Characters, not bytes: an accented letter counts once.
-  std::size_t characters = 0;
-  for (unsigned char c : first) characters += (c & 0xC0) != 0x80 ? 1 : 0;
-  if (characters < kMinPassphrase) {
+  if (!ContrasenaCorta(first).empty()) {
     return "La contraseña debe tener al menos " + std::to_string(kMinPassphrase) + " caracteres.";
   }
   if (first != second) return "Las contraseñas no coinciden.";
@@ -448,7 +445,8 @@ std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_ta
   for (register_table.First(); !register_table.Eof(); register_table.Next()) {
     rows.push_back({register_table.FieldByName("FS_CODE")->AsString(), register_table.FieldByName("FS_NOMBRE")->AsString(),
                     register_table.FieldByName("FS_RESPONSABLE")->AsString(),
-                    register_table.FieldByName("FS_EMAIL")->AsString()});
+                    register_table.FieldByName("FS_EMAIL")->AsString(),
+                    !sealing::KeyFromHex(register_table.FieldByName("FS_CLAVE")->AsString())});
   }
   return rows;
 }

@@ -128,6 +128,7 @@ struct TSucursalListada {
   std::string Nombre;
   std::string Responsable;
   std::string Email;
+  bool SinClave = false;  // registered before keys: make its package again
 };
 // The register's rows in key order.
 std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_table);

@@ -284,9 +284,7 @@ void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOut
   try {
     UnpackPackage(recibos + file, expected, p.Procesos);
     // Read whole before anything is written.
-    {
-      CheckDocumentList(p.Manifest, p.Procesos, file);
-    }
+    CheckDocumentList(p.Manifest, p.Procesos, file);
     const std::vector<std::string> report = SameNames(p.Procesos, kStockReportName);
     p.HayExistencias = !report.empty();
     if (p.HayExistencias) p.Existencias = ReadStockReportFile(p.Procesos + report.front());

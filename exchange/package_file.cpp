@@ -424,7 +424,10 @@ std::string SucursalSinClave(const std::string& path, int branch, bool matriz) {
 }
 
 std::string ContrasenaCorta(const std::string& passphrase) {
-  if (QString::fromStdString(passphrase).size() >= static_cast<qsizetype>(kMinPassphrase)) return {};
+  // Characters, not bytes: an accented letter counts once.
+  std::size_t characters = 0;
+  for (unsigned char c : passphrase) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  if (characters >= kMinPassphrase) return {};
   return "La contraseña del paquete debe tener al menos " + std::to_string(kMinPassphrase) + " caracteres.";
 }
 

@@ -387,14 +387,8 @@ TEST_F(BranchPostingTest, AHeadOfficePackageIsAppliedOnceAndAForgedOneChangesNot
     ASSERT_TRUE(posting.Procesar().Ok);
   }
   const auto after = Written();
-  struct TCase {
-    const char* what;
-    kelvo_test::TPackageEdit edit;
-    bool with_key;
-    std::string message;
-  };
   const std::string applied = "El paquete " + file + " ya fue aplicado.";
-  const std::vector<TCase> cases = {
+  const std::vector<kelvo_test::TRepackCase> cases = {
       {"con otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true, applied},
       {"con la secuencia rebajada",
        [](const std::string&, TPackageManifest& m) {
@@ -406,17 +400,11 @@ TEST_F(BranchPostingTest, AHeadOfficePackageIsAppliedOnceAndAForgedOneChangesNot
        [](const std::string& folder, TPackageManifest& m) {
          m.Id = std::string(32, 'D');
          m.Secuencia = 9999;
-         nuxtor::TNUXTORTable lines;
-         OpenPackageTable(lines, folder + "/", "SDetalleVenta");
-         lines.First();
-         lines.Edit();
-         lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr("50"));
-         lines.Post();
-         lines.Close();
+         kelvo_test::SetFirstRow(folder, "SDetalleVenta", "FDI_CANTIDAD", Curr("50"));
        },
        false, "El paquete " + file + " no fue generado por la casa matriz registrada."},
   };
-  for (const TCase& c : cases) {
+  for (const kelvo_test::TRepackCase& c : cases) {
     SCOPED_TRACE(c.what);
     fs::copy_file(copy, SucursalesFolder(kRecibos) + file, fs::copy_options::overwrite_existing);
     kelvo_test::RepackPackage(SucursalesFolder(kRecibos) + file, dir.File("rezip"), c.edit,
@@ -424,7 +412,7 @@ TEST_F(BranchPostingTest, AHeadOfficePackageIsAppliedOnceAndAForgedOneChangesNot
     TBranchDocumentPosting posting(*modules);
     std::string message;
     EXPECT_FALSE(posting.Abrir(file, message));
-    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(message, c.expected);
     EXPECT_EQ(Written(), after);
     EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + kExchangeLockName));
   }
@@ -460,7 +448,7 @@ TEST(DocumentTotalsTest, TheBranchsShareOfADocument) {
       // A balance above the new net is capped; nothing was paid then.
       {"", "60", "0", "60", "9.6", "69.6", "0", "80", "69.6"},
   };
-  for (const TCase& c : cases) {
+  for (const kelvo_test::TRepackCase& c : cases) {
     RegEncOperacion h;
     h.Total_Imp1Moneda = Curr("16");
     h.Total_Neto = Curr("116");

@@ -26,6 +26,7 @@
 #include "core/prompt_service.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_creation_journal.h"
+#include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
 #include "exchange/package_file.h"
@@ -232,6 +233,46 @@ TEST_F(BranchRegisterTest, CreatingABranchPacksItsChosenUsersUnderThePassphrase)
   EliminarSucursal("7", register_table);
   EXPECT_FALSE(register_table.FindKey({nuxtor::Variant("7")}));
   EXPECT_FALSE(fs::exists(OficinaFolder(7)));
+}
+
+// A branch registered before keys is listed "sin clave" and gets one (and
+// a new package carrying it) once "Generar Sucursal" makes its package
+// again; a change that makes no package keeps the key.
+TEST_F(BranchRegisterTest, ABranchWithoutAKeyGetsOneWithItsNewPackage) {
+  const TRegCasaMatriz matriz = Matriz();
+  ASSERT_TRUE(GenerarSucursal(Branch(), matriz, true, "", true, "frase-de-paso", register_table).Ok);
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  register_table.Edit();
+  register_table.FieldByName("FS_CLAVE")->SetAsString("");  // as the schema upgrade leaves it
+  register_table.Post();
+  ASSERT_EQ(ListarSucursales(register_table).size(), 1u);
+  EXPECT_TRUE(ListarSucursales(register_table)[0].SinClave);
+  EXPECT_THROW(TomarEnvioASucursal(7), EExchangeError);
+
+  const TCreacionSucursal made = GenerarSucursal(Branch(), matriz, false, "7", true, "otra-frase-de-paso",
+                                                 register_table);
+  ASSERT_TRUE(made.Ok) << made.Mensaje;
+  EXPECT_FALSE(ListarSucursales(register_table)[0].SinClave);
+  TPackageExpectation expected;
+  expected.Passphrase = "otra-frase-de-paso";
+  UnpackPackage(made.Paquete, expected, dir.File("staging/"));
+  std::string error;
+  const std::string carried = LeerRegCasaMatriz(dir.File("staging/") + "qzMatConfig.CFG", error).ClaveSucursal;
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_CLAVE")->AsString(), carried);
+  EXPECT_EQ(ClaveRegistrada(register_table, 7), sealing::KeyFromHex(carried));
+  // The next package to it takes a higher sequence each time.
+  const TEnvioASucursal first = TomarEnvioASucursal(7), second = TomarEnvioASucursal(7);
+  EXPECT_EQ(first.Clave, *sealing::KeyFromHex(carried));
+  EXPECT_GT(second.Secuencia, first.Secuencia);
+
+  TBranchData renamed = Branch();
+  renamed.Descripcion = "Sucursal Valencia Norte";
+  ASSERT_TRUE(GenerarSucursal(renamed, matriz, false, "7", false, "", register_table).Ok);
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_CLAVE")->AsString(), carried);
 }
 
 TEST_F(BranchRegisterTest, NoUserOrAccountTickedLeavesBothTablesOut) {
@@ -558,6 +599,7 @@ TEST_F(BranchRegisterTest, TheGenerarPagesModifyAndDeleteARegisteredBranch) {
   ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabSeleccion");
   ASSERT_EQ(form.ListaSucursales->topLevelItemCount(), 1);
   EXPECT_EQ(form.ListaSucursales->topLevelItem(0)->text(2), "Marta Díaz");
+  EXPECT_EQ(form.ListaSucursales->topLevelItem(0)->text(1), "Sucursal Valencia");
   QTest::keyClick(form.B_AceptarSeleccion, Qt::Key_Space);
   ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
   EXPECT_TRUE(form.PanelDatos->isEnabled());

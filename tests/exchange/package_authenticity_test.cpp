@@ -66,13 +66,7 @@ TEST_F(PackageAuthenticityTest, AGenuinePackageIsAppliedOnceWhateverItsIdOrSeque
   EXPECT_EQ(Applied(), 101u);
   const auto after = Written();
 
-  struct TCase {
-    const char* what;
-    kelvo_test::TPackageEdit edit;
-    bool with_key;  // the branch itself made it again
-    const char* estado;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<kelvo_test::TRepackCase> cases = {
       {"el mismo paquete", [](const std::string&, TPackageManifest&) {}, true, kErrorDuplicado},
       {"con otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true,
        kErrorDuplicado},
@@ -87,19 +81,19 @@ TEST_F(PackageAuthenticityTest, AGenuinePackageIsAppliedOnceWhateverItsIdOrSeque
       {"con la secuencia subida sin la clave",
        [](const std::string&, TPackageManifest& m) { m.Secuencia = 999; }, false, kErrorPaquete},
   };
-  for (const TCase& c : cases) {
+  for (const kelvo_test::TRepackCase& c : cases) {
     SCOPED_TRACE(c.what);
     fs::copy_file(copy, Recibos() + file, fs::copy_options::overwrite_existing);
     kelvo_test::RepackPackage(Recibos() + file, Work(), c.edit,
                               c.with_key ? std::optional(kelvo_test::BranchKey()) : std::nullopt);
     const std::vector<TPendingPackage> list = List();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].Estado, c.estado) << list[0].Motivo;
+    EXPECT_EQ(list[0].Estado, c.expected) << list[0].Motivo;
     const TReceptionOutcome again = Receive();
     EXPECT_EQ(again.Aplicados, 0);
     EXPECT_EQ(again.Contabilizados, 0);
     EXPECT_EQ(Written(), after);
-    if (std::string(c.estado) == kErrorPaquete) {
+    if (std::string(c.expected) == kErrorPaquete) {
       // Listed once with its reason, then moved aside.
       EXPECT_EQ(list[0].Motivo, "El paquete " + file + " no fue generado por la sucursal registrada.");
       EXPECT_FALSE(fs::exists(Recibos() + file));
@@ -129,28 +123,11 @@ TEST_F(PackageAuthenticityTest, APackageEditedAndRehashedWithoutTheKeyChangesNot
   // The forger's edits: an invoice of 9,999.00, a quantity of 50, a stock
   // figure of 9,999; and a manifest whose documents are not the tables'.
   const auto edit_tables = [](const std::string& folder, TPackageManifest&) {
-    nuxtor::TNUXTORTable headers, lines;
-    OpenPackageTable(headers, folder + "/", "SOperacionInv");
-    headers.First();
-    headers.Edit();
-    headers.FieldByName("FTI_TOTALNETO")->SetAsCurrency(Curr("9999"));
-    headers.Post();
-    headers.Close();
-    OpenPackageTable(lines, folder + "/", "SDetalleVenta");
-    lines.First();
-    lines.Edit();
-    lines.FieldByName("FDI_CANTIDAD")->SetAsCurrency(Curr("50"));
-    lines.Post();
-    lines.Close();
-  };
-  struct TCase {
-    const char* what;
-    kelvo_test::TPackageEdit edit;
-    bool with_key;
-    std::string motivo;
+    kelvo_test::SetFirstRow(folder, "SOperacionInv", "FTI_TOTALNETO", Curr("9999"));
+    kelvo_test::SetFirstRow(folder, "SDetalleVenta", "FDI_CANTIDAD", Curr("50"));
   };
   const std::string forged = "El paquete " + file + " no fue generado por la sucursal registrada.";
-  const std::vector<TCase> cases = {
+  const std::vector<kelvo_test::TRepackCase> cases = {
       {"tablas", edit_tables, false, forged},
       {"existencias",
        [](const std::string& folder, TPackageManifest& m) {
@@ -170,7 +147,7 @@ TEST_F(PackageAuthenticityTest, APackageEditedAndRehashedWithoutTheKeyChangesNot
   fs::remove(Recibos() + file);
   const auto files = TableFiles();
   const auto rows = Written();
-  for (const TCase& c : cases) {
+  for (const kelvo_test::TRepackCase& c : cases) {
     SCOPED_TRACE(c.what);
     fs::copy_file(copy, Recibos() + file, fs::copy_options::overwrite_existing);
     kelvo_test::RepackPackage(Recibos() + file, Work(), c.edit,
@@ -178,7 +155,7 @@ TEST_F(PackageAuthenticityTest, APackageEditedAndRehashedWithoutTheKeyChangesNot
     const TReceptionOutcome outcome = Receive();
     EXPECT_EQ(outcome.Aplicados, 0);
     ASSERT_EQ(outcome.Rechazos.size(), 1u) << outcome.Resumen();
-    EXPECT_NE(outcome.Rechazos[0].find(c.motivo), std::string::npos) << outcome.Rechazos[0];
+    EXPECT_NE(outcome.Rechazos[0].find(c.expected), std::string::npos) << outcome.Rechazos[0];
     EXPECT_EQ(Written(), rows);
     EXPECT_TRUE(TableFiles() == files);
     EXPECT_FALSE(fs::exists(Recibos() + file));

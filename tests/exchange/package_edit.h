@@ -19,11 +19,34 @@
 #include <gtest/gtest.h>
 
 #include "core/crypto/sealing.h"
+#include "core/money.h"
+#include "engine/dataset/nuxtor_table.h"
 #include "exchange/package_file.h"
+#include "exchange/received_documents.h"
 
 namespace kelvo_test {
 
 using TPackageEdit = std::function<void(const std::string& folder, TPackageManifest& manifest)>;
+
+// One way of rewriting a package, as the tests tabulate them: by whoever
+// holds the key or not, and what the receiver then says.
+struct TRepackCase {
+  const char* what;
+  TPackageEdit edit;
+  bool with_key;
+  std::string expected;
+};
+
+// Sets `field` of the first row of the unpacked package table `table`.
+inline void SetFirstRow(const std::string& folder, const std::string& table, const char* field, Currency value) {
+  nuxtor::TNUXTORTable t;
+  OpenPackageTable(t, folder + "/", table);
+  t.First();
+  t.Edit();
+  t.FieldByName(field)->SetAsCurrency(value);
+  t.Post();
+  t.Close();
+}
 
 // `edit` works on the unpacked files in `work` (emptied first) and on the
 // manifest; with `key` the MAC is made again, without it the old one stays.

@@ -319,13 +319,7 @@ TEST_F(PricePackageTest, AppliedAtTheBranchOnceWhole) {
   EXPECT_EQ(BranchTables(), after);
   // Re-zipped under a new Id or with its sequence lowered by whoever holds
   // the key, or with a price changed without it: nothing changes.
-  struct TCase {
-    const char* what;
-    kelvo_test::TPackageEdit edit;
-    bool with_key;
-    std::string message;
-  };
-  const std::vector<TCase> cases = {
+  const std::vector<kelvo_test::TRepackCase> cases = {
       {"otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true,
        "El paquete " + file + " ya fue aplicado."},
       {"secuencia rebajada",
@@ -338,14 +332,14 @@ TEST_F(PricePackageTest, AppliedAtTheBranchOnceWhole) {
        "No se aplicó el paquete " + file + ": El paquete " + file +
            " no fue generado por la casa matriz registrada."},
   };
-  for (const TCase& c : cases) {
+  for (const kelvo_test::TRepackCase& c : cases) {
     SCOPED_TRACE(c.what);
     Deliver(made[0].Carpeta + made[0].Archivo);
     kelvo_test::RepackPackage(Recibos() + file, dir.File("rezip"), c.edit,
                               c.with_key ? std::optional(kelvo_test::BranchKey()) : std::nullopt);
     const TPriceApplyResult replayed = Apply(file);
     EXPECT_FALSE(replayed.Aplicado);
-    EXPECT_EQ(replayed.Mensaje, c.message);
+    EXPECT_EQ(replayed.Mensaje, c.expected);
     EXPECT_EQ(BranchTables(), after);
   }
   EXPECT_TRUE(fs::exists(Data(branch) + "Sucursales/RECHAZADOS/" + file));
