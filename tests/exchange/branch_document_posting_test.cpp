@@ -448,7 +448,7 @@ TEST(DocumentTotalsTest, TheBranchsShareOfADocument) {
       // A balance above the new net is capped; nothing was paid then.
       {"", "60", "0", "60", "9.6", "69.6", "0", "80", "69.6"},
   };
-  for (const kelvo_test::TRepackCase& c : cases) {
+  for (const TCase& c : cases) {
     RegEncOperacion h;
     h.Total_Imp1Moneda = Curr("16");
     h.Total_Neto = Curr("116");
