@@ -106,7 +106,16 @@ TEST_F(ServerConfigurationTest, TheFileIsVersionThenTheEncipheredDeflatedBodyWit
   EXPECT_EQ(read_back.Days, event.Days);
   TServerUser clerk;
   ASSERT_TRUE(reread->GetUser("Clerk", clerk));
-  EXPECT_EQ(clerk.Password, "secret");
+  // Kept as a hash of its own salt, with regard to case; sent back
+  // unchanged it stays that hash.
+  EXPECT_TRUE(clerk.Password.starts_with("$argon2id$")) << clerk.Password;
+  EXPECT_EQ(std::search(body.begin(), body.end(), std::begin("secret"), std::end("secret") - 1), body.end());
+  EXPECT_TRUE(reread->LoginUser("Clerk", "secret", false));
+  EXPECT_FALSE(reread->LoginUser("Clerk", "Secret", false));
+  ASSERT_TRUE(reread->ModifyUser("Clerk", clerk));
+  TServerUser again;
+  ASSERT_TRUE(reread->GetUser("Clerk", again));
+  EXPECT_EQ(again.Password, clerk.Password);
   EXPECT_EQ(clerk.MaxConnections, 3);
 }
 
