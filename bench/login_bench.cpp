@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-
 #include "app/kelvo_components.h"
 #include "bench/bench_application.h"
 #include "bench/bench_main_window.h"

@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-
 #include "app/kelvo_components.h"
 #include "bench/bench_application.h"
 #include "bench/bench_main_window.h"
@@ -22,7 +21,6 @@
 #include "core/startup/startup.h"
 
 namespace {
-
 
 void BM_StartupToMainWindow(benchmark::State& state) {
   BenchApplication();
