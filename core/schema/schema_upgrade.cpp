@@ -589,6 +589,9 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
   }
   RecordSchemaVersion(company.Data, version_);
   say("Estructura de datos de " + company.Name + " actualizada: " + Plural(summary.Tables, "tabla", "tablas") +
+      (summary.KeysConverted > 0
+           ? ", " + Plural(summary.KeysConverted, "clave de usuario convertida", "claves de usuario convertidas")
+           : "") +
       (summary.Reported > 0 ? ", " + Plural(summary.Reported, "cambio señalado y no hecho", "cambios señalados y no hechos")
                             : "") +
       ".");
