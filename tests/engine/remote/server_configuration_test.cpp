@@ -199,7 +199,7 @@ TEST_F(ServerConfigurationTest, PasswordsOfAFileFromBeforeTheHashesAreHashedInTh
   EXPECT_TRUE(config->HasDefaultPassword());
   for (const std::string& name : {file, backup}) {
     const std::vector<uint8_t> written = BodyOf(ReadAll(name), "quorbantixy");
-    for (const std::string& password : {"secret", "QWTlerk"}) {
+    for (const std::string password : {"secret", "QWTlerk"}) {
       EXPECT_EQ(std::search(written.begin(), written.end(), password.begin(), password.end()), written.end())
           << password << " in " << name;
     }
