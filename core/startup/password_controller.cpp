@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "core/environment.h"
 #include "core/kelvo_library.h"
+#include "core/maintenance/stock_totals_repair.h"
 #include "core/maintenance/structure_upgrade.h"
 #include "core/menu_tables.h"
 #include "core/pascal_format.h"
@@ -160,7 +161,11 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
   // A served company's files are the server's: its structure is brought
   // up to date on the server's computer (mkempresa --upgrade), not from a
   // station, which sees none of its files.
-  if (Settings().DB_TIPOSERVIDOR || !ProgramCompanyNeedsUpgrade()) return true;
+  if (Settings().DB_TIPOSERVIDOR) return true;
+  if (!ProgramCompanyNeedsUpgrade()) {
+    if (maintenance_right) OfferStockTotalsRepair();
+    return true;
+  }
   if (!maintenance_right) {
     WarningBeep();
     MessageDlg(kPedirActualizacionText, mtWarning, mbOK);
@@ -179,7 +184,20 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
     users.SetIndexName("CLAVE");
     FindUserCode(code);
   }
+  OfferStockTotalsRepair();
   return true;
+}
+
+void TPasswordController::OfferStockTotalsRepair() {
+  const std::string data = ProgramCompany().Data;
+  if (!RepairStockTotals || StockTotalsRepairOffered(data)) return;
+  const bool repair = MessageDlg(kOfrecerReparacionExistenciasText, mtConfirmation, mbYes | mbNo) == mrYes;
+  try {
+    RecordStockTotalsRepairOffered(data);
+  } catch (const std::exception&) {
+    // A read-only company is offered it again next time.
+  }
+  if (repair) MessageDlg(ReparacionExistenciasText(RepairStockTotals()), mtInformation, mbOK);
 }
 
 bool TPasswordController::CheckJournals(const std::function<bool(const std::string&)>& settle_right) {
@@ -194,6 +212,7 @@ bool TPasswordController::CheckJournals(const std::function<bool(const std::stri
     const bool users_known = OkUsersRecord;
     std::string code;
     if (users_known) code = tables_.F_USUARIOS().FieldByName("Code")->AsString();
+    if (journal->NeedsCompanySettings()) InitVariablesGLobales(tables_, users_known);
     // The run's tables include the system ones: they are given back closed.
     tables_.SistemaCloseFiles();
     bool goes_on = false;
