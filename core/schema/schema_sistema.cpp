@@ -74,7 +74,7 @@ TSchemaTable Usuarios() {
       {"FechaCreación", ftDate},
       {"FechaCaduca", ftDate},
       {"Email", ftString, 60},
-      {"Clave", ftString, 40, true},
+      {"Clave", ftString, 128, true},
       {"Status", ftSmallint},
       {"Horario", ftString, 250},
       {"Jornada", ftString, 250},
