@@ -1,0 +1,131 @@
+// One request to the admin listener's thread of a logged-in administrator:
+// whatever the code and the items, the thread answers with one reply (an
+// error reply for anything malformed or refused; none to a ping) and
+// neither reads nor writes outside its buffers. A user session of the main
+// listener is logged in too, for the session requests to find (1190-1230).
+// Whatever a request changed in the server's configuration (users,
+// databases, procedures, events, addresses) is put back after it, so the
+// fixture's user can always log in again.
+// Seeds: tests/fuzz/admin_request_seeds/.
+// Input: a flags byte (bit 0 deflate; the admin listener takes only
+// enciphered connections), the request code (2 bytes), then items: a length byte (255: the next two
+// bytes are the length) and that many bytes each.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "engine/remote/data_server.h"
+#include "engine/remote/server_configuration.h"
+#include "engine/remote/server_thread.h"
+#include "engine/storage/data_engine.h"
+#include "tests/fuzz/server_connection.h"
+
+namespace {
+
+using namespace nuxtor;
+
+using AdminConnection = fuzz_server::TConnection<TAdminThread>;
+using UserConnection = fuzz_server::TConnection<TServerThread>;
+
+struct Fixture {
+  Fixture() {
+    folder = std::filesystem::temp_directory_path() / ("admin_request_fuzz." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    TDataEngine& engine = *DataEngine();
+    engine.SetIsServer(true);
+    InstallDataServer(engine);
+    TServerSettings settings;
+    settings.ConfigFileName = folder + "/fuzz.scf";
+    engine.Initialize("", settings);  // the listeners stay closed
+    server = dynamic_cast<TDatabaseServer*>(engine.Server());
+    if (server == nullptr) std::abort();
+    server->SetLoginFailureDelay(0);
+    Configure();
+    admin = std::make_unique<AdminConnection>(*server, true, "fuzz-admin", "fuzz", "fuzz");
+  }
+
+  // The configuration as the fixture made it: the defaults, this folder as
+  // the temporary one, the administrator "fuzz". Kept as a copy of its file
+  // and read back after each input (hashing the passwords anew each time
+  // would take most of the run).
+  void Configure() {
+    TServerConfiguration& config = server->Config();
+    config.SetDefault();
+    TServerConfig values;
+    config.GetServer(values);
+    values.TempDirectory = folder;
+    config.ModifyServer(values);
+    TServerUser user;
+    user.Password = "fuzz";
+    user.IsAdministrator = true;
+    user.MaxConnections = 1000;
+    config.AddUser("fuzz", user);
+    std::filesystem::copy_file(config.FileName(), folder + "/fixture.scf");
+  }
+  void Restore() {
+    TServerConfiguration& config = server->Config();
+    std::filesystem::copy_file(folder + "/fixture.scf", config.FileName(),
+                               std::filesystem::copy_options::overwrite_existing);
+    config.ReadFromFile();
+  }
+
+  // The connection threads end before the engine that serves them.
+  ~Fixture() {
+    admin.reset();
+    user.reset();
+    DataEngine()->Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  AdminConnection& Pick() {
+    if (!admin->Alive()) {
+      admin.reset();
+      admin = std::make_unique<AdminConnection>(*server, true, "fuzz-admin", "fuzz", "fuzz");
+    }
+    // An administrator may disconnect or remove the user's session.
+    if (!user || !user->Alive()) {
+      user.reset();
+      user = std::make_unique<UserConnection>(*server, false, "fuzz-user", "fuzz", "fuzz");
+    }
+    return *admin;
+  }
+
+  std::string folder;  // the configuration and the temporary folder
+  TDatabaseServer* server = nullptr;  // the engine's
+  std::unique_ptr<AdminConnection> admin;
+  std::unique_ptr<UserConnection> user;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Fixture* fixture = [] {
+    auto* made = new Fixture();
+    std::atexit([] { delete fixture; });
+    return made;
+  }();
+  if (size < 3) return 0;
+  const uint8_t flags = data[0];
+  const uint16_t code = static_cast<uint16_t>(data[1] | (data[2] << 8));
+  // These begin or end a connection: the fixture's stay logged in. 1110
+  // would open the main listener on a real port.
+  if (code == 0 || code == 10 || code == 30 || code == 1110) return 0;
+  AdminConnection& connection = fixture->Pick();
+  connection.SendItems(code, data + 3, size - 3, (flags & 1) != 0 ? 6 : 0);
+  if (code != 1) {  // a ping is not answered
+    if (connection.FinalReply() < 0) {  // every other request is
+      std::fprintf(stderr, "no reply to request %u\n", code);
+      std::abort();
+    }
+  }
+  fixture->Restore();
+  return 0;
+}
