@@ -203,54 +203,59 @@ bool GetPositionMenu(QMenu* admin, QAction* item, const QString& position) {
   return true;
 }
 
+std::optional<TAddOnOption> ParseAddOnOption(const QString& line) {
+  if (line.trimmed().isEmpty()) return std::nullopt;
+  const std::string text = line.toStdString();
+  TAddOnOption option;
+  option.Caption = Trim(GetStringOpcion(false, ',', 1, text));
+  option.Position = Trim(GetStringOpcion(false, ',', 2, text));
+  if (option.Caption.empty() || option.Position.empty()) return std::nullopt;
+  option.Run = Trim(GetStringOpcion(false, ',', 3, text));
+  option.Args = GetStringOpcion(false, ',', 4, text);
+  return option;
+}
+
+QAction* PlaceAddOnOption(QMenu* admin, QWidget* owner, const TAddOnOption& option) {
+  QAction* action = nullptr;
+  QMenu* sub = nullptr;
+  if (option.Run.empty()) {
+    sub = new QMenu(StoredToQString(option.Caption), owner);
+    action = sub->menuAction();
+    SetHelpContext(action, kAddOnMenuHelpContext);
+  } else {
+    action = new QAction(StoredToQString(option.Caption), owner);
+    SetHelpContext(action, kAddOnOptionHelpContext);
+  }
+  action->setToolTip(StoredToQString(option.Run + "\t" + option.Args + "\t"));
+  if (GetPositionMenu(admin, action, StoredToQString(option.Position))) return action;
+  // Not placed: it must not linger as an orphan.
+  if (sub != nullptr) {
+    delete sub;
+  } else {
+    delete action;
+  }
+  return nullptr;
+}
+
 void LoadOpcionesAdicionales(TMenuPrincipal& main) {
   const TKelvoSettings& s = Settings();
   const std::string folder = s.DATABASEPATH + s.DATAPATH;
   std::string file = folder + "SMenuTerceros" + s.ActiveUser + s.EXTCONFIG;
   if (!FileExists(file)) file = folder + "SMenuTerceros" + s.EXTCONFIG;
   if (!FileExists(file)) return;
-  QFile input(QString::fromStdString(ResolvePath(file)));
-  if (!input.open(QIODevice::ReadOnly)) return;
-  main.ListaOpciones.clear();
-  while (!input.atEnd()) {
-    QByteArray raw = input.readLine();
-    while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-    main.ListaOpciones << StoredToQString(Win1252ToUtf8(raw.toStdString()));
-  }
+  main.ListaOpciones = ReadMenuFile(file);
   for (const QString& line : main.ListaOpciones) {
-    if (line.trimmed().isEmpty()) continue;
-    const std::string text = line.toStdString();
-    const std::string caption = Trim(GetStringOpcion(false, ',', 1, text));
-    const std::string position = Trim(GetStringOpcion(false, ',', 2, text));
-    if (caption.empty() || position.empty()) continue;
-    const std::string run = Trim(GetStringOpcion(false, ',', 3, text));
-    const std::string args = GetStringOpcion(false, ',', 4, text);
-    QAction* action = nullptr;
-    QMenu* sub = nullptr;
-    if (run.empty()) {
-      sub = new QMenu(StoredToQString(caption), &main);
-      action = sub->menuAction();
-      SetHelpContext(action, kAddOnMenuHelpContext);
-    } else {
-      action = new QAction(StoredToQString(caption), &main);
-      SetHelpContext(action, kAddOnOptionHelpContext);
-      QObject::connect(action, &QAction::triggered, &main, [&main, action] {
-        try {
-          NewOpcionClick(&main, action);
-        } catch (...) {
-          main.AppOnException(std::current_exception());
-        }
-      });
-    }
-    action->setToolTip(StoredToQString(run + "\t" + args + "\t"));
-    if (!GetPositionMenu(main.Menus().AdminMenu(), action, StoredToQString(position))) {
-      // Not placed: it must not linger as an orphan.
-      if (sub != nullptr) {
-        delete sub;
-      } else {
-        delete action;
+    const std::optional<TAddOnOption> option = ParseAddOnOption(line);
+    if (!option) continue;
+    QAction* action = PlaceAddOnOption(main.Menus().AdminMenu(), &main, *option);
+    if (action == nullptr || option->Run.empty()) continue;
+    QObject::connect(action, &QAction::triggered, &main, [&main, action] {
+      try {
+        NewOpcionClick(&main, action);
+      } catch (...) {
+        main.AppOnException(std::current_exception());
       }
-    }
+    });
   }
   main.ListaOpciones.clear();
 }

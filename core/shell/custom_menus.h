@@ -15,6 +15,8 @@
 //    entry point  extern "C" void entry(QWidget* main_window)  is called.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,22 @@ void LoadReportesConfigurados(TMenuPrincipal& main);
 // the index is empty).
 void BuildOpcionesDelGenerador(TMenuPrincipal& main, QMenu* menu);
 void ExecuteReporteConfigurable(TMenuPrincipal& main, QAction* item);
+
+// One line of the add-on file, "caption,position,program,parameters".
+struct TAddOnOption {
+  std::string Caption;
+  std::string Position;  // "2", "2/1", ...
+  std::string Run;       // empty: the option is a sub-menu for others
+  std::string Args;
+};
+// The option of a line; nullopt for a blank line or one without caption or
+// position.
+std::optional<TAddOnOption> ParseAddOnOption(const QString& line);
+// The option's item (a sub-menu, help context 20800, when it names no
+// program; else an item, help context 20700) owned by `owner` and placed
+// along its position in `admin`; null, the item deleted, when the position
+// leads to no menu that takes it.
+QAction* PlaceAddOnOption(QMenu* admin, QWidget* owner, const TAddOnOption& option);
 
 // LoadOpcionesAdicionales: the add-on file's options into the admin menu.
 void LoadOpcionesAdicionales(TMenuPrincipal& main);

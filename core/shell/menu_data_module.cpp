@@ -123,12 +123,19 @@ void TMenuDataModule::LoadMenuIndex() {
   const TKelvoSettings& s = Settings();
   const std::string stored = s.DATABASEPATH + s.REPORTCONFIGPATH + "GENMENU" + s.EXTCONFGEN;
   if (!FileExists(stored)) return;
-  QFile file(QString::fromStdString(ResolvePath(stored)));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  // The generator writes the index in the single-byte code page.
-  while (!file.atEnd()) {
-    QByteArray line = file.readLine();
+  StringMenu = ReadMenuFile(stored);
+}
+
+QStringList ReadMenuFile(const std::string& file) {
+  QStringList lines;
+  QFile input(QString::fromStdString(ResolvePath(file)));
+  if (!input.open(QIODevice::ReadOnly)) return lines;
+  // The report generator and whoever writes the add-on file use the
+  // single-byte code page.
+  while (!input.atEnd()) {
+    QByteArray line = input.readLine();
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    StringMenu << QString::fromStdString(Win1252ToUtf8(line.toStdString()));
+    lines << QString::fromStdString(Win1252ToUtf8(line.toStdString()));
   }
+  return lines;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -53,6 +54,10 @@ class TMenuDataModule : public QObject {
   std::unique_ptr<QMenu> copy_;
   std::unique_ptr<QMenu> sistema_;
 };
+
+// The lines of a menu file (`file` as the settings name it): read in the
+// single-byte code page, line ends dropped; empty when it cannot be read.
+QStringList ReadMenuFile(const std::string& file);
 
 // Builds the designed menu into `menu` (top items are sub-menus of it).
 void BuildDesignedMenu(QMenu* menu);
