@@ -25,6 +25,7 @@
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_session.h"
 #include "engine/storage/data_engine.h"
+#include "tests/core/company_paths.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,15 +100,6 @@ inline void CopyInstalledCompany(bool demo, const std::string& folder) {
 
 }  // namespace kelvo_test
 
-// Points the settings at the company installed under `folder`, its stored
-// paths in the letter case the program writes, not the one on disk.
-inline void UseCompany(const std::string& folder) {
-  TKelvoSettings& settings = Settings();
-  settings.DATABASEPATH = folder + "/";
-  settings.LOCALPATH = folder + "/";
-  settings.DATAPATH = settings.DATAPATHB = "EMPRE001\\DATA\\";
-  settings.HISTORIADATAPATH = "Empre001\\Data\\";
-}
 
 class InstalledCompanyTest : public CoreTest {
  protected:

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
+#include "tests/exchange/reception_areas.h"
 
 // The stock of `product` in `warehouse`, every batch (FT_INVDEPO open).
 inline Currency StockDeposito(TKelvoDataModules& modules, const std::string& product, int warehouse) {
@@ -37,19 +38,7 @@ class ReceivedTest : public InstalledCompanyTest {
     std::filesystem::create_directories(package);
   }
   // The settings of the tests and the areas the loaders read, open.
-  void Connect() {
-    TKelvoSettings& s = Settings();
-    s.FechaSistema = "15/03/2026";
-    s.LenDocument = 8;
-    s.ActiveUser = "1";
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->ClientesFiles.ClientesOpenFiles(true);
-    modules->ProveedoresFiles.ProveedoresOpenFiles(true);
-    modules->BancosFiles.BancosOpenFiles();
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
-  }
+  void Connect() { OpenReceptionAreas(*modules); }
   void TearDown() override {
     for (auto& table : opened) table->Close();
     opened.clear();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -25,6 +26,7 @@
 #include "engine/remote/server_configuration.h"
 #include "engine/remote/server_thread.h"
 #include "engine/storage/data_engine.h"
+#include "tests/fuzz/fuzz_fixture.h"
 #include "tests/fuzz/server_connection.h"
 
 namespace {
@@ -38,15 +40,7 @@ struct Fixture {
   Fixture() {
     folder = std::filesystem::temp_directory_path() / ("admin_request_fuzz." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    TDataEngine& engine = *DataEngine();
-    engine.SetIsServer(true);
-    InstallDataServer(engine);
-    TServerSettings settings;
-    settings.ConfigFileName = folder + "/fuzz.scf";
-    engine.Initialize("", settings);  // the listeners stay closed
-    server = dynamic_cast<TDatabaseServer*>(engine.Server());
-    if (server == nullptr) std::abort();
-    server->SetLoginFailureDelay(0);
+    server = &fuzz_server::StartServer(folder);
     Configure();
     admin = std::make_unique<AdminConnection>(*server, true, "fuzz-admin", "fuzz", "fuzz");
   }
@@ -107,25 +101,11 @@ struct Fixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Fixture* fixture = [] {
-    auto* made = new Fixture();
-    std::atexit([] { delete fixture; });
-    return made;
-  }();
-  if (size < 3) return 0;
-  const uint8_t flags = data[0];
-  const uint16_t code = static_cast<uint16_t>(data[1] | (data[2] << 8));
-  // These begin or end a connection: the fixture's stay logged in. 1110
-  // would open the main listener on a real port.
-  if (code == 0 || code == 10 || code == 30 || code == 1110) return 0;
-  AdminConnection& connection = fixture->Pick();
-  connection.SendItems(code, data + 3, size - 3, (flags & 1) != 0 ? 6 : 0);
-  if (code != 1) {  // a ping is not answered
-    if (connection.FinalReply() < 0) {  // every other request is
-      std::fprintf(stderr, "no reply to request %u\n", code);
-      std::abort();
-    }
-  }
-  fixture->Restore();
+  const std::optional<fuzz_server::TRequest> request = fuzz_server::ParseRequest(data, size);
+  // 1110 would open the main listener on a real port.
+  if (!request || request->Code == 1110) return 0;
+  Fixture& fixture = ProcessFixture<Fixture>();
+  fixture.Pick().Exchange(*request);
+  fixture.Restore();
   return 0;
 }

@@ -39,12 +39,14 @@
 #include "core/data/terminator.h"
 #include "core/prompt_service.h"
 #include "core/schema/company_installer.h"
-#include "core/settings.h"
 #include "engine/dataset/engine_component.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/data_engine.h"
 #include "exchange/package_tables.h"
 #include "exchange/received_documents.h"
+#include "tests/core/company_paths.h"
+#include "tests/exchange/reception_areas.h"
+#include "tests/fuzz/fuzz_fixture.h"
 
 namespace {
 
@@ -139,22 +141,10 @@ struct Fixture {
     // The program starts its engine itself, with its own settings.
     nuxtor::FreeDefaultComponents();
     nuxtor::DataEngine()->Reset();
-    TKelvoSettings& s = Settings();
-    s.DATABASEPATH = s.LOCALPATH = program + "/";
-    s.DATAPATH = s.DATAPATHB = "EMPRE001\\DATA\\";
-    s.HISTORIADATAPATH = "Empre001\\Data\\";
-    s.FechaSistema = "15/03/2026";
-    s.LenDocument = 8;
-    s.ActiveUser = "1";
+    UseCompany(program);
     SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrOk; });
     modules = std::make_unique<TKelvoDataModules>(terminator);
-    modules->SistemaFiles.InitConexionesDatos(false);
-    modules->SistemaFiles.SistemaOpenFiles();
-    modules->InventarioFiles.InventarioOpenFiles();
-    modules->ClientesFiles.ClientesOpenFiles(true);
-    modules->ProveedoresFiles.ProveedoresOpenFiles(true);
-    modules->BancosFiles.BancosOpenFiles();
-    modules->DataModuleTrans.TransaccionesDeInventarioOpenFiles(&modules->SistemaFiles.qzDataBaseI, false);
+    OpenReceptionAreas(*modules);
     // The package's tables as a branch makes them: empty copies of the
     // company's.
     const std::string data = program + "/Empre001/Data/";
@@ -258,11 +248,7 @@ void Read(Fixture& fixture, const std::string& filtro) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Fixture* fixture = [] {
-    auto* made = new Fixture();
-    std::atexit([] { delete fixture; });
-    return made;
-  }();
+  Fixture* fixture = &ProcessFixture<Fixture>();
   if (size > 4096) return 0;
   for (TNUXTORTable* table : fixture->Tables()) Empty(*table);
   TReader in(data, size);

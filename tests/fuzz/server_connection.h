@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/remote/data_server.h"
+#include "engine/remote/server_configuration.h"
 #include "engine/remote/server_socket.h"
 #include "engine/remote/server_thread.h"
 #include "engine/storage/data_engine.h"
@@ -31,6 +33,39 @@ using namespace nuxtor;
 
 inline constexpr const char* kAddress = "127.0.0.1";
 inline constexpr uint16_t kCallbackReply = 11284;
+
+// The engine as a server with its configuration file in `folder` (which
+// exists) and its listeners closed; a failed login is not delayed.
+inline TDatabaseServer& StartServer(const std::string& folder) {
+  TDataEngine& engine = *DataEngine();
+  engine.SetIsServer(true);
+  InstallDataServer(engine);
+  TServerSettings settings;
+  settings.ConfigFileName = folder + "/fuzz.scf";
+  engine.Initialize("", settings);
+  auto* server = dynamic_cast<TDatabaseServer*>(engine.Server());
+  if (server == nullptr) std::abort();
+  server->SetLoginFailureDelay(0);
+  return *server;
+}
+
+// The fuzzer's request: a flags byte (bit 0 deflate, bit 1 the enciphered
+// connection where the listener takes both), the code (2 bytes,
+// little-endian) and the items.
+struct TRequest {
+  uint8_t Flags = 0;
+  uint16_t Code = 0;
+  const uint8_t* Items = nullptr;
+  size_t Size = 0;
+};
+// None for fewer than 3 bytes or a code that begins or ends a connection
+// (0, 10, 30): the fixture's connections stay logged in.
+inline std::optional<TRequest> ParseRequest(const uint8_t* data, size_t size) {
+  if (size < 3) return std::nullopt;
+  TRequest request{data[0], static_cast<uint16_t>(data[1] | (data[2] << 8)), data + 3, size - 3};
+  if (request.Code == 0 || request.Code == 10 || request.Code == 30) return std::nullopt;
+  return request;
+}
 
 template <typename Thread>
 class TConnection {
@@ -163,6 +198,16 @@ class TConnection {
     if (result == code) return;
     std::fprintf(stderr, "setting up the connection: result %d\n", result);
     std::abort();
+  }
+
+  // Sends `request`; every request but a ping must be answered.
+  void Exchange(const TRequest& request) {
+    SendItems(request.Code, request.Items, request.Size, (request.Flags & 1) != 0 ? 6 : 0);
+    if (request.Code == kRequestPingCode) return;
+    if (FinalReply() < 0) {
+      std::fprintf(stderr, "no reply to request %u\n", request.Code);
+      std::abort();
+    }
   }
 
   TRemoteCodec& Codec() { return FCodec; }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/field_types.h"
+#include "tests/fuzz/fuzz_fixture.h"
 #include "tests/fuzz/server_connection.h"
 
 namespace {
@@ -70,16 +72,8 @@ struct Fixture {
   Fixture() {
     folder = std::filesystem::temp_directory_path() / ("server_request_fuzz." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    TDataEngine& engine = *DataEngine();
-    engine.SetIsServer(true);
-    InstallDataServer(engine);
-    InstallExpressionServices(engine);  // filters are evaluated on the server
-    TServerSettings settings;
-    settings.ConfigFileName = folder + "/fuzz.scf";
-    engine.Initialize("", settings);  // the listeners stay closed
-    server = dynamic_cast<TDatabaseServer*>(engine.Server());
-    if (server == nullptr) std::abort();
-    server->SetLoginFailureDelay(0);
+    InstallExpressionServices(*DataEngine());  // filters are evaluated on the server
+    server = &fuzz_server::StartServer(folder);
     // The sessions' work tables (and whatever a request makes there) go to
     // this folder, not to the system's temporary folder shared with
     // everything else.
@@ -159,22 +153,8 @@ struct Fixture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Fixture* fixture = [] {
-    auto* made = new Fixture();
-    std::atexit([] { delete fixture; });
-    return made;
-  }();
-  if (size < 3) return 0;
-  const uint8_t flags = data[0];
-  const uint16_t code = static_cast<uint16_t>(data[1] | (data[2] << 8));
-  // These begin or end a connection: the fixture's stay logged in.
-  if (code == 0 || code == 10 || code == 30) return 0;
-  Connection& connection = fixture->Pick((flags & 2) != 0);
-  connection.SendItems(code, data + 3, size - 3, (flags & 1) != 0 ? 6 : 0);
-  if (code == 1) return 0;  // a ping is not answered
-  if (connection.FinalReply() < 0) {  // every request is answered
-    std::fprintf(stderr, "no reply to request %u\n", code);
-    std::abort();
-  }
+  const std::optional<fuzz_server::TRequest> request = fuzz_server::ParseRequest(data, size);
+  if (!request) return 0;
+  ProcessFixture<Fixture>().Pick((request->Flags & 2) != 0).Exchange(*request);
   return 0;
 }
