@@ -5,13 +5,16 @@
 // listener is logged in too, for the session requests to find (1190-1230).
 // Whatever a request changed in the server's configuration (users,
 // databases, procedures, events, addresses) is put back after it, so the
-// fixture's user can always log in again.
+// fixture's user can always log in again. The server makes the folder a
+// database or the temporary folder names: those paths are kept inside the
+// fixture's folder, so no run makes folders elsewhere on the machine.
 // Seeds: tests/fuzz/admin_request_seeds/.
 // Input: a flags byte (bit 0 deflate; the admin listener takes only
 // enciphered connections), the request code (2 bytes), then items: a length byte (255: the next two
 // bytes are the length) and that many bytes each.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/remote/data_server.h"
 #include "engine/remote/server_configuration.h"
@@ -98,13 +102,27 @@ struct Fixture {
   std::unique_ptr<UserConnection> user;
 };
 
+// A path item of the request as a folder inside `folder`: only its letters
+// and digits are kept.
+void Confine(std::vector<std::vector<uint8_t>>& items, size_t index, const std::string& folder) {
+  if (index >= items.size()) return;
+  std::string path = folder + "/";
+  for (uint8_t c : items[index]) {
+    if (std::isalnum(c) != 0 && path.size() < folder.size() + 40) path += static_cast<char>(c);
+  }
+  items[index].assign(path.begin(), path.end());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::optional<fuzz_server::TRequest> request = fuzz_server::ParseRequest(data, size);
+  std::optional<fuzz_server::TRequest> request = fuzz_server::ParseRequest(data, size);
   // 1110 would open the main listener on a real port.
   if (!request || request->Code == 1110) return 0;
   Fixture& fixture = ProcessFixture<Fixture>();
+  // A database's path (910, 920) and the temporary folder (1050).
+  if (request->Code == 910 || request->Code == 920) Confine(request->Items, 2, fixture.folder);
+  if (request->Code == 1050) Confine(request->Items, 6, fixture.folder);
   fixture.Pick().Exchange(*request);
   fixture.Restore();
   return 0;

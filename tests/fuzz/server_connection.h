@@ -55,14 +55,31 @@ inline TDatabaseServer& StartServer(const std::string& folder) {
 struct TRequest {
   uint8_t Flags = 0;
   uint16_t Code = 0;
-  const uint8_t* Items = nullptr;
-  size_t Size = 0;
+  std::vector<std::vector<uint8_t>> Items;
 };
+// The items of the fuzzer's bytes: a length byte (255: the next two bytes
+// are the length) and that many bytes each.
+inline std::vector<std::vector<uint8_t>> SplitItems(const uint8_t* data, size_t size) {
+  std::vector<std::vector<uint8_t>> items;
+  size_t at = 0;
+  while (at < size) {
+    size_t length = data[at++];
+    if (length == 255 && at + 2 <= size) {
+      length = data[at] | (data[at + 1] << 8);
+      at += 2;
+    }
+    length = std::min(length, size - at);
+    items.emplace_back(data + at, data + at + length);
+    at += length;
+  }
+  return items;
+}
+
 // None for fewer than 3 bytes or a code that begins or ends a connection
 // (0, 10, 30): the fixture's connections stay logged in.
 inline std::optional<TRequest> ParseRequest(const uint8_t* data, size_t size) {
   if (size < 3) return std::nullopt;
-  TRequest request{data[0], static_cast<uint16_t>(data[1] | (data[2] << 8)), data + 3, size - 3};
+  TRequest request{data[0], static_cast<uint16_t>(data[1] | (data[2] << 8)), SplitItems(data + 3, size - 3)};
   if (request.Code == 0 || request.Code == 10 || request.Code == 30) return std::nullopt;
   return request;
 }
@@ -132,23 +149,13 @@ class TConnection {
     }
   }
 
-  // The request's items from the fuzzer's bytes: a length byte (255: the
-  // next two bytes are the length) and that many bytes each.
-  void SendItems(uint16_t code, const uint8_t* data, size_t size, uint8_t compression) {
+  // Sends the request's items, as SplitItems takes them from the fuzzer's
+  // bytes.
+  void SendItems(uint16_t code, const std::vector<std::vector<uint8_t>>& items, uint8_t compression) {
     Send(
         code,
         [&] {
-          size_t at = 0;
-          while (at < size) {
-            size_t length = data[at++];
-            if (length == 255 && at + 2 <= size) {
-              length = data[at] | (data[at + 1] << 8);
-              at += 2;
-            }
-            length = std::min(length, size - at);
-            FCodec.Pack(data + at, length);
-            at += length;
-          }
+          for (const std::vector<uint8_t>& item : items) FCodec.Pack(item.data(), item.size());
         },
         compression);
   }
@@ -202,7 +209,7 @@ class TConnection {
 
   // Sends `request`; every request but a ping must be answered.
   void Exchange(const TRequest& request) {
-    SendItems(request.Code, request.Items, request.Size, (request.Flags & 1) != 0 ? 6 : 0);
+    SendItems(request.Code, request.Items, (request.Flags & 1) != 0 ? 6 : 0);
     if (request.Code == kRequestPingCode) return;
     if (FinalReply() < 0) {
       std::fprintf(stderr, "no reply to request %u\n", request.Code);
