@@ -38,6 +38,11 @@ bool PressAltButton(QWidget& window, QObject* watched, QEvent* event);
 // platforms other than X).
 void InstallKeyRouting();
 
+// Property of a page of a window's stacked pages that carries buttons of
+// its own: while it shows, the window's common buttons are hidden, so its
+// letters are given apart from theirs.
+inline constexpr const char* kPageWithOwnButtons = "kelvo_page_own_buttons";
+
 // Marks a window as one that holds no keys: while it is the modal window,
 // keys are kept for the window that shows after it.
 void SetHoldsNoKeys(QWidget* window, bool holds_no_keys);
