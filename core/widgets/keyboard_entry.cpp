@@ -224,10 +224,12 @@ class TKeyRouter : public QAbstractNativeEventFilter {
   // shows rather than the button.
   void PassAlt(const xcb_key_press_event_t& key) {
     if ((key.response_type & 0x7f) != XCB_KEY_PRESS || (key.state & XCB_MOD_MASK_1) == 0) return;
-    if (!after_alt_) QTimer::singleShot(0, qApp, [this] {
-      after_alt_ = false;
-      Release();
-    });
+    if (!after_alt_) {
+      QTimer::singleShot(0, qApp, [this] {
+        after_alt_ = false;
+        Release();
+      });
+    }
     after_alt_ = true;
   }
 
