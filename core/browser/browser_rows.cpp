@@ -19,16 +19,22 @@ using nuxtor::TFieldType;
 
 namespace {
 
+// A counter field (a warehouse's or a card's code) reads as an integer.
 bool IsIntegerType(TFieldType type) {
-  return type == nuxtor::ftSmallint || type == nuxtor::ftInteger || type == nuxtor::ftWord;
+  return type == nuxtor::ftSmallint || type == nuxtor::ftInteger || type == nuxtor::ftWord ||
+         type == nuxtor::ftAutoInc;
 }
 
 bool IsDecimalType(TFieldType type) {
   return type == nuxtor::ftFloat || type == nuxtor::ftCurrency || type == nuxtor::ftBCD;
 }
 
-bool ShowableType(TFieldType type) {
+bool ShowableType(TFieldType type, bool configured) {
   switch (type) {
+    // A counter is shown where the field configuration names it: it is the
+    // code of its master (warehouses, cards, currencies), not a row number.
+    case nuxtor::ftAutoInc:
+      return configured;
     case nuxtor::ftString:
     case nuxtor::ftSmallint:
     case nuxtor::ftInteger:
@@ -177,7 +183,7 @@ bool TBrowserRows::Ok_UserAllow(TField& field, const std::string& primary_field_
 
 bool TBrowserRows::OkVisibleBase(int field_number, const std::string& primary_field_name) {
   TField& field = *TableSource->Fields()[field_number];
-  const bool may = VisiblePersistent(field) && ShowableType(field.DataType());
+  const bool may = VisiblePersistent(field) && ShowableType(field.DataType(), AllowField != nullptr);
   field.SetVisible(may);
   return may && Ok_UserAllow(field, primary_field_name);
 }
@@ -373,6 +379,7 @@ std::string TBrowserRows::CellText(TDataSet& dataset, int field_number) {
     case nuxtor::ftSmallint:
     case nuxtor::ftInteger:
     case nuxtor::ftWord:
+    case nuxtor::ftAutoInc:
       return ReviewField(dataset, field_number, Format("%100.100D", {field.AsInteger()}));
     case nuxtor::ftBoolean:
       return Settings().SiNo[field.AsBoolean() ? 1 : 0];

@@ -94,7 +94,8 @@ std::string TBrowserSearch::FirstIndexAvail() {
     const auto names = nuxtor::SplitNameList(table.IndexDefs().Items(k)->Fields());
     if (names.size() != 1) continue;
     const nuxtor::TField* field = table.FindField(names[0]);
-    if (field == nullptr || field->DataType() == nuxtor::ftAutoInc) continue;
+    // A counter is searched where the browser shows it (a master's code).
+    if (field == nullptr || (field->DataType() == nuxtor::ftAutoInc && !field->Visible())) continue;
     ActiveIndex = static_cast<uint8_t>(k);
     return table.IndexDefs().Items(k)->Name();
   }
@@ -137,7 +138,8 @@ TRangeBounds TBrowserSearch::RangeFor(std::string_view text, std::string_view pr
     }
     case nuxtor::ftSmallint:
     case nuxtor::ftInteger:
-    case nuxtor::ftWord: {
+    case nuxtor::ftWord:
+    case nuxtor::ftAutoInc: {
       int64_t value = 0;
       try {
         size_t used = 0;
