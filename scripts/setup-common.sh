@@ -8,7 +8,7 @@ KELVO_PACKAGES=(
   breeze-icon-theme libqt6svg6
   fonts-liberation2 fonts-dejavu-core poppler-utils
   libqrencode-dev libzint-dev libcurl4-openssl-dev libzip-dev libfreexl-dev
-  libsodium-dev
+  libsodium-dev libxcb1-dev
 )
 
 # A KELVO_JOBS that is not a count stops the script before it builds anything

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"
+#include "core/widgets/keyboard_entry.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/error_codes.h"
 
@@ -99,7 +100,10 @@ void RunHandler(const std::function<void()>& handler) {
   }
 }
 
-TKelvoApplication::TKelvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TKelvoApplication::TKelvoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Keys typed ahead reach the window that shows next (on X).
+  InstallKeyRouting();
+}
 
 bool TKelvoApplication::notify(QObject* receiver, QEvent* event) {
   try {

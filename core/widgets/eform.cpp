@@ -1,4 +1,5 @@
 #include "core/widgets/eform.h"
+#include "core/widgets/keyboard_entry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,7 +111,9 @@ bool TEForm::Listening() const { return AppEventFilters::Contains(this); }
 void TEForm::SetListening(bool on) {
   if (on == Listening()) return;
   if (on) {
-    AppEventFilters::Add(this, [this](QObject* watched, QEvent* event) { return FormEventFilter(watched, event); });
+    AppEventFilters::Add(this, [this](QObject* watched, QEvent* event) {
+      return PressAltButton(*this, watched, event) || FormEventFilter(watched, event);
+    });
   } else {
     AppEventFilters::Remove(this);
   }
@@ -180,6 +183,11 @@ void TEForm::InitComponent(QWidget* root) {
         number->KelvoNumberObject().SetDecimales(settings.DecimalAllowMto);
         number->SetInitText(number->InitText());
       }
+    }
+    // Codes, names and typed values may hold "<": a label of the window
+    // that did not ask for rich text shows its text as it is.
+    if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && label->textFormat() == Qt::AutoText) {
+      label->setTextFormat(Qt::PlainText);
     }
     if (control->inherits("QLineEdit") || control->inherits("QPlainTextEdit") || control->inherits("QTextEdit") ||
         control->inherits("QComboBox") || control->inherits("QAbstractSpinBox")) {

@@ -21,6 +21,7 @@
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
+#include "core/widgets/keyboard_entry.h"
 #include "core/widgets/memo_kelvo.h"
 #include "core/widgets/tool_windows.h"
 
@@ -68,8 +69,9 @@ bool MemoAtEdge(const QPlainTextEdit& memo, bool up) {
 bool TEForm::eventFilter(QObject* watched, QEvent* event) {
   // Listening, the window saw this event before the object's own filters.
   if (Listening()) return false;
-  return FormEventFilter(watched, event);
+  return PressAltButton(*this, watched, event) || FormEventFilter(watched, event);
 }
+
 
 bool TEForm::FormEventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && watched->objectName() == QLatin1String("Image1")) {
@@ -78,6 +80,11 @@ bool TEForm::FormEventFilter(QObject* watched, QEvent* event) {
       CloseWindow();
       return true;
     }
+    return false;
+  }
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    if (auto* control = qobject_cast<QWidget*>(watched); control != nullptr && control->window() == this)
+      SelectProposedText(watched, event);
     return false;
   }
   if (event->type() != QEvent::KeyPress) return false;

@@ -51,6 +51,8 @@ TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgBu
   QMessageBox box(kind.icon, title, DisplayText(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setObjectName(QStringLiteral("MessageDlg"));
+  // The system's texts carry codes, names and typed values ("<B>"): never markup.
+  box.setTextFormat(Qt::PlainText);
   if (buttons == 0) buttons = mbOK;
   QAbstractButton* escape = nullptr;
   for (const auto& entry : kButtons) {

@@ -120,6 +120,8 @@ void TKelvoPasswordForm::showEvent(QShowEvent* event) {
     return;
   }
   if (UserName->text().isEmpty()) UserName->setText(QString::fromStdString(controller_.DefaultUserName));
+  // The proposed user is typed over, not added to.
+  UserName->selectAll();
 }
 
 void TKelvoPasswordForm::B_Aceptar001Click() {

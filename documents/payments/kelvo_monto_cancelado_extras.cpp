@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -154,8 +155,15 @@ void TKelvoMontoCanceladoForm::TimerLoadTimer() {
   if (model_->PanelAdelantos.Visible) return;
   bool opened = false;
   {
+    // Disabled for the look-up, the window gives the keyboard back to the
+    // field that had it, its caret where it was (as from a popup): what
+    // the clerk typed before is kept.
+    const QPointer<QWidget> focus = focusWidget();
     setEnabled(false);
-    TAlSalir enable([this] { setEnabled(true); });
+    TAlSalir enable([this, focus] {
+      setEnabled(true);
+      if (focus != nullptr && focus->isVisible() && focus->isEnabled()) focus->setFocus(Qt::PopupFocusReason);
+    });
     PullRow();
     opened = model_->TimerLoadTimer();
   }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/widgets/keyboard_entry.h"
 #include "documents/posting/posting_run.h"
 
 TKelvoUnitUpdateForm* KelvoUnitUpdateForm = nullptr;
@@ -13,6 +14,8 @@ TKelvoUnitUpdateForm* KelvoUnitUpdateForm = nullptr;
 TKelvoUnitUpdateForm::TKelvoUnitUpdateForm(std::unique_ptr<PostingRun> run, QWidget* parent)
     : TEForm(parent), run_(std::move(run)) {
   KelvoUnitUpdateForm = this;
+  // Keys typed while the posting runs are for the window that follows it.
+  SetHoldsNoKeys(this, true);
   setObjectName("KelvoUnitUpdateForm");
   setWindowTitle("Actualizando ...");
   setFixedSize(360, 110);

@@ -566,28 +566,6 @@ void TKelvoTotalVentasForm::DatesToCalc() {
 }
 
 bool TKelvoTotalVentasForm::FormEventFilter(QObject* watched, QEvent* event) {
-  // The window's accelerators press their button at once, also from the
-  // amount edits, whose Alt keys the base keeps for their calculator.
-  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (widget != nullptr && widget->window() == this && widget == QApplication::focusWidget() &&
-        (key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
-        key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
-      const QString mnemonic = "&" + QString(QChar('a' + (key->key() - Qt::Key_A)));
-      for (QPushButton* button :
-           {DetalleCancelado013, B_Aceptar001, B_Cancelar002, B_Next015, B_Preliminar006, B_Imprimir004}) {
-        if (button->isVisible() && button->isEnabled() && button->text().toLower().contains(mnemonic)) {
-          event->accept();
-          // Pressed once the key has been delivered: the button may open a
-          // modal window, which must not run inside the key's delivery.
-          if (event->type() == QEvent::KeyPress)
-            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
-          return true;
-        }
-      }
-    }
-  }
   if (event->type() == QEvent::Resize && watched == ScrollArea->widget()) {
     // The rows take the column's width.
     for (auto& [tab, row] : rows_) row->resize(ScrollArea->widget()->width(), row->height());

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -222,6 +223,60 @@ TEST_F(EFormTest, AnAltLetterThatPressesNoButtonTypesNothing) {
   EXPECT_EQ(form.edits[0]->text().toStdString(), "ab");
   EXPECT_EQ(combo->currentText().toStdString(), "");
   EXPECT_EQ(form.accept_clicks, 1);
+}
+
+// A window whose own key handling (as a document's entry row does) types
+// every key it sees into the focused field.
+class TypingForm : public SampleForm {
+ public:
+  TypingForm() : SampleForm(2) {}
+
+ protected:
+  bool FormEventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched == edits[0]) {
+      edits[0]->insert(static_cast<QKeyEvent*>(event)->text());
+      return true;
+    }
+    return SampleForm::FormEventFilter(watched, event);
+  }
+};
+
+TEST_F(EFormTest, AnAltLetterPressesItsButtonBeforeTheWindowsOwnKeysAndAnOffOneTypesNothing) {
+  TypingForm form;
+  Activate(form);
+  form.edits[0]->setFocus();
+  Press(Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.accept_clicks == 1; }, 2000));
+  form.accept_button->setEnabled(false);
+  Press(Qt::Key_A, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.accept_clicks, 1);
+  EXPECT_EQ(form.edits[0]->text().toStdString(), "");
+}
+
+TEST_F(EFormTest, AProposedFigureIsSelectedWhenItsFieldTakesTheKeyboardOtherTextsAreNot) {
+  SampleForm form(1);
+  auto* cost = new QComboBox(&form);
+  cost->setEditable(true);
+  cost->setEditText(QStringLiteral("3.00"));
+  form.layout()->addWidget(cost);
+  form.edits[1]->setText(QStringLiteral("?"));
+  Activate(form);
+  // Chosen by the program, as an entry row moves to its cost.
+  cost->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(cost, "4.50");
+  EXPECT_EQ(cost->currentText().toStdString(), "4.50");
+  // A prefix that the clerk completes keeps the caret at its end.
+  form.edits[1]->setFocus(Qt::OtherFocusReason);
+  form.edits[1]->end(false);
+  QTest::keyClicks(form.edits[1], "Ana");
+  EXPECT_EQ(form.edits[1]->text().toStdString(), "?Ana");
+  // A click places the caret.
+  form.edits[2]->setText(QStringLiteral("12"));
+  form.edits[2]->setFocus(Qt::MouseFocusReason);
+  EXPECT_FALSE(form.edits[2]->hasSelectedText());
+  cost->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(cost->lineEdit()->selectedText().toStdString(), "4.50");
 }
 
 TEST_F(EFormTest, EnterInAMemoIsALineBreakAndArrowsLeaveItOnlyAtItsEdges) {

@@ -24,7 +24,20 @@
 #include "masters/shipped_screens.h"
 #include "tools/mkempresa/shipped_formats.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Uso: mkempresa <carpeta del programa> [--demo] [--sucursales matriz|oficina]\n"
+    "     mkempresa --upgrade <carpeta del programa> [--dry-run]\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "help" || std::string_view(argv[1]) == "-h" ||
+                    std::string_view(argv[1]) == "--help")) {
+    std::cout << kUsage;
+    return 0;
+  }
   std::string folder;
   bool demo = false;
   bool upgrade = false;
@@ -43,7 +56,8 @@ int main(int argc, char** argv) {
       upgrade = true;
     } else if (argument == "--dry-run") {
       dry_run = true;
-    } else if (folder.empty() && !argument.starts_with("--")) {
+    } else if (folder.empty() && !argument.starts_with("-")) {
+      // An option-like word is never taken for a folder.
       folder = argument;
     } else {
       folder.clear();
@@ -51,8 +65,7 @@ int main(int argc, char** argv) {
     }
   }
   if (folder.empty() || bad_role || (upgrade && (demo || role != 0)) || (dry_run && !upgrade)) {
-    std::cerr << "Uso: mkempresa <carpeta del programa> [--demo] [--sucursales matriz|oficina]\n"
-                 "     mkempresa --upgrade <carpeta del programa> [--dry-run]\n";
+    std::cerr << kUsage;
     return 2;
   }
   const TMasterScreens screens = ShippedMasterScreens();

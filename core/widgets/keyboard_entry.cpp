@@ -1,0 +1,285 @@
+#include "core/widgets/keyboard_entry.h"
+
+#include <deque>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "core/widgets/kelvo_edit.h"
+#include "core/widgets/kelvo_popup_edit.h"
+
+#ifdef KELVO_KEY_ROUTING
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+// Set on a field that lost the keyboard to another window or to its own
+// popup: coming back, its caret stays.
+const char* const kKeepsCaret = "kelvo_keeps_caret";
+const char* const kHoldsNoKeys = "kelvo_holds_no_keys";
+
+// The single-line text a field edits, when it may propose one.
+QLineEdit* ProposedTextOf(QObject* watched) {
+  if (auto* combo = qobject_cast<QComboBox*>(watched)) return combo->isEditable() ? combo->lineEdit() : nullptr;
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  // An editable combo box's own edit takes the focus through the box.
+  if (edit == nullptr || qobject_cast<QComboBox*>(edit->parentWidget()) != nullptr) return nullptr;
+  return edit;
+}
+
+// A figure the field proposes (a cost, a quantity, a price): digits with
+// their separators and sign. Other texts (a prefix such as "?" that the
+// clerk completes) keep the caret at their end.
+bool IsFigure(const QString& text) {
+  bool digit = false;
+  for (const QChar c : text) {
+    if (c.isDigit()) {
+      digit = true;
+    } else if (c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-') && c != QLatin1Char(' ') &&
+               c != QLatin1Char('%')) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool AutoSelects(const QLineEdit& edit) {
+  if (auto* kelvo = qobject_cast<const TKelvoEdit*>(&edit)) return kelvo->AutoSelect;
+  if (auto* popup = qobject_cast<const TKelvoPopupEdit*>(&edit)) return popup->AutoSelect;
+  return true;
+}
+
+}  // namespace
+
+void SelectProposedText(QObject* watched, const QEvent* event) {
+  if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return;
+  QLineEdit* edit = ProposedTextOf(watched);
+  if (edit == nullptr) return;
+  const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+  if (event->type() == QEvent::FocusOut) {
+    watched->setProperty(kKeepsCaret, reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+    return;
+  }
+  const bool keeps_caret = watched->property(kKeepsCaret).toBool();
+  watched->setProperty(kKeepsCaret, QVariant());
+  if (keeps_caret || reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) return;
+  if (edit->isReadOnly() || !AutoSelects(*edit) || !IsFigure(edit->text())) return;
+  edit->selectAll();
+}
+
+bool PressAltButton(QWidget& window, QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  const int code = key->key();
+  const bool letter = (code >= Qt::Key_A && code <= Qt::Key_Z) || (code >= Qt::Key_0 && code <= Qt::Key_9);
+  if (modifiers != Qt::AltModifier || !letter) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != &window) return false;
+  // The window's own focus, also while the platform has not activated it.
+  QWidget* focus = window.focusWidget();
+  if (widget != (focus != nullptr ? focus : &window)) return false;
+  const QKeySequence wanted(Qt::ALT | code);
+  bool off = false;
+  for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+    if (button->window() != &window || QKeySequence::mnemonic(button->text()) != wanted) continue;
+    if (!button->isVisible() || !button->isEnabled()) {
+      off = true;
+      continue;
+    }
+    event->accept();
+    // Pressed once the key has been delivered: the button may open a modal
+    // window, which must not run inside the key's delivery.
+    if (event->type() == QEvent::KeyPress)
+      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    return true;
+  }
+  // A button that is off takes its letter all the same: it types nothing.
+  if (off && event->type() == QEvent::KeyPress) return true;
+  return false;
+}
+
+void SetHoldsNoKeys(QWidget* window, bool holds_no_keys) {
+  window->setProperty(kHoldsNoKeys, holds_no_keys ? QVariant(true) : QVariant());
+}
+
+#ifdef KELVO_KEY_ROUTING
+
+namespace {
+
+// Marks a key event the router sent back to the X server itself (a byte
+// of the event that the server passes on unchanged).
+constexpr uint8_t kReplayMark = 0x4b;
+
+bool HoldsNoKeys(const QWindow* window) {
+  if (window == nullptr) return false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->windowHandle() == window) return widget->property(kHoldsNoKeys).toBool();
+  }
+  return false;
+}
+
+QWindow* WindowOfId(xcb_window_t id) {
+  for (QWindow* window : QGuiApplication::allWindows()) {
+    if (window->handle() != nullptr && window->winId() == id) return window;
+  }
+  return nullptr;
+}
+
+// Whether the modal window blocks the keys of that window (one unknown to
+// the program, a window just destroyed, is blocked).
+bool Blocked(QWindow* window, QWindow* modal) {
+  if (modal == nullptr) return false;
+  if (window == nullptr) return true;
+  if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return false;
+  for (QWindow* w = window; w != nullptr; w = w->transientParent()) {
+    if (w == modal) return false;
+  }
+  if (modal->modality() == Qt::ApplicationModal) return true;
+  for (QWindow* w = modal->transientParent(); w != nullptr; w = w->transientParent()) {
+    if (w == window) return true;
+  }
+  return false;
+}
+
+// On X the keys go to the window that had the keyboard when they were
+// typed; Qt drops those of a window that a modal one blocks. Such keys,
+// and all keys while a window that holds none is the modal one, are kept,
+// and sent back to the X server once the window that takes them has the
+// keyboard, where they queue after any typed meanwhile (which follow them
+// the same way).
+class TKeyRouter : public QAbstractNativeEventFilter {
+ public:
+  explicit TKeyRouter(xcb_connection_t* connection) : connection_(connection) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto* key = static_cast<xcb_key_press_event_t*>(message);
+    const uint8_t kind = key->response_type & 0x7f;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    const bool replayed = (key->response_type & 0x80) != 0 && key->pad0 == kReplayMark;
+    if (replayed) {
+      --in_flight_;
+      key->response_type = kind;
+      key->pad0 = 0;
+      return false;
+    }
+    // A key sent back to a window destroyed before it arrived never comes.
+    if (in_flight_ > 0 && sent_.elapsed() > 1000) in_flight_ = 0;
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!held_.empty() || in_flight_ > 0 || HoldsNoKeys(modal) || Blocked(WindowOfId(key->event), modal)) {
+      Hold(*key);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void Hold(const xcb_key_press_event_t& key) {
+    if (held_.empty()) {
+      held_since_.start();
+      QTimer::singleShot(0, qApp, [this] { Release(); });
+    }
+    held_.push_back(key);
+  }
+
+  // Gives the kept keys back, in order, once the window that takes them has
+  // the keyboard; until then looks again from each turn of whichever event
+  // loop runs. A window that never gets the keyboard (refused by the window
+  // manager) has them after two seconds, rather than a keyboard that types
+  // nothing.
+  void Release() {
+    if (held_.empty()) return;
+    QWindow* modal = QGuiApplication::modalWindow();
+    QWindow* focus = QGuiApplication::focusWindow();
+    const bool busy = HoldsNoKeys(modal);
+    const bool ready = !busy && focus != nullptr && focus->handle() != nullptr && !Blocked(focus, modal);
+    if (!ready && (busy || held_since_.elapsed() < 2000)) {
+      if (!busy && modal != nullptr && focus != modal) modal->requestActivate();
+      if (busy) held_since_.start();
+      QTimer::singleShot(10, qApp, [this] { Release(); });
+      return;
+    }
+    QWindow* target = focus != nullptr && focus->handle() != nullptr ? focus : modal;
+    if (target == nullptr || target->handle() == nullptr) {
+      held_.clear();
+      return;
+    }
+    while (!held_.empty()) {
+      xcb_key_press_event_t key = held_.front();
+      held_.pop_front();
+      key.event = static_cast<xcb_window_t>(target->winId());
+      key.child = XCB_NONE;
+      key.pad0 = kReplayMark;
+      xcb_send_event(connection_, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+      ++in_flight_;
+    }
+    xcb_flush(connection_);
+    sent_.start();
+  }
+
+  xcb_connection_t* connection_;
+  std::deque<xcb_key_press_event_t> held_;
+  QElapsedTimer held_since_;
+  QElapsedTimer sent_;
+  int in_flight_ = 0;
+};
+
+// A window that closes gives the keyboard back to the modal window left,
+// or to the window it was opened from, where the platform does not (an X
+// server without a window manager gives it to none, and the keys typed
+// next are lost).
+class TKeyboardReturn : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+      return false;
+    QPointer<QWidget> opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    // Once the closing is over; a window that took the keyboard meanwhile
+    // keeps it.
+    QTimer::singleShot(0, this, [opener] {
+      if (QApplication::activeWindow() != nullptr) return;
+      QWidget* next = QApplication::activeModalWidget();
+      if (next == nullptr) next = opener;
+      if (next != nullptr && next->isVisible()) next->activateWindow();
+    });
+    return false;
+  }
+};
+
+}  // namespace
+
+void InstallKeyRouting() {
+  static TKeyRouter* router = nullptr;
+  if (router != nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  router = new TKeyRouter(x11->connection());
+  QCoreApplication::instance()->installNativeEventFilter(router);
+  QCoreApplication::instance()->installEventFilter(new TKeyboardReturn(QCoreApplication::instance()));
+}
+
+#else
+
+void InstallKeyRouting() {}
+
+#endif
