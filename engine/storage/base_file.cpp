@@ -8,6 +8,8 @@
 #include <mutex>
 #include <new>
 
+#include <unistd.h>
+
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
 
@@ -213,7 +215,7 @@ bool TMemoryFile::Spill() {
                            std::to_string(counter++) + ".tmp";
   const int32_t fd = OSFileCreate(name, true, false);
   if (fd < 0) return false;
-  OSFileDelete(name);
+  ::unlink(name.c_str());  // nameless from the start: nothing outlives the process
   int64_t position = 0;
   for (const auto& chunk : FFileBuffers) {
     const int64_t span = std::min(ChunkSize, FFileSize - position);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/base_file.h"
 #include "tests/engine/sql/sql_prepare_fixture.h"
 
@@ -20,8 +21,12 @@ class ResultMemoryTest : public SqlPrepareTest {
     std::vector<std::vector<Value>> rows;
     for (int32_t x = 1; x <= kRows; ++x) rows.push_back({x, (x * 7919) % 1000, "nombre " + std::to_string(x)});
     Insert("T", rows);
+    InstallExpressionServices(*DataEngine());  // for the filter
   }
-  ~ResultMemoryTest() override { DataEngine()->SetResultMemoryBudget(kDefaultBudget); }
+  ~ResultMemoryTest() override {
+    DataEngine()->SetExpressionServices(nullptr);
+    DataEngine()->SetResultMemoryBudget(kDefaultBudget);
+  }
 
   static constexpr int32_t kRows = 20000;
   static constexpr int64_t kDefaultBudget = 64LL * 1024 * 1024;

@@ -159,13 +159,15 @@ TEST_F(ResultTableTest, IntoMakesAPermanentTableAndNeverOverwritesOne) {
 }
 
 TEST_F(ResultTableTest, ATemporaryResultGoesWithItsStatementAndAFailureLeavesNothing) {
-  // The result lives in memory: no file in the private directory.
+  // The result lives in memory: no file in the private directory. (The
+  // memory database's lock file stays with the session.)
   auto memory_files = [] {
     std::vector<std::string> names;
     FileRegistry()->GetFileNames(true, "*", false, true, names);
-    return names.size();
+    return std::count_if(names.begin(), names.end(),
+                         [](const std::string& name) { return name.find(".lck") == std::string::npos; });
   };
-  const size_t before = memory_files();
+  const auto before = memory_files();
   TQueryStatement* statement = Prepare("SELECT x FROM T");
   ASSERT_NE(statement, nullptr);
   EXPECT_GT(memory_files(), before);
