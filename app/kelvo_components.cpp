@@ -12,6 +12,7 @@
 #include "closing/reconversion_login_journal.h"
 #include "core/backup/restore_access.h"
 #include "core/data/data_modules.h"
+#include "core/maintenance/stock_totals_repair.h"
 #include "core/menu_tables.h"
 #include "core/shell/backup_windows.h"
 #include "core/shell/config_main_form.h"
@@ -313,6 +314,8 @@ void TKelvoComponents::RunEstructuraForm() {
   request.Subsystem = 4;
   ShowRegisteredWindow(request);
 }
+
+int TKelvoComponents::RepairStockTotals() { return ::RepairStockTotals(data_->SistemaFiles); }
 
 void TKelvoComponents::RunConfigMainForm() {
   TWindowRequest request;

@@ -47,6 +47,7 @@ class TKelvoComponents : public TStartupComponents {
   TStartupTables& Tables() override;
   void RunReindexForm() override;
   void RunEstructuraForm() override;
+  int RepairStockTotals() override;
   void RunConfigMainForm() override;
   void ShowPasswordForm(TPasswordController& controller) override;
   std::vector<TLoginJournal*> LoginJournals() override;

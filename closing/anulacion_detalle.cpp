@@ -8,6 +8,7 @@
 #include "closing/anulacion_tablas.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
+#include "core/data/stock_totals.h"
 #include "core/document_kinds.h"
 #include "documents/posting/posting_support.h"
 
@@ -122,6 +123,7 @@ void TAnulacionDetalle::UpdateExistencia(bool first, bool part, Currency quantit
       w.C(field, delta);
     });
   }
+  StoreStockTotals(stock, t.fixed, code);
   if (!part) {
     if (lado_ == 2 && handling != 1) UpdateCostosInventario(code, capacity);
     LineStatistics(TAnulacionLinea::FromTable(items), category, warehouse, code);

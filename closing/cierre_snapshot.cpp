@@ -135,6 +135,7 @@ void TCierreSnapshot::Restore() {
     const std::string target = folder.empty() ? data_folder_ : data_folder_ + "/" + folder;
     RecoverRestore(target);
     TRestoreSwap swap(target);
+    swap.OnStep = [this](const char* step) { Event(std::string("swap ") + step); };
     const std::string staging = swap.Begin();
     for (const std::string& relative : files) {
       CopyFileDurably(SnapshotFolder() + "/" + relative, staging + "/" + fs::path(relative).filename().string());

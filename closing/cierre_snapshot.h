@@ -70,7 +70,8 @@ class TCierreSnapshot {
   std::string SnapshotFolder() const { return data_folder_ + "/" + kCierreRespaldoFolder; }
 
   // Called after each event ("journal", "archivo", "respaldo completo",
-  // "fin", "swap", "restaurado"): tests stop the process there.
+  // "fin", "swap", "restaurado", and while putting back "swap " + each
+  // step of the folder's TRestoreSwap): tests stop the process there.
   std::function<void(const std::string& event)> OnEvent;
 
  private:

@@ -133,8 +133,7 @@ void TKelvoConsultarAnulacionForm::BuildControls() {
 
   connect(EditDocumento, &QLineEdit::textEdited, this, [this] { CleanForma(); });
   connect(EditDocumento, &QLineEdit::editingFinished, this, [this] { EditDocumentoExit(); });
-  for (QRadioButton* button : RadioTipo->findChildren<QRadioButton*>())
-    connect(button, &QRadioButton::clicked, this, [this] { CleanForma(); });
+  connect(RadioTipo, &TKelvoRadioGroup::Clicked, this, [this] { CleanForma(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
     LabelTotal->setVisible(page == 1 && !LabelTotal->text().isEmpty());
     FitColumns();
@@ -165,8 +164,6 @@ void TKelvoConsultarAnulacionForm::showEvent(QShowEvent* event) {
   RadioTipo->SetItems(SourceTipo == 1 ? QStringList{"Facturas", "Devoluciones"}
                                       : QStringList{"Compra de Mercancia", QString::fromUtf8("Devolución en compras")});
   RadioTipo->SetItemIndex(0);
-  for (QRadioButton* button : RadioTipo->findChildren<QRadioButton*>())
-    connect(button, &QRadioButton::clicked, this, [this] { CleanForma(); }, Qt::UniqueConnection);
   CleanForma();
   FitColumns();
 }

@@ -50,7 +50,9 @@ TReconversionStepsFactory& StepsFactory() {
   return factory;
 }
 
-QString Figure(double value) { return Q(Format("%18.2N", {value})).trimmed(); }
+// Exchange factors keep the four decimals they are stored with: what the
+// list and its editor show is what the run stores.
+QString Figure(double value) { return Q(Format("%18.4N", {value})).trimmed(); }
 
 }  // namespace
 
@@ -423,7 +425,7 @@ void TqzReconversionForm::CloseFactorEditor() {
   const std::string plain = Convert_Mask(S(EditorFactor->text()), 0);
   double value = 0;
   try {
-    value = std::stod(plain.empty() ? std::string("0") : plain);
+    value = Currency::FromDouble(std::stod(plain.empty() ? std::string("0") : plain)).ToDouble();
   } catch (const std::exception&) {
     value = run_->Options.Monedas[static_cast<size_t>(row)].NewFactor;
   }

@@ -17,6 +17,9 @@ class TReconversionLoginJournal : public TLoginJournal {
   // Shows the window in resume mode (SetReconversionResumeWindow); true
   // when the run was finished there.
   bool Settle() override;
+  // The resumed run names the former currency and converts as the company
+  // has it set.
+  bool NeedsCompanySettings() const override { return true; }
 };
 
 // The window the login shows for a resume; the window's registration sets

@@ -13,6 +13,7 @@
 #include "closing/reconversion_units.h"
 #include "closing/reconversion_walk.h"
 #include "core/backup/backup_copier.h"
+#include "core/backup/backup_files.h"
 #include "core/backup/backup_volumes.h"
 #include "core/backup/directory_check.h"
 #include "core/data/table_paths.h"
@@ -77,6 +78,14 @@ TFolderSize SizeOf(const std::string& folder) {
 }
 
 bool NumberEqual(double a, double b) { return std::fabs(a - b) <= 0.00001; }
+
+// A backup is written under its name with this added until it is whole.
+constexpr const char* kIncompleteSuffix = "_INCOMPLETO";
+
+std::string Unslashed(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
 
 }  // namespace
 
@@ -319,6 +328,33 @@ std::string TReconversionRun::ChooseBackupFolder() const {
   return folder + "\\";
 }
 
+void TReconversionRun::RemoveIncompleteBackups() const {
+  const std::string parent = ParentFolder(Options.DataFolder);
+  std::string native;
+  try {
+    native = ResolvePath(parent);
+  } catch (const EPathError&) {
+    return;
+  }
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(native, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory(error) || !name.starts_with(kBackupPrefix) || !name.ends_with(kIncompleteSuffix)) continue;
+    fs::remove_all(entry.path(), error);
+    if (error) throw EReconversionError("No es posible borrar el respaldo incompleto " + entry.path().string() + ".");
+  }
+  SyncDirectory(native);
+}
+
+void TReconversionRun::CompleteBackup(const std::string& partial, const std::string& target) const {
+  std::error_code error;
+  const fs::path from = ResolvePath(partial);
+  const fs::path to = fs::path(ResolvePath(ParentFolder(Options.DataFolder))) / LastComponent(target);
+  fs::rename(from, to, error);
+  if (error) throw EReconversionError("No es posible completar el respaldo " + target + ": " + error.message());
+  SyncDirectory(to.parent_path().string());
+}
+
 void TReconversionRun::Backup(const std::vector<std::string>& folders, const std::string& target) {
   uint64_t needed = 0;
   uint64_t largest = 0;
@@ -356,6 +392,14 @@ void TReconversionRun::Backup(const std::vector<std::string>& folders, const std
     } catch (const EBackupError& failure) {
       throw EReconversionError(failure.what());
     }
+    // Every file of the folder is in the backup with its size.
+    for (const TBackupEntry& file : run.SourceData) {
+      const uint64_t original = fs::file_size(ResolvePath(folders[i] + file.Name), error);
+      const uint64_t copied = error ? 0 : fs::file_size(ResolvePath(into + file.Name), error);
+      if (error || copied != original)
+        throw EReconversionError("El respaldo de " + folders[i] + file.Name + " no está completo.");
+    }
+    SyncDirectory(ResolvePath(into));
   }
 }
 
@@ -401,12 +445,22 @@ bool TReconversionRun::Execute(const TJournalContents* resumed) {
       exclusive = true;
       journal = std::make_unique<TReconversionJournal>(Options.DataFolder);
       if (resumed == nullptr) {
+        RemoveIncompleteBackups();
         backup_folder_ = ChooseBackupFolder();
         if (LineOne) LineOne("Respaldando los datos ...");
-        Backup(BackupFolders(), backup_folder_);
+        // Written under a name that says it is incomplete, and given its
+        // own name only once every file is there whole and the journal
+        // names it: a kill in between leaves it for the resume to rename,
+        // never for a second backup beside it.
+        const std::string partial = Unslashed(backup_folder_) + kIncompleteSuffix + "\\";
+        Backup(BackupFolders(), partial);
         journal->Create(Options, backup_folder_, PlanUnits());
+        CompleteBackup(partial, backup_folder_);
       } else {
         backup_folder_ = resumed->BackupFolder;
+        const std::string partial = Unslashed(backup_folder_) + kIncompleteSuffix + "\\";
+        if (!backup_folder_.empty() && !DirectoryExists(backup_folder_) && DirectoryExists(partial))
+          CompleteBackup(partial, backup_folder_);
       }
     }
     if (LineOne) LineOne("Progreso de la reconversión");
@@ -516,11 +570,31 @@ void TReconversionRun::ModificarMonedas() {
   const TKelvoSettings& s = Settings();
   TNUXTORTable monedas;
   if (!OpenFolderTable(monedas, context_.Folder, "Smoneda", true)) return;
-  bool former = false;
+  // InsertarBolivarViejo: the former currency, once, named as the company
+  // names its local currency. It is added before that row is renamed, so a
+  // step redone after a kill still finds the company's name there.
+  std::string former_code;
+  std::string local_name = s.MonedaLocal, local_symbol = s.SimboloMonedaLocal;
+  for (monedas.First(); !monedas.Eof(); monedas.Next()) {
+    if (nuxtor::TField* type = monedas.FindField("FM_TIPOUPDATE"); type != nullptr && type->AsInteger() == 1)
+      former_code = monedas.FieldByName("FM_CODE")->AsString();
+    if (monedas.FieldByName("FM_CODE")->AsString() == Options.LocalCurrency) {
+      local_name = monedas.FieldByName("FM_DESCRIPCION")->AsString();
+      local_symbol = monedas.FieldByName("FM_SIMBOLO")->AsString();
+    }
+  }
+  if (former_code.empty()) {
+    monedas.Append();
+    monedas.FieldByName("FM_DESCRIPCION")->SetAsString(local_name);
+    monedas.FieldByName("FM_STATUS")->SetAsBoolean(true);
+    monedas.FieldByName("FM_SIMBOLO")->SetAsString(local_symbol);
+    monedas.FieldByName("FM_FACTOR")->SetAsCurrency(Currency::FromDouble(Options.Factor()));
+    monedas.FieldByName("FM_TIPOUPDATE")->SetAsInteger(1);
+    monedas.Post();
+    former_code = monedas.FieldByName("FM_CODE")->AsString();
+  }
   for (monedas.First(); !monedas.Eof(); monedas.Next()) {
     const std::string code = monedas.FieldByName("FM_CODE")->AsString();
-    if (nuxtor::TField* type = monedas.FindField("FM_TIPOUPDATE"); type != nullptr && type->AsInteger() == 1)
-      former = true;
     if (code == Options.LocalCurrency) {
       monedas.Edit();
       monedas.FieldByName("FM_DESCRIPCION")->SetAsString("Bolívar Fuerte");
@@ -535,23 +609,14 @@ void TReconversionRun::ModificarMonedas() {
       monedas.Post();
     }
   }
-  if (former) return;
-  // InsertarBolivarViejo: the former currency, once.
-  monedas.Append();
-  monedas.FieldByName("FM_DESCRIPCION")->SetAsString(s.MonedaLocal);
-  monedas.FieldByName("FM_STATUS")->SetAsBoolean(true);
-  monedas.FieldByName("FM_SIMBOLO")->SetAsString(s.SimboloMonedaLocal);
-  monedas.FieldByName("FM_FACTOR")->SetAsCurrency(Currency::FromDouble(Options.Factor()));
-  monedas.FieldByName("FM_TIPOUPDATE")->SetAsInteger(1);
-  monedas.Post();
-  const std::string code = monedas.FieldByName("FM_CODE")->AsString();
+  // Its running-totals row, also when a kill came between the two.
   TNUXTORTable fixed;
   if (!OpenFolderTable(fixed, context_.Folder, "SFixed" + s.PREFIJOINV, true)) return;
   fixed.SetIndexName("");
-  if (fixed.FindKey({nuxtor::Variant(std::string("4")), nuxtor::Variant(code)})) return;
+  if (fixed.FindKey({nuxtor::Variant(std::string("4")), nuxtor::Variant(former_code)})) return;
   fixed.Append();
   fixed.FieldByName("FX_TIPO")->SetAsString("4");
-  fixed.FieldByName("FX_CODIGO")->SetAsString(code);
+  fixed.FieldByName("FX_CODIGO")->SetAsString(former_code);
   fixed.FieldByName("FX_VISIBLE")->SetAsBoolean(true);
   fixed.Post();
 }

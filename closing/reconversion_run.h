@@ -131,6 +131,10 @@ class TReconversionRun {
   std::vector<std::string> BackupFolders() const;
   std::string ChooseBackupFolder() const;
   void Backup(const std::vector<std::string>& folders, const std::string& target);
+  // Backups a kill left incomplete (their name says so) are removed.
+  void RemoveIncompleteBackups() const;
+  // The whole backup `partial` takes its name `target`.
+  void CompleteBackup(const std::string& partial, const std::string& target) const;
   std::vector<std::string> PlanUnits() const;
   std::vector<std::string> ArchivedFolders() const;
   void LoadNationalBanks();

@@ -126,7 +126,11 @@ void TReconversionUnits::Table(const std::string& folder, const std::string& bas
 void TReconversionUnits::TableWith(const std::string& folder, const std::string& table, const std::string& unit,
                                    const std::function<TUnitFigures(nuxtor::TNUXTORTable& copy)>& convert) {
   const TUnitState state = StateOf(unit);
-  if (state == TUnitState::Fin) return;
+  if (state == TUnitState::Fin) {
+    // A kill right after the end line left the former files beside it.
+    RemoveBackups(folder, table);
+    return;
+  }
   if (state == TUnitState::Copia) {
     // Opening the table finishes (or undoes) a replacement a kill stopped.
     CompleteReplacement(folder, table);

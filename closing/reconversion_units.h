@@ -7,7 +7,8 @@
 //   copy converted and closed; journal "copia"; the copy put in place by
 //   the engine's safe replacement (ReplaceWith), the former files kept
 //   under the engine's backup names; journal "fin"; those files removed.
-// Resuming: "fin" is skipped. "copia" without "fin": the live table's
+// Resuming: "fin" is skipped, its former files removed (a kill may have
+// come right after the line). "copia" without "fin": the live table's
 // interrupted replacement is finished (or undone) first; a former data file
 // beside it means it was swapped ("fin" is written), else the copy is
 // swapped again when it still exists, else the unit is redone. Any other

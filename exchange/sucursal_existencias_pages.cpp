@@ -1,5 +1,7 @@
 // The exchange window's stock consultation (mode 7, page TabProductos) and
 // the preview of a received document's items (tag 34).
+#include <algorithm>
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -76,7 +78,8 @@ QWidget* TqzSucursalUnitForm::BuildConsultaExistencias() {
   header->setSectionsMovable(false);
   for (int i = 0; i < static_cast<int>(std::size(kSecciones)); ++i) {
     header->setSectionResizeMode(i, QHeaderView::Fixed);
-    header->resizeSection(i, kSecciones[i].Width);
+    // Never narrower than its title at the user's font.
+    header->resizeSection(i, std::max(kSecciones[i].Width, header->sectionSizeHint(i)));
   }
   layout->addWidget(ListaProductos);
 

@@ -122,7 +122,9 @@ QWidget* TqzSucursalUnitForm::BuildGenerar() {
   B_Eliminar = Button(QStringLiteral("&Eliminar"), 8, page);
   B_Cancelar = Button(QStringLiteral("&Cancelar"), 9, page);
   B_SiguienteGenerar = Button(QStringLiteral("Si&guiente"), 3, page);
-  for (QPushButton* b : {B_Incluir, B_Modificar, B_Eliminar, B_Cancelar, B_SiguienteGenerar}) buttons->addWidget(b);
+  QPushButton* salir = Button(QStringLiteral("&Salir"), 20, page);
+  salir->setObjectName("B_SalirGenerar");
+  for (QPushButton* b : {B_Incluir, B_Modificar, B_Eliminar, B_Cancelar, B_SiguienteGenerar, salir}) buttons->addWidget(b);
   buttons->insertStretch(3);
   layout->addLayout(buttons);
   return page;

@@ -179,6 +179,9 @@ QWidget* TqzSucursalUnitForm::BuildConfig() {
   B_Grabar->setObjectName("B_Grabar");
   buttons->addWidget(B_Operaciones);
   buttons->addWidget(B_Grabar);
+  QPushButton* salir = Button(QStringLiteral("&Salir"), 20, page);
+  salir->setObjectName("B_SalirConfig");
+  buttons->addWidget(salir);
   layout->addLayout(buttons);
   return page;
 }

@@ -212,6 +212,8 @@ void TKelvoSelectComparativoForm::BuildTop() {
   fechas->addWidget(EditDesde, 0, 1);
   fechas->addWidget(new QLabel(QStringLiteral("Final :"), GroupFechas), 1, 0);
   fechas->addWidget(EditHasta, 1, 1);
+  // Tall enough for both date fields at the user's font.
+  GroupFechas->resize(kPeriodWidth, std::max(kGroupHeight, GroupFechas->sizeHint().height()));
   GroupFechas->hide();
 
   LabelArqueo = new QLabel(QStringLiteral("Tipo de Reporte :"), Body);
@@ -458,7 +460,10 @@ QWidget* TKelvoSelectComparativoForm::BuildResumen() {
   layout->addWidget(costo, 0, 0, 3, 1);
   const auto box = [&](QCheckBox*& out, const char* name, const char* caption, bool ticked, int row) {
     out = Box(name, QString::fromUtf8(caption), ticked, page);
-    layout->addWidget(out, row, 1);
+    // Below the costing group a box has the page's whole width: the captions
+    // that name menu entries grow long.
+    if (row < 3) layout->addWidget(out, row, 1);
+    else layout->addWidget(out, row, 0, 1, 2);
   };
   box(CheckApartados, "CheckApartados", "Detallar Apartados en tránsito.", false, 0);
   box(CheckDepartamento, "CheckDepartamento", "Detallar inventario por Departamentos", false, 1);
@@ -633,7 +638,9 @@ void TKelvoSelectComparativoForm::ShapeOption() {
       MainPage->setCurrentIndex(kResumenZ);
       GroupOrientacion->hide();
       Orientacion[1]->setChecked(true);
-      LabelArqueo->setGeometry(kLeft + 330, kTitleTop + 2, LabelArqueo->sizeHint().width(), 21);
+      // After the title's field, not over it.
+      LabelArqueo->setGeometry(Edit_Titulo->geometry().right() + 12, kTitleTop + 2, LabelArqueo->sizeHint().width(),
+                               21);
       DbComboArqueo->setGeometry(LabelArqueo->geometry().right() + 6, kTitleTop, 140, 22);
       DbComboArqueo->show();
       LabelArqueo->show();

@@ -1,5 +1,7 @@
 #include "reports/select_reportes_inv_form.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -155,6 +157,9 @@ TKelvoSelectReportesInvForm::TKelvoSelectReportesInvForm(TKelvoDataModules& modu
   EditHasta = new QLineEdit(PanelDesde);
   EditHasta->setObjectName(QStringLiteral("EditHasta"));
   EditHasta->setMaxLength(50);
+  // Room for a code of sixteen characters.
+  for (QLineEdit* edit : {EditDesde, EditHasta})
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(16, u'0')) + 12);
   DetalleDesde006 = new QPushButton(QStringLiteral("..."), PanelDesde);
   DetalleHasta006 = new QPushButton(QStringLiteral("..."), PanelDesde);
   range->addWidget(new QLabel(QStringLiteral("Desde :"), PanelDesde), 0, 0);
@@ -678,16 +683,29 @@ void TKelvoSelectReportesInvForm::InicializarForma() {
     const bool wide = PriceBoxesWide(named);
     int shown = 0;
     GroupPrecios->setMinimumWidth(220);
+    // Each column as wide as its longest caption, 90 pixels at least; the
+    // second starts after the first.
+    int first_width = wide ? GroupPrecios->minimumWidth() * 95 / 100 : 90;
+    int second_width = 90;
     for (const TPriceBox& b : boxes) {
       QCheckBox* box = CheckPrecio[static_cast<std::size_t>(b.Number - 1)];
       box->setText(Q(b.Caption));
+      int& width = shown < 5 ? first_width : second_width;
+      width = std::max(width, box->sizeHint().width());
+      ++shown;
+    }
+    shown = 0;
+    for (const TPriceBox& b : boxes) {
+      QCheckBox* box = CheckPrecio[static_cast<std::size_t>(b.Number - 1)];
       box->show();
       const int column = shown < 5 ? 0 : 1;
       const int row = column == 0 ? shown : shown - 5;
-      const int width = wide ? GroupPrecios->minimumWidth() * 95 / 100 : 90;
-      box->setGeometry(column == 0 ? 6 : 96, 20 + row * (21 + 7), width, 21);
+      box->setGeometry(column == 0 ? 6 : 6 + first_width + 6, 20 + row * (21 + 7), column == 0 ? first_width : second_width,
+                       21);
       ++shown;
     }
+    GroupPrecios->setMinimumWidth(
+        std::max(GroupPrecios->minimumWidth(), 6 + first_width + (shown > 5 ? 6 + second_width : 0) + 6));
     for (QCheckBox* box : CheckPrecio)
       if (box->isHidden()) box->setChecked(false);
     GroupPrecios->setMinimumHeight(20 + std::min(shown, 5) * 28 + 10);

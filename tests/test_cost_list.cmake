@@ -8,10 +8,17 @@
 # late and running on alone at the end. Names of tests that no longer exist
 # are passed over; a test missing here only starts later.
 set(kelvo_test_costs
-  "ReconversionStopTest.AKillAtAnyJournalWriteThenReanudarConvertsEveryTableOnce 112"
-  "ReconversionStopTest.AKillAtAnyStepOfASwapThenReanudarConvertsEveryTableOnce 95"
-  "ReconversionStopTest.AFailedWriteStopsTheRunAndReanudarFinishesIt 55"
-  "ReconversionStopTest.AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched 50"
+  "ReconversionKillTest.KilledAtAnyStepOfATableSwap 90"
+  "ReconversionKillTest.KilledInsideEachRecordLevelConversion 70"
+  "ReconversionKillTest.KilledAtAnyDurableWriteInsideTheBankCurrencyAndSettingsSteps 65"
+  "ReconversionKillTest.KilledAtAnyJournalLineOrDurableFile 60"
+  "ReconversionKillTest.KilledAtAnyDurableWriteInsideTheDocumentSteps 55"
+  "CierreRunTest.AKilledPuttingBackIsFinishedByTheNextStart 50"
+  "ReconversionKillTest.AFailedWriteStopsTheRunAndReanudarFinishesIt 40"
+  "ReconversionKillTest.KilledDuringTheBackup 25"
+  "ReconversionKillTest.TheCleanRunsFiguresWorkedByHand 9"
+  "Screens/WindowLayoutTest.EveryWindowOfTheMenuAndOfTheFactoryPassesTheLayoutCheck/1280x800 70"
+  "Screens/WindowLayoutTest.EveryWindowOfTheMenuAndOfTheFactoryPassesTheLayoutCheck/1024x768 68"
   "documents_sales_windows_tests.part2 71"
   "ClientesProcessesTest.AChildKilledAtEveryStepOfABigCascadeLeavesAllOrNothing 58"
   "ProductEditorsSaveTest.AChildKilledAtEveryCommitStepLeavesAllOrNothing 57"

@@ -365,6 +365,12 @@ def layout(screen):
                 left_edge = left
             if kind == "M" and o.get("at"):
                 at_left, at_top, at_width, at_height = o["at"]
+                # Without its group box the memo has a caption of its own,
+                # where the edits' labels stand.
+                label = "Etiqueta" + name[4:]
+                lines += [f"object {label}: TOvcRotatedLabel, {at_left + LABEL_LEFT}, {at_top + 3}, "
+                          f"{-LABEL_LEFT - 5}, 21, 0, 0, {parent}, {label}, None,",
+                          "DCaption=" + caption + " :"]
                 lines += [f"object {name}: TMemo, {at_left}, {at_top}, {at_width}, {at_height}, 0, 0, {parent}, "
                           f"{name}, {field},"]
             elif kind == "M":

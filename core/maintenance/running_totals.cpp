@@ -144,14 +144,21 @@ void TRunningTotals::BuildFixed(const std::string& type, const std::string& mast
       DbFixed.Post();
     } else if (kind == TFixedKind::Producto) {
       RebuildProductos(code);
+      // The total stock too: earlier versions left it behind the warehouse
+      // rows after purchases, charges and other postings.
       if (FieldCurrency(DbFixed, "FX_EXISTENCIAPEDIDO") != E_Pedido ||
           FieldCurrency(DbFixed, "FX_EXISTENCIAAPARTADA") != E_Apartado ||
-          FieldCurrency(DbFixed, "FX_EXISTENCIAORDENCOMPRA") != E_OrdenCompra) {
+          FieldCurrency(DbFixed, "FX_EXISTENCIAORDENCOMPRA") != E_OrdenCompra ||
+          FieldCurrency(DbFixed, "FX_EXISTENCIA") != E_Existencia ||
+          FieldCurrency(DbFixed, "FX_EXISTENCIADETALLADA") != E_Detallado) {
         DbFixed.Edit();
         DbFixed.FieldByName("FX_EXISTENCIAPEDIDO")->SetAsCurrency(E_Pedido);
         DbFixed.FieldByName("FX_EXISTENCIAAPARTADA")->SetAsCurrency(E_Apartado);
         DbFixed.FieldByName("FX_EXISTENCIAORDENCOMPRA")->SetAsCurrency(E_OrdenCompra);
+        DbFixed.FieldByName("FX_EXISTENCIA")->SetAsCurrency(E_Existencia);
+        DbFixed.FieldByName("FX_EXISTENCIADETALLADA")->SetAsCurrency(E_Detallado);
         DbFixed.Post();
+        ++Repaired;
       }
     }
     view_.StepProgress();

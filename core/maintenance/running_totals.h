@@ -4,8 +4,9 @@
 // every master record of twelve master tables. A missing row is inserted
 // with the balances (customers, suppliers) or the stock and a fresh cost
 // record (products) computed from the detail tables; an existing product
-// row gets its ordered, reserved and on-order quantities corrected, nothing
-// else. Existing rows of every other kind are left as they are.
+// row gets its stock, detailed stock, ordered, reserved and on-order
+// quantities corrected to the sums of its warehouse rows, nothing else.
+// Existing rows of every other kind are left as they are.
 //
 // Unique-code rebuild (ReconstruirCodigoUnico): SCodeBar gets every
 // product's code and trimmed reference; a code already present (duplicate
@@ -64,6 +65,8 @@ class TRunningTotals {
 
   // The accumulators; what they hold depends on the kind (see the .cpp).
   Currency E_Existencia, E_Detallado, E_Pedido, E_Apartado, E_OrdenCompra;
+  // Existing product rows corrected since the object was made.
+  int Repaired = 0;
 
   nuxtor::TNUXTORTable DbTemp;  // the master table scanned
   nuxtor::TNUXTORTable DbFixed;  // SFixed + PREFIJOINV

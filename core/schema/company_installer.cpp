@@ -19,6 +19,7 @@
 #include "core/environment.h"
 #include "core/matrix_cells.h"
 #include "core/menu_tables.h"
+#include "core/maintenance/stock_totals_repair.h"
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
 #include "core/schema/master_screens_installer.h"
@@ -939,6 +940,8 @@ TInstallSummary InstallCompany(const std::string& program_folder, bool demo,
     if (screens != nullptr) InstallMasterScreens(session, mapper.Resolve(defaults.SYSTEMPATH), "", *screens, summary);
     // A new company is at the registry's version: no upgrade is offered.
     RecordSchemaVersion(mapper.Resolve(defaults.DATAPATH), CurrentSchemaVersion());
+    // Its products' totals are the sums of their warehouse rows already.
+    RecordStockTotalsRepairOffered(mapper.Resolve(defaults.DATAPATH));
     // Every table opens with every index the program sets on it before the
     // company counts as installed.
     for (const TSchemaTable& table : SchemaTables()) {

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/startup/shell_host.h"
 #include "core/startup/startup.h"
+#include "core/startup/interrupted_swaps.h"
 #include "core/startup/startup_tables.h"
 #include "core/station_presence.h"
 #include "core/text_codec.h"
@@ -241,7 +242,18 @@ bool OkEmpresa(TStartupComponents& components) {
   const bool served = empresa.FieldByName("FE_TIPOCONEXION")->AsBoolean();
   // A restore cut short leaves its journal in the data directory: undo it
   // before any table there opens.
-  if (!served) RecoverDataDirectory();
+  if (!served) {
+    RecoverDataDirectory();
+    // A table swap a kill stopped may have its data file aside: put whole
+    // before anything looks for the company's files.
+    std::string data;
+    try {
+      data = ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH);
+    } catch (const EPathError&) {
+      // a data folder that cannot be reached is reported by the start-up
+    }
+    RecoverInterruptedSwaps(data);
+  }
   const bool installed = tables.CompanyTableExists(Settings().DATAPATH, "Susuarios" + s.EXTDATOS);
   tables.EmpresaOpenFiles();
   tables.FE_EMPRESA().First();

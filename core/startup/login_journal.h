@@ -28,4 +28,8 @@ class TLoginJournal {
   // For a user with MenuRight(): settles the run; true when the login goes
   // on. The system tables are closed around the call.
   virtual bool Settle() = 0;
+  // Whether Settle runs work that needs the company's settings, currencies
+  // and station loaded, as a run started from the menu has them (a resumed
+  // run); the login loads them first.
+  virtual bool NeedsCompanySettings() const { return false; }
 };

@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "core/environment.h"
 #include "core/kelvo_library.h"
+#include "core/maintenance/stock_totals_repair.h"
 #include "core/maintenance/structure_upgrade.h"
 #include "core/menu_tables.h"
 #include "core/pascal_format.h"
@@ -142,7 +143,11 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
   // A served company's files are the server's: its structure is brought
   // up to date on the server's computer (mkempresa --upgrade), not from a
   // station, which sees none of its files.
-  if (Settings().DB_TIPOSERVIDOR || !ProgramCompanyNeedsUpgrade()) return true;
+  if (Settings().DB_TIPOSERVIDOR) return true;
+  if (!ProgramCompanyNeedsUpgrade()) {
+    if (maintenance_right) OfferStockTotalsRepair();
+    return true;
+  }
   if (!maintenance_right) {
     WarningBeep();
     MessageDlg(kPedirActualizacionText, mtWarning, mbOK);
@@ -161,7 +166,20 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
     users.SetIndexName("CLAVE");
     FindUser(Utf8ToWin1252(key), name);
   }
+  OfferStockTotalsRepair();
   return true;
+}
+
+void TPasswordController::OfferStockTotalsRepair() {
+  const std::string data = ProgramCompany().Data;
+  if (!RepairStockTotals || StockTotalsRepairOffered(data)) return;
+  const bool repair = MessageDlg(kOfrecerReparacionExistenciasText, mtConfirmation, mbYes | mbNo) == mrYes;
+  try {
+    RecordStockTotalsRepairOffered(data);
+  } catch (const std::exception&) {
+    // A read-only company is offered it again next time.
+  }
+  if (repair) MessageDlg(ReparacionExistenciasText(RepairStockTotals()), mtInformation, mbOK);
 }
 
 bool TPasswordController::CheckJournals(const std::function<bool(const std::string&)>& settle_right) {
@@ -179,6 +197,7 @@ bool TPasswordController::CheckJournals(const std::function<bool(const std::stri
       key = tables_.F_USUARIOS().FieldByName("Clave")->AsString();
       name = tables_.F_USUARIOS().FieldByName("Nombre")->AsString();
     }
+    if (journal->NeedsCompanySettings()) InitVariablesGLobales(tables_, users_known);
     // The run's tables include the system ones: they are given back closed.
     tables_.SistemaCloseFiles();
     bool goes_on = false;

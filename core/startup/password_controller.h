@@ -88,6 +88,12 @@ class TPasswordController {
   // checks it once the user is known, before the company's settings load.
   bool CheckEstructura(bool maintenance_right);
   std::function<void()> RunEstructuraForm;
+  // Once per company, a user with the maintenance right is offered the
+  // repair of the products' total stock (core/maintenance/
+  // stock_totals_repair.h), run through RepairStockTotals (the products
+  // corrected); part of CheckEstructura.
+  void OfferStockTotalsRepair();
+  std::function<int()> RepairStockTotals;
 
   // The journals of runs left unfinished (core/startup/login_journal.h),
   // asked in order once the user is known and before CheckEstructura: an

@@ -103,6 +103,7 @@ void TLoginSequence::ActivatePassWord(bool close_program, bool connect) {
 
   TPasswordController login(tables);
   login.RunEstructuraForm = [this] { components_.RunEstructuraForm(); };
+  login.RepairStockTotals = [this] { return components_.RepairStockTotals(); };
   login.Journals = components_.LoginJournals();
   login.ActiveModulo = 0;
   if (!login.FormCreate()) return;

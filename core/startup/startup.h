@@ -44,6 +44,10 @@ class TStartupComponents {
   // maintenance right: TKelvoEstructuraForm (the plan and "Actualizar la
   // estructura de datos") shown modally and freed.
   virtual void RunEstructuraForm() = 0;
+  // The repair of the products' total stock the login offers once
+  // (RepairStockTotals of core/maintenance/stock_totals_repair.h on the
+  // data modules); the products corrected.
+  virtual int RepairStockTotals() = 0;
   // First run: TConfigMainForm with InsideInstalation set, shown modally
   // and freed (it leaves the company tables open).
   virtual void RunConfigMainForm() = 0;

@@ -25,6 +25,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_shape.h"
+#include "core/widgets/screen_fit.h"
 #include "core/widgets/tool_windows.h"
 
 TEForm* EForm = nullptr;
@@ -333,6 +334,15 @@ void TEForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   HasShow = true;
   if (QWidget* focus = focusWidget()) ShowControlHint(focus);
+}
+
+bool TEForm::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (isWindow() && event->type() == QEvent::Show) FitInAvailableScreen(*this);
+  // Grown once shown (its layout asking for more room): moved back in, the
+  // size it was given kept.
+  if (isWindow() && event->type() == QEvent::Resize && isVisible()) FitInAvailableScreen(*this, false);
+  return handled;
 }
 
 void TEForm::resizeEvent(QResizeEvent* event) {

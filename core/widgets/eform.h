@@ -206,6 +206,10 @@ class TEForm : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // After the window's own show steps, which may size it, and whenever it
+  // is resized while shown, the window is put inside the available screen
+  // (screen_fit.h).
+  bool event(QEvent* event) override;
 
  private:
   bool HandleKey(QWidget* focus, QKeyEvent* event);

@@ -7,6 +7,7 @@
 
 TKelvoRadioGroup::TKelvoRadioGroup(QWidget* parent) : QGroupBox(parent), buttons_(new QButtonGroup(this)) {
   new QVBoxLayout(this);
+  connect(buttons_, &QButtonGroup::idClicked, this, &TKelvoRadioGroup::Clicked);
 }
 
 void TKelvoRadioGroup::SetItems(const QStringList& items) {

@@ -29,6 +29,8 @@ class TKelvoRadioGroup : public QGroupBox {
  signals:
   // A mouse button went down on the group (OnMouseDown).
   void MouseDown(Qt::MouseButton button, const QPoint& position);
+  // The user chose item `index` (OnClick); it holds across SetItems.
+  void Clicked(int index);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "core/kelvo_library.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
+#include "core/tax_rates.h"
 #include "documents/batch/batch_tables.h"
 #include "documents/batch/charge_lines.h"
 #include "documents/posting/posting_run.h"
@@ -52,10 +53,6 @@ TBatchCustomerData CustomerData(TNUXTORTable& c) {
   return d;
 }
 
-Currency Percent(Currency tax, Currency base) {
-  if (base == Currency()) return Currency();
-  return TruncDecimalAllow(true, DivCero(tax, base) * Currency::FromInteger(100), 0, true);
-}
 
 }  // namespace
 
@@ -162,9 +159,14 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
                            Currency advance) const {
   const TBatchTotals& totals = builder.Totals();
   Currency base1, base2;
+  TTaxByRate rates1, rates2;
   for (const RegItemsProducto& line : builder.Lines()) {
-    if (line.MontoImpuesto1 != Currency()) base1 += line.PrecioConDescuento * line.Cantidad;
-    if (line.MontoImpuesto2 != Currency()) base2 += line.PrecioConDescuento * line.Cantidad;
+    const Currency amount = line.PrecioConDescuento * line.Cantidad;
+    const bool in1 = line.MontoImpuesto1 != Currency(), in2 = line.MontoImpuesto2 != Currency();
+    if (in1) base1 += amount;
+    if (in2) base2 += amount;
+    rates1.Add(in1, line.IVA1PORCENT, line.IVA1, line.MontoImpuesto1, line.Cantidad, amount);
+    rates2.Add(in2, line.IVA2PORCENT, line.IVA2, line.MontoImpuesto2, line.Cantidad, amount);
   }
   const TBatchKind kind = BatchKindOf(settings_.Options.Documento);
   h.Tipo_Documento = kind.Tipo;
@@ -194,8 +196,8 @@ void TBatchRun::FillHeader(RegEncOperacion& h, TBatchLineBuilder& builder, const
   h.Total_BaseImponibleImp2 = base2;
   h.Total_Imp1Moneda = totals.MtoImpuesto1Clie;
   h.Total_Imp2Moneda = totals.MtoImpuesto2Clie;
-  h.Total_Imp1Porcent = Percent(totals.MtoImpuesto1Clie, base1);
-  h.Total_Imp2Porcent = Percent(totals.MtoImpuesto2Clie, base2);
+  h.Total_Imp1Porcent = DocumentTaxRate(rates1.Tasa(), totals.MtoImpuesto1Clie, base1);
+  h.Total_Imp2Porcent = DocumentTaxRate(rates2.Tasa(), totals.MtoImpuesto2Clie, base2);
   h.Total_Neto = totals.MtoNetoCliente;
   h.Total_SaldoOperacion = totals.MtoNetoCliente - advance;
   h.Total_CostoDeVenta = totals.MtoCostoVenta;

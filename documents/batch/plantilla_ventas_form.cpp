@@ -24,6 +24,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/date_time.h"
+#include "core/widgets/flow_layout.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
@@ -315,7 +316,11 @@ void TqzPlantillaVentasForm::BuildControls() {
   });
   MainPage->addWidget(TabSeleccion);
 
-  auto* bottom = new QHBoxLayout;
+  // The buttons wrap to a second row on a narrow screen.
+  auto* botones = new QWidget;
+  botones->setObjectName("PanelBotones");
+  auto* bottom = new TFlowLayout(botones, 6);
+  bottom->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 14; ++i) {
     Botones[i] = new QPushButton(kButtonCaptions[i]);
     Botones[i]->setObjectName(QString("Boton%1").arg(i));
@@ -324,9 +329,8 @@ void TqzPlantillaVentasForm::BuildControls() {
     bottom->addWidget(Botones[i]);
     connect(Botones[i], &QPushButton::clicked, this, [this, i] { ButtonClick(i); });
   }
-  bottom->addStretch(1);
   StatusBar = new QLabel;
-  layout->addLayout(bottom);
+  layout->addWidget(botones);
   layout->addWidget(StatusBar);
   resize(760, 520);
 }

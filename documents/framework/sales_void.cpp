@@ -7,6 +7,7 @@
 #include "core/data/data_transaction.h"
 #include "core/data/module_support.h"
 #include "core/data/sistema_open.h"
+#include "core/data/stock_totals.h"
 #include "core/document_kinds.h"
 #include "core/numbering_service.h"
 #include "core/settings.h"
@@ -224,9 +225,8 @@ void TSalesVoid::AnularItems(int32_t row) {
           if (!detailed) UpdateProducto(true, code, "FX_EXISTENCIAPEDIDO", pending, "FT_EXISTENCIAPEDIDO", false);
           break;
         case _NEntregaClientes: {
-          // The note's posting took the units from the warehouse rows only
-          // (a product's stock is the sum of its rows, SFixed keeps no
-          // total of it): they go back there and nowhere else.
+          // The note's posting took the units from the warehouse rows: they
+          // go back there, and the product's total is their sum again.
           const Currency q = -pending;
           const std::string stock_field = detailed ? "FT_EXISTENCIADETALLADA" : "FT_EXISTENCIA";
           const int32_t serial_key = items.FieldByName("FDI_SERIALNUMBER")->AsInteger();
@@ -255,6 +255,8 @@ void TSalesVoid::UpdateProducto(bool subtract, const std::string& code, const st
   TNUXTORTable& fixed = tables_->fixed;
   if (!fixed_field.empty() && fixed.FindKey({Variant("B"), Variant(code)})) UpdateField(fixed, fixed_field, q, subtract);
   if (!stock_field.empty()) DecreaseDepositos(subtract, code, stock_field, q, part);
+  if (stock_field == "FT_EXISTENCIA" || stock_field == "FT_EXISTENCIADETALLADA")
+    StoreStockTotals(tables_->stock, fixed, code);
 }
 
 void TSalesVoid::DecreaseDepositos(bool subtract, const std::string& code, const std::string& field, Currency q,

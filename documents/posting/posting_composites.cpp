@@ -370,6 +370,7 @@ void PostingRun::DescargaDepositoPartes(bool warehouses, const std::string& prod
                                         Currency quantity, int sign, int return_sign) {
   const int32_t w = warehouses ? warehouse : -1;
   TNUXTORTable& stock = StockPoster().Stock();
+  StockPoster().Moved(product);
   const Currency moved = quantity * static_cast<int64_t>(SignoSource) * sign * return_sign;
   TIndexRestore restore(stock);
   stock.SetIndexName("");

@@ -285,6 +285,7 @@ void PostingRun::Run() {
   for (const auto& step : BeforeSteps) step(*this);
   RunSteps();
   for (const auto& step : AfterSteps) step(*this);
+  if (stock_poster_) stock_poster_->StoreStockTotals();
   if (transaction) transaction->Commit();
   OkUpdate = true;
 }

@@ -156,6 +156,7 @@ void PostingRun::UpdateExistenciaTransformacion(std::size_t index, int32_t handl
   const int32_t warehouse = EncabezadoOperacion.Dep_Source;
   const char* quantity = node.TipoUnd == 1 ? "FT_EXISTENCIADETALLADA" : "FT_EXISTENCIA";
   TNUXTORTable& stock = StockPoster().Stock();
+  StockPoster().Moved(node.Code);
   TIndexRestore restore(stock);
   stock.SetIndexName("");
   stock.Refresh();

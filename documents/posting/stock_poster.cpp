@@ -6,6 +6,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/module_support.h"
+#include "core/data/stock_totals.h"
 #include "core/document_kinds.h"
 #include "core/kelvo_library.h"
 #include "core/settings.h"
@@ -109,6 +110,7 @@ void TStockPoster::IncrementaDeposito(int side, int32_t index, int s, Currency f
   const int32_t w = line.UsaDepositos ? r.RevisarDepositoTransaccion(side, warehouse) : -1;
   if (line.TipoProducto == 0 || line.TipoProducto == 3) {
     const std::string product = line.RealCode.str();
+    Moved(product);
     const Currency t = q * static_cast<int64_t>(sign);
     const bool detailed = line.VentaDetallada;
     const bool sale_kind = kind == _Ventas || kind == _DevVentas || kind == _NEntregaClientes;
@@ -222,6 +224,11 @@ void TStockPoster::IncrementaDeposito(int side, int32_t index, int s, Currency f
   if (line.UsaDepositos && (r.ModifyEstadistics || r.ModifyEstadisticsTralados))
     UpdateEstadisticasDepositos(index, true, MontoEstadistica(index), MontoLocal(index), q, r.PosEstadistics,
                                 s * r.SignoEstadistics, w);
+}
+
+void TStockPoster::StoreStockTotals() {
+  for (const std::string& product : moved_) ::StoreStockTotals(stock_, modules_.SistemaFiles.FX_FIXED, product);
+  moved_.clear();
 }
 
 // ---- Quantities.

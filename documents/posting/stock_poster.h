@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,12 @@ class TStockPoster {
 
   // The stock table (SinvDep through the data database).
   nuxtor::TNUXTORTable& Stock() { return stock_; }
+  // A product whose stock rows the run wrote (through Stock()).
+  void Moved(const std::string& product) { moved_.insert(product); }
+  // The total stock of every product moved, written into its SFixed row
+  // (FX_EXISTENCIA, FX_EXISTENCIADETALLADA = the sums of its stock rows);
+  // the run's last write, inside its transaction.
+  void StoreStockTotals();
 
  private:
   // The amount a line passes to statistics, and its local value.
@@ -116,5 +123,6 @@ class TStockPoster {
   nuxtor::TNUXTORTable stock_;
   std::vector<std::unique_ptr<posting::TTableOpen>> opened_;
   bool offers_ = false;
+  std::set<std::string> moved_;
   TFieldCache fields_;
 };

@@ -277,10 +277,13 @@ void TKelvoComprasForm::resizeEvent(QResizeEvent* event) {
 void TKelvoComprasForm::FormResize() {
   TKelvoTrasladosForm::FormResize();
   // The warehouse takes four tenths of the header; the supplier with its
-  // button the same width below it.
+  // button the same width below it. At most: a fixed width would hold the
+  // window at its widest and push the header's other labels aside.
   const int width = static_cast<int>(0.4 * PanelEncabezado->width());
-  DepositoSource->setFixedWidth(width);
-  supplier_holder_->setFixedWidth(width);
+  for (QWidget* w : {static_cast<QWidget*>(DepositoSource), supplier_holder_}) {
+    w->setMinimumWidth(std::min(width, 160));
+    w->setMaximumWidth(width);
+  }
 }
 
 void TKelvoComprasForm::ActiveBotones() {
@@ -656,7 +659,7 @@ void TKelvoComprasForm::ShowMoneda() {
     for (int i = 0; i < 2; ++i) ComboMonedas->setItemText(i, QString::fromStdString(Moneda.Items[i]));
     ComboMonedas->setCurrentIndex(Moneda.ItemIndex);
   }
-  LabelMonedas->setVisible(Moneda.ComboVisible);
+  LabelMonedas->setVisible(Moneda.LabelVisible);
   ComboMonedas->setVisible(Moneda.ComboVisible);
   ShapeMonedas->setVisible(Moneda.ComboShadowVisible);
   for (QWidget* w : std::initializer_list<QWidget*>{EtiquetaFactorCambio, Edit_FactorCambio, Label_FactordeCambio})

@@ -120,6 +120,7 @@ void TKelvoComprasMercanciaForm::FormCreate() {
   mercancia_created_ = true;
   const TUserOptions& o = UserOptions();
   const bool devolucion = EsDevolucion();
+  Moneda.Devolucion = devolucion;
   if (devolucion) {
     TSistemaCompras sistema;
     sistema.Load(Modules());
@@ -242,6 +243,13 @@ void TKelvoComprasMercanciaForm::ActiveGroupMonedas() {
 
 void TKelvoComprasMercanciaForm::ImportacionSegunMoneda() {
   const bool on = Moneda.ItemIndex == 1 && Moneda.ComboVisible && ModifyCosto;
+  if (EsDevolucion()) {
+    // The return shows the import button only while the document is in the
+    // supplier's currency; the purchase shows it and only enables it so.
+    const bool shown = Settings().ManageMonedas && Moneda.EnMonedaDelProveedor();
+    ShowToolButton(B_PlanillaImportacion, shown);
+    MenuImportacion->setVisible(shown);
+  }
   B_PlanillaImportacion->setEnabled(on);
   MenuImportacion->setEnabled(on);
   // A purchase back in local currency keeps no import costs.

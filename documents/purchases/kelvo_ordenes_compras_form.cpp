@@ -71,6 +71,8 @@ class TOrdenCompraTotalizar : public ITotalizeWindow {
     r.T_Neto = w_.CostoOperacion;
     r.T_Impuesto1 = w_.Impuesto1Operacion;
     r.T_Impuesto2 = w_.Impuesto2Operacion;
+    r.T_TasaImpuesto1 = w_.TasaImpuesto1;
+    r.T_TasaImpuesto2 = w_.TasaImpuesto2;
     r.T_BaseImponible = w_.BaseImponibleOperacion;
     r.T_BaseImponible2 = w_.BaseImponibleOperacion2;
     r.InitDetalleTotales(w_.Modules(), w_.KeyProveedor);

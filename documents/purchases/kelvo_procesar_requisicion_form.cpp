@@ -211,13 +211,20 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   cuerpo->addLayout(izquierda, 0);
   ListaOperaciones->setMinimumWidth(360);
   auto* derecha = new QVBoxLayout;
+  // The chosen document's supplier (the origin warehouse in mode 32), its
+  // caption before it and the document's number after it.
+  auto* proveedor = new QHBoxLayout;
+  LabelProveedor = new QLabel(TextoProcesar(MenuCaption("Menu_Proveedores")), this);
+  LabelProveedor->setObjectName("LabelProveedor");
+  proveedor->addWidget(LabelProveedor);
   ComboProveedores = new QComboBox(this);
   ComboProveedores->setObjectName("ComboProveedores");
-  derecha->addWidget(ComboProveedores);
+  proveedor->addWidget(ComboProveedores, 1);
   ComboDeposito = new QComboBox(this);
   ComboDeposito->setObjectName("ComboDeposito");
   ComboDeposito->hide();
-  derecha->addWidget(ComboDeposito);
+  proveedor->addWidget(ComboDeposito, 1);
+  derecha->addLayout(proveedor);
   ListaItems = new QListWidget(this);
   ListaItems->setObjectName("ListaItems");
   ListaItems->setItemDelegate(new TProcesarListaDelegate(1, ListaItems));
@@ -233,6 +240,13 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   TabBasico->setLayout(cuerpo);
   cuerpo->setContentsMargins(0, 0, 0, 0);
   Paginas->addWidget(TabBasico);
+  LabelTitle = new QLabel(this);
+  LabelTitle->setObjectName("LabelTitle");
+  QFont titulo = LabelTitle->font();
+  titulo.setBold(true);
+  titulo.setPointSizeF(titulo.pointSizeF() * 1.25);
+  LabelTitle->setFont(titulo);
+  root->addWidget(LabelTitle);
   root->addWidget(Paginas, 1);
 
   TabOrdenes = new QWidget(Paginas);
@@ -327,8 +341,12 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   vence->addWidget(Edit_DiasVencimiento);
   vence->addStretch(1);
   totales->addRow("Vencimiento", vence);
-  totales->addRow("Clasificación", ComboOperacion);
-  totales->addRow("Depósito", ComboDepositoOrden);
+  LabelClasificaOrden = new QLabel(TabTotalizar);
+  LabelClasificaOrden->setObjectName("LabelClasificaOrden");
+  totales->addRow(LabelClasificaOrden, ComboOperacion);
+  LabelDeposito = new QLabel(TabTotalizar);
+  LabelDeposito->setObjectName("LabelDeposito");
+  totales->addRow(LabelDeposito, ComboDepositoOrden);
   totales->addRow("Detalle", MemoDetalle);
   Paginas->addWidget(TabTotalizar);
 
@@ -374,9 +392,14 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   MemoTraslado = new QPlainTextEdit(TabTotalCargo);
   MemoTraslado->setMaximumHeight(100);
   cargo->addRow("Fecha de Emisión", EditEmision);
-  cargo->addRow("Clasificación", ComboClasifica);
+  LabelClasifica = new QLabel(TabTotalCargo);
+  LabelClasifica->setObjectName("LabelClasifica");
+  cargo->addRow(LabelClasifica, ComboClasifica);
   cargo->addRow("Transacción", ComboTransaccion);
-  cargo->addRow("Depositos  destino : ", ComboDestino);
+  // The warehouse menu's caption as shown, then " destino : ".
+  LabelDestino = new QLabel(TextoProcesar(MenuCaption("Menu_Depositos") + " destino : "), TabTotalCargo);
+  LabelDestino->setObjectName("LabelDestino");
+  cargo->addRow(LabelDestino, ComboDestino);
   cargo->addRow("Tipo", Combo_Tipo);
   cargo->addRow("Responsable", EditResponsable);
   cargo->addRow("Autorizado por", EditAutorizado);
@@ -509,7 +532,7 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   LabelOrden->setObjectName("LabelOrden");
   LabelItems->setObjectName("LabelItems");
   LabelNo->setObjectName("LabelNo");
-  derecha->insertWidget(0, LabelNo);
+  proveedor->addWidget(LabelNo);
   botones->addWidget(LabelOrden);
   botones->addWidget(LabelItems);
   root->addLayout(botones);
@@ -523,6 +546,10 @@ TKelvoProcesarRequisicionForm::TKelvoProcesarRequisicionForm(TKelvoDataModules& 
   });
   connect(ListaOperaciones, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { AbrirDocumento(ListaOperaciones->row(item)); });
+  // A click (also on the mark, which has changed by then) closes what was
+  // open and opens the document when it is marked.
+  connect(ListaOperaciones, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { ListaOperacionesClick(ListaOperaciones->row(item)); });
   connect(ComboProveedores, &QComboBox::currentIndexChanged, this, [this](int) {
     CerrarEdicion();
     CargarItems();
@@ -689,6 +716,7 @@ void TKelvoProcesarRequisicionForm::SetSourceOp(int mode) {
   despacho_ = std::make_unique<RequisitionDispatch>(modules_, *proceso_);
   ComboProveedores->setVisible(source_op_ != 32);
   ComboDeposito->setVisible(source_op_ == 32);
+  LabelProveedor->setText(TextoProcesar(MenuCaption(source_op_ == 32 ? "Menu_Depositos" : "Menu_Proveedores")));
   // Mode 32 draws its lines against the dispatch header (tag 4).
   static_cast<TProcesarListaDelegate*>(ListaItems->itemDelegate())->SetTag(source_op_ == 32 ? 4 : 1);
   ItemHeader->setVisible(source_op_ != 32);
@@ -844,6 +872,29 @@ void TKelvoProcesarRequisicionForm::ReviewDepositos() {
   const bool marcado =
       std::any_of(documentos_.begin(), documentos_.end(), [](const TDocumentoPendiente& d) { return d.Marcado; });
   ComboDeposito->setEnabled(!marcado);
+}
+
+void TKelvoProcesarRequisicionForm::showEvent(QShowEvent* event) {
+  TEForm::showEvent(event);
+  const TKelvoSettings& s = Settings();
+  LabelTitle->setText(windowTitle());
+  // The menu captions as shown end in a blank: two blanks before the colon.
+  LabelDeposito->setText(TextoProcesar(MenuCaption("Menu_Depositos") + " :"));
+  for (QLabel* label : {LabelClasifica, LabelClasificaOrden}) label->setText(TextoProcesar(s.NameClasificacion + " : "));
+}
+
+void TKelvoProcesarRequisicionForm::ListaOperacionesClick(int row) {
+  CerrarEdicion();
+  ListaItems->clear();
+  items_.clear();
+  documento_ = -1;
+  {
+    const QSignalBlocker quiet(ComboProveedores);
+    ComboProveedores->clear();
+  }
+  if (row >= 0 && row < static_cast<int>(documentos_.size()) && documentos_[row].Marcado) AbrirDocumento(row);
+  ReviewDepositos();
+  UpdateStatus();
 }
 
 void TKelvoProcesarRequisicionForm::AbrirDocumento(int row) {

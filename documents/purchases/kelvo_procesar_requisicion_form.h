@@ -50,11 +50,16 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   RequisitionProcessing& Proceso() { return *proceso_; }
   const std::vector<TDocumentoPendiente>& Documentos() const { return documentos_; }
 
+  // The window's caption as a title above the pages.
+  QLabel* LabelTitle = nullptr;
   QListWidget* ListaOperaciones = nullptr;
   // The headers the lists are drawn against (tags 0, 1 and 4).
   QHeaderView* SolicitudHeader = nullptr;
   QHeaderView* ItemHeader = nullptr;
   QHeaderView* HeaderDespacho = nullptr;
+  // The caption before ComboProveedores: the suppliers menu's caption, in
+  // mode 32 the warehouses menu's.
+  QLabel* LabelProveedor = nullptr;
   QComboBox* ComboProveedores = nullptr;
   // Mode 32: the origin warehouse, in the place of the supplier combo.
   QComboBox* ComboDeposito = nullptr;
@@ -114,7 +119,9 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QLineEdit* Edit_FEmision = nullptr;
   QLineEdit* Edit_FVence = nullptr;
   QSpinBox* Edit_DiasVencimiento = nullptr;
+  QLabel* LabelClasificaOrden = nullptr;  // the configured classification caption
   QComboBox* ComboOperacion = nullptr;
+  QLabel* LabelDeposito = nullptr;  // the warehouses menu's caption
   QComboBox* ComboDepositoOrden = nullptr;  // the orders' warehouse
   QPlainTextEdit* MemoDetalle = nullptr;
 
@@ -124,7 +131,9 @@ class TKelvoProcesarRequisicionForm : public TEForm {
   QListWidget* ListaProductos = nullptr;
   QWidget* TabTotalCargo = nullptr;
   QLineEdit* EditEmision = nullptr;
+  QLabel* LabelClasifica = nullptr;
   QComboBox* ComboClasifica = nullptr;
+  QLabel* LabelDestino = nullptr;
   QComboBox* ComboTransaccion = nullptr;
   QComboBox* ComboDestino = nullptr;
   QComboBox* Combo_Tipo = nullptr;
@@ -171,7 +180,14 @@ class TKelvoProcesarRequisicionForm : public TEForm {
 
   void reject() override;
 
+ protected:
+  // The title and the captions that come from the menu and the settings.
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // A click on a pending document (or on its mark): what was open closes,
+  // and a marked document opens as a double click opens it.
+  void ListaOperacionesClick(int row);
   void AbrirDocumento(int row);
   void PintarOrden();
   void EditarOrden(int row);

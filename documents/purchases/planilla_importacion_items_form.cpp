@@ -1,5 +1,7 @@
 #include "documents/purchases/planilla_importacion_items_form.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -150,8 +152,11 @@ TKelvoPlanillaImportacionItemsForm::TKelvoPlanillaImportacionItemsForm(QWidget* 
     Edits[cell]->setFocusPolicy(Qt::NoFocus);
   }
   BackScroll->setWidget(cells);
-  // Every cost cell shows without scrolling.
-  BackScroll->setMinimumHeight(cells->sizeHint().height() + 2 * BackScroll->frameWidth());
+  // Every cost cell shows without scrolling where the screen has the room;
+  // on a low screen the window may shrink and the cells scroll.
+  const int cells_height = cells->sizeHint().height() + 2 * BackScroll->frameWidth();
+  BackScroll->setMinimumHeight(std::min(cells_height, 10 * fontMetrics().height()));
+  cells_height_ = cells_height;
   layout->addWidget(BackScroll, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -194,7 +199,9 @@ TKelvoPlanillaImportacionItemsForm::TKelvoPlanillaImportacionItemsForm(QWidget* 
   sheet_.Mensaje = [this](int message) { UsersMessage(message); };
   Activar();
   InitTabladeValores();
-  resize(560, sizeHint().height());
+  // Tall enough for every cost cell; the screen fit makes it smaller when
+  // the screen is lower.
+  resize(560, sizeHint().height() - BackScroll->sizeHint().height() + cells_height_);
 }
 
 TKelvoPlanillaImportacionItemsForm::~TKelvoPlanillaImportacionItemsForm() = default;

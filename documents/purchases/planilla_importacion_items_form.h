@@ -90,5 +90,6 @@ class TKelvoPlanillaImportacionItemsForm : public TEForm {
   QWidget* prices_box_ = nullptr;
   std::unique_ptr<TKelvoPlanillaImportacionForm> own_general_;
   int initial_height_ = 0;
+  int cells_height_ = 0;  // the cost cells' scroll area showing them all
   bool refreshing_ = false;
 };

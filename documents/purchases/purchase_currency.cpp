@@ -41,7 +41,7 @@ void PurchaseCurrency::ActiveGroupMonedas(const std::string& supplier_currency, 
   const std::string local = TrimI(CodigoMonedaLocal, false, '\0');
   ComboVisible = ManageMonedas && !supplier.empty() && !local.empty() && supplier != local;
   ComboShadowVisible = ComboVisible && ShowShadow;
-  HeaderGrown = ComboVisible;
+  LabelVisible = HeaderGrown = ComboVisible;
   if (!ComboVisible) {
     FactorVisible = FactorShadowVisible = false;
     return;
@@ -51,14 +51,15 @@ void PurchaseCurrency::ActiveGroupMonedas(const std::string& supplier_currency, 
   if (!row) return;  // an unknown currency changes nothing further
   if (!row->Status) {
     ItemIndex = 0;
-    ComboVisible = ComboShadowVisible = HeaderGrown = false;
+    ComboVisible = ComboShadowVisible = false;
+    LabelVisible = HeaderGrown = Devolucion;
     GroupMonedaClick();
     return;
   }
   Items[1] = row->Descripcion;
   CodeMonedaCurso = row->Code;
   SimboloMonedaCurso = row->Simbolo;
-  FactorMonedaCurso = row->Code == previous_code ? previous_factor : row->Factor;
+  FactorMonedaCurso = row->Code == previous_code && !Devolucion ? previous_factor : row->Factor;
   FactorEdit = FactorMonedaCurso;
   RewriteLabel();
   ItemIndex = 1;

@@ -7,7 +7,8 @@
 //  1. With the combo hidden the document is in the local currency: factor 1
 //     and MonedaOperacion the local code (0 when it is not a number).
 //  2. Choosing again a supplier in the same currency keeps the factor the
-//     user typed; another currency brings its stored factor.
+//     user typed; another currency brings its stored factor. A purchase
+//     return (Devolucion) always takes the stored factor.
 //  3. The factor edit is enabled only on item 1 and with ChangeFactor.
 #pragma once
 
@@ -47,11 +48,15 @@ class PurchaseCurrency {
   std::string CodigoMonedaLocal;
   bool ChangeFactor = false;  // the user may edit the factor
   bool ShowShadow = false;
+  // A purchase return: the currency's stored factor always, and with the
+  // supplier's currency inactive only the combo is hidden, its label stays.
+  bool Devolucion = false;
 
   // ---- What the window shows.
   std::array<std::string, 2> Items{"Moneda Local", "Moneda Transacción"};  // ComboMonedas
   int ItemIndex = -1;                 // −1: nothing selected
-  bool ComboVisible = false;          // ComboMonedas, LabelMonedas
+  bool ComboVisible = false;          // ComboMonedas
+  bool LabelVisible = false;          // LabelMonedas ("Moneda :")
   bool ComboShadowVisible = false;    // ShapeMonedas
   bool HeaderGrown = false;           // header taller by the combo, the factor edit and 10
   bool FactorVisible = false;         // Edit_FactorCambio, its caption and Label_FactordeCambio

@@ -4,6 +4,7 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "core/tax_rates.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void PurchaseRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, c
   data.ChainOrdenCompra.clear();
   if (switches.AfectaFleteCosto) FleteFree = kCien;
   Items = Currency();
+  TTaxByRate rates1, rates2;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const RegItemsProducto* line = entries[i].Item.get();
     if (line == nullptr) continue;
@@ -52,11 +54,15 @@ void PurchaseRunningTotals::UpdateStatusCosto(const TDocumentEntries& entries, c
     data.Impuesto2Operacion += LineTax(amount, line->Cantidad, line->IVA2, line->IVA2PORCENT);
     if (line->IVA1 > Currency()) data.BaseImponibleOperacion += amount;
     if (line->IVA2 > Currency()) data.BaseImponibleOperacion2 += amount;
+    rates1.Add(line->IVA1 > Currency(), line->IVA1PORCENT, line->IVA1, line->IVA1, line->Cantidad, amount);
+    rates2.Add(line->IVA2 > Currency(), line->IVA2PORCENT, line->IVA2, line->IVA2, line->Cantidad, amount);
     if (line->OrigenStatus == 4 && !line->DocumentoOrigen.str().empty()) {
       const std::string tag = OrigenTag(line->OrigenTrans, line->DocumentoOrigen.str());
       if (!tag.empty() && data.ChainOrdenCompra.find(tag) == std::string::npos) data.ChainOrdenCompra += tag;
     }
   }
+  data.TasaImpuesto1 = data.Impuesto1Operacion == Currency() ? Currency() : rates1.Tasa();
+  data.TasaImpuesto2 = data.Impuesto2Operacion == Currency() ? Currency() : rates2.Tasa();
 
   const TKelvoSettings& s = Settings();
   LabelCostoPrefix.clear();

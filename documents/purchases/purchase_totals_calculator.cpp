@@ -7,6 +7,7 @@
 #include "core/kelvo_library.h"
 #include "core/pascal_format.h"
 #include "core/settings.h"
+#include "core/tax_rates.h"
 
 namespace {
 
@@ -289,12 +290,8 @@ void PurchaseTotalsCalculator::InitFields() {
     Edit_BaseImponible.MaxValor = Reg.T_Neto;
   }
   BaseImponible2 = Reg.T_BaseImponible2;
-  Reg.PorcentImpuesto1 = Reg.T_BaseImponible == Currency()
-                             ? Currency()
-                             : Round(Currency::MulDiv(Reg.T_Impuesto1, kCien, Reg.T_BaseImponible));
-  Reg.PorcentImpuesto2 = Reg.T_BaseImponible2 == Currency()
-                             ? Currency()
-                             : Round(Currency::MulDiv(Reg.T_Impuesto2, kCien, Reg.T_BaseImponible2));
+  Reg.PorcentImpuesto1 = DocumentTaxRate(Reg.T_TasaImpuesto1, Reg.T_Impuesto1, Reg.T_BaseImponible);
+  Reg.PorcentImpuesto2 = DocumentTaxRate(Reg.T_TasaImpuesto2, Reg.T_Impuesto2, Reg.T_BaseImponible2);
 }
 
 void PurchaseTotalsCalculator::FirstCompute() {

@@ -21,6 +21,7 @@ struct TKelvoTotalComprasRegister {
   Currency PorcentImpuesto1;  // effective rate of tax 1 of the lines (InitFields)
   Currency T_Impuesto2;
   Currency PorcentImpuesto2;
+  Currency T_TasaImpuesto1, T_TasaImpuesto2;  // the lines' one rate, 0 when they differ
   Currency T_Descuento1, T_Descuento2, T_Flete;  // no supplier window sets them
   Currency T_BaseImponible, T_BaseImponible2;
   bool T_FleteSImpuesto1 = false, T_FleteSImpuesto2 = false;

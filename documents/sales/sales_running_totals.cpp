@@ -2,6 +2,7 @@
 
 #include "core/kelvo_library.h"
 #include "core/settings.h"
+#include "core/tax_rates.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,34 +15,6 @@ namespace {
 bool EnLaBase(Currency tax_amount, Currency rate, Currency price) {
   return tax_amount > Currency() || (rate > Currency() && price * rate < Currency::FromInteger(1));
 }
-
-// The taxes of a document: a percentage tax is its base's amount times the
-// rate, rounded once per rate (as the fiscal printer and the VAT book
-// compute it), not the sum of each unit's rounded tax; a fixed-amount tax
-// is the lines' amounts.
-class TTaxByRate {
- public:
-  void Add(bool in_base, bool percent, Currency rate, Currency line_tax, Currency quantity, Currency amount) {
-    if (in_base && percent && rate > Currency()) {
-      auto it = std::find_if(bases_.begin(), bases_.end(), [&](const auto& b) { return b.first == rate; });
-      if (it == bases_.end()) bases_.emplace_back(rate, amount);
-      else it->second += amount;
-    } else if (line_tax != Currency()) {
-      fixed_ += line_tax * quantity;
-    }
-  }
-  Currency Total() const {
-    Currency total = fixed_;
-    for (const auto& [rate, base] : bases_) total += CutMonto(Currency::MulDiv(base, rate, kCien));
-    return total;
-  }
-  // The rate when every taxed line carries the same percentage.
-  Currency Tasa() const { return bases_.size() == 1 && fixed_ == Currency() ? bases_[0].first : Currency(); }
-
- private:
-  std::vector<std::pair<Currency, Currency>> bases_;
-  Currency fixed_;
-};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "core/tax_of_base.h"
 #include "core/path_mapper.h"
 #include "core/settings.h"
+#include "core/tax_rates.h"
 #include "documents/payments/classic_payment_model.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -168,16 +169,8 @@ void TTotalVentasCalculator::InitFields() {
   BaseImponible2 = Reg.T_BaseImponible2;
   SetValue(Edit_TotalCancelado, Currency());
   SetValue(Edit_Saldo, Edit_TotalNeto.Value);
-  // The lines' own rate when they share one; the quotient of rounded
-  // amounts (16.02 for 3.62 over 22.60) only when their rates differ.
-  Reg.PorcentImpuesto1 = Reg.T_TasaImpuesto1 > Currency() ? Reg.T_TasaImpuesto1
-                         : Round(Reg.T_BaseImponible == Currency()
-                                     ? Currency()
-                                     : Currency::MulDiv(Reg.T_Impuesto1, kCien, Reg.T_BaseImponible));
-  Reg.PorcentImpuesto2 = Reg.T_TasaImpuesto2 > Currency() ? Reg.T_TasaImpuesto2
-                         : Round(Reg.T_BaseImponible2 == Currency()
-                                     ? Currency()
-                                     : Currency::MulDiv(Reg.T_Impuesto2, kCien, Reg.T_BaseImponible2));
+  Reg.PorcentImpuesto1 = DocumentTaxRate(Reg.T_TasaImpuesto1, Reg.T_Impuesto1, Reg.T_BaseImponible);
+  Reg.PorcentImpuesto2 = DocumentTaxRate(Reg.T_TasaImpuesto2, Reg.T_Impuesto2, Reg.T_BaseImponible2);
   // The other fields.
   Edit_Contacto = Reg.T_NameCliente;
   Edit_Fiscal2 = Reg.T_RifCliente;

@@ -432,6 +432,9 @@ class TDataQuery {
   // ---- Join planning (query_join_planning.cpp).
   void SetupDefaultJoins();
   void SetupJoinExpressions(bool allow_unknown_types);
+  // Type-checks a JOIN ... ON condition and answers the table it joins
+  // from; a condition that names no earlier table is refused.
+  TSourceTable* CheckJoinExpression(TExpToken* condition, TSourceTable* target, bool allow_unknown_types);
   TSourceTable* GetJoinExpressionSourceTable(TExpToken* condition, TSourceTable* target);
   bool CheckFieldsJoinOrder(TExpToken* condition, uint16_t join_order);
   bool CheckJoinOrders();
@@ -451,6 +454,13 @@ class TDataQuery {
   void SetJoinOrders();
   void VerifyJoins(bool allow_unknown_types);
   void ReduceJoins();
+
+  // ---- Inner joins as one chain (query_join_chain.cpp).
+  // Every join is an inner one and there are tables to join.
+  bool CanPlanJoinChain() const;
+  // Verifies WHERE and the ON conditions, orders the tables and hangs each
+  // condition on the first table by which all it reads is read.
+  void PlanJoinChain();
 
   // ---- Join optimisation (query_join_optimizer.cpp).
   void ProcessJoins();
@@ -618,6 +628,7 @@ class TDataQuery {
   bool FHasTempScanExpressions = false;
   bool FJoinedResult = false;
   bool FNoJoinOptimizations = false;
+  bool FJoinChainPlanned = false;  // PlanJoinChain chose the order: the optimiser leaves it
   bool FJoinOptimizeCosts = false;
   bool FHasWhereExpression = false;
   bool FHasHavingExpression = false;

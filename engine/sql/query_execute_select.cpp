@@ -228,8 +228,12 @@ bool TDataQuery::ExecuteSelect() {
       // reads in the cursor's filter language over the result's columns;
       // otherwise (qualified, renamed or unselected columns, sub-selects)
       // the condition is tested on each record.
+      // Only a cursor marked as a result set reads its records through the
+      // result's columns; an IN sub-select's or a set operation partner's
+      // cursor reads the table's own, which a filter over the result's
+      // names would misread (a column named there is another here).
       TDataCursor::TFilter* filter = kept;
-      if (filter == nullptr) {
+      if (filter == nullptr && cursor.GetResultSet()) {
         try {
           filter = cursor.AddFilter(literal, false, true);
         } catch (const ENUXTOREngineError&) {

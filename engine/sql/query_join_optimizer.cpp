@@ -77,7 +77,9 @@ TSourceTable* FindCandidate(TDataQuery& query, int32_t& candidate_count) {
 }  // namespace
 
 bool TDataQuery::CanOptimizeJoins() {
-  if (FNoJoinOptimizations) return false;
+  // A chain is read in the order planned; turning part of it round would
+  // test a condition before all the tables it reads are read.
+  if (FNoJoinOptimizations || FJoinChainPlanned) return false;
   int32_t count = 0;
   TSourceTable* candidate = FindCandidate(*this, count);
   TSourceTable* master = GetMasterSourceTable();

@@ -52,19 +52,24 @@ void TDataQuery::SetupDefaultJoins() {
     FSourceTables[i]->AddJoin(jtNone, nullptr, FSourceTables[i + 1].get());
 }
 
-void TDataQuery::SetupJoinExpressions(bool allow_unknown_types) {
+TSourceTable* TDataQuery::CheckJoinExpression(TExpToken* condition, TSourceTable* target, bool allow_unknown_types) {
   TExpressionVerifier& verifier = Verifier();
+  VerifyJoinExpression(condition, allow_unknown_types);
+  TSourceTable* source = GetJoinExpressionSourceTable(condition, target);
+  if (source == nullptr)
+    verifier.GeneralError(FirstPositionToken(condition), "JOIN clause expression for table " + target->FAliasName + " is invalid");
+  if (source->FJoinOrder >= target->FJoinOrder || !CheckFieldsJoinOrder(condition, target->FJoinOrder))
+    verifier.GeneralError(FirstPositionToken(condition),
+                          "Table correlation name " + source->FAliasName + " in JOIN clause expression is invalid");
+  return source;
+}
+
+void TDataQuery::SetupJoinExpressions(bool allow_unknown_types) {
   for (auto& expression : FJoinExpressions) {
     TExpToken* condition = expression->FJoinTokens.get();
     TSourceTable* target = expression->FTargetTable;
     if (condition == nullptr || target == nullptr) continue;
-    VerifyJoinExpression(condition, allow_unknown_types);
-    TSourceTable* source = GetJoinExpressionSourceTable(condition, target);
-    if (source == nullptr)
-      verifier.GeneralError(FirstPositionToken(condition), "JOIN clause expression for table " + target->FAliasName + " is invalid");
-    if (source->FJoinOrder >= target->FJoinOrder || !CheckFieldsJoinOrder(condition, target->FJoinOrder))
-      verifier.GeneralError(FirstPositionToken(condition),
-                            "Table correlation name " + source->FAliasName + " in JOIN clause expression is invalid");
+    TSourceTable* source = CheckJoinExpression(condition, target, allow_unknown_types);
     source->AddJoin(expression->FJoinType, expression->FJoinTokens.release(), target);
   }
 }

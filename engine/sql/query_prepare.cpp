@@ -158,14 +158,19 @@ void TDataQuery::PrepareSelectQuery() {
   FLiveResult = false;
   FInPlaceResult = false;
   InitializeSourceRecordBuffers();
-  SetupDefaultJoins();
-  SetupJoinExpressions(true);
-  FlipRightOuterJoins();
+  const bool chain = CanPlanJoinChain();
+  if (!chain) {
+    SetupDefaultJoins();
+    SetupJoinExpressions(true);
+    FlipRightOuterJoins();
+  }
   if (FTopRows < 0)
     FOrderByExistingIndex = false;
   else
     CheckForLiveOrderBy();
-  if (FWhereExpressionTokens) {
+  if (chain) {
+    PlanJoinChain();
+  } else if (FWhereExpressionTokens) {
     VerifyWhereExpression(true);
     ReduceWhereExpression();
   }
@@ -205,13 +210,17 @@ void TDataQuery::PrepareInsertQuery() {
 void TDataQuery::PrepareUpdateQuery() {
   OpenSourceTables();
   InitializeSourceRecordBuffers();
-  SetupDefaultJoins();
-  SetupJoinExpressions(true);
-  FlipRightOuterJoins();
-  if (FWhereExpressionTokens) {
-    // Columns are bound before the reduction reads their tables.
-    VerifyWhereExpression(true);
-    ReduceWhereExpression();
+  if (CanPlanJoinChain()) {
+    PlanJoinChain();
+  } else {
+    SetupDefaultJoins();
+    SetupJoinExpressions(true);
+    FlipRightOuterJoins();
+    if (FWhereExpressionTokens) {
+      // Columns are bound before the reduction reads their tables.
+      VerifyWhereExpression(true);
+      ReduceWhereExpression();
+    }
   }
   if (FHavingExpressionTokens) {
     VerifyHavingExpression(false);

@@ -139,6 +139,9 @@ class TSourceTable {
   bool FBeginOfTable = false;
   bool FEndOfTable = false;
   TExpTokenTree FJoinScanTokens;  // tested record by record while joined
+  // Read to its end without a row: whether the joins below hold for its
+  // row of nulls (a left outer join then still yields that row).
+  bool FNullRowJoinsHold = true;
   int32_t FLine = 0;
   int32_t FColumn = 0;
 
@@ -217,6 +220,9 @@ class TJoin {
   // outer join answers true regardless.
   bool InitializeJoin(bool backward = false);
   void GenerateJoinScanTokensPlan();
+  // Whether the join yields a row: a partner was `found`, or a left outer
+  // join gives its target's row of nulls and the joins below it hold.
+  bool Holds(bool found) const;
   TSourceTableFilter* GetJoinFilter() const { return FJoinFilter.get(); }
 
   TSourceTable* FSourceTable;

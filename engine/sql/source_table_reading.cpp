@@ -108,6 +108,9 @@ void TSourceTable::InitializeCurRecordBuffer() {
 void TSourceTable::VerifyJoins(bool allow_unknown_types) {
   for (const auto& join : FJoins)
     if (join->GetJoinTokens()) FDataQuery->VerifyJoinExpression(join->GetJoinTokens(), allow_unknown_types);
+  // A condition between tables tested on this table's rows may hold
+  // parameters, typed again with their values as the join conditions are.
+  if (FJoinScanTokens) FDataQuery->VerifyJoinExpression(FJoinScanTokens.get(), allow_unknown_types);
 }
 
 bool TSourceTable::EvaluateJoinScanExpression() {
@@ -364,25 +367,34 @@ bool TSourceTable::InitializeJoins(bool stop_at_failure, bool backward) {
 
 bool TSourceTable::FirstRecordRead(TJoinType) {
   if (!FirstRecord()) {
-    if (this != FDataQuery->GetMasterSourceTable() && !FJoins.empty()) InitializeJoins(false);
+    FNullRowJoinsHold = true;
+    if (this != FDataQuery->GetMasterSourceTable() && !FJoins.empty()) FNullRowJoinsHold = InitializeJoins(false);
     return false;
   }
   if (FJoins.empty()) return true;
   for (;;) {
     if (InitializeJoins(false)) return true;
-    if (!NextRecord()) return false;
+    if (!NextRecord()) {
+      // Past the last row the record is all nulls: the row a left outer
+      // join into this table gives, if the joins below hold for it.
+      FNullRowJoinsHold = this == FDataQuery->GetMasterSourceTable() || InitializeJoins(false);
+      return false;
+    }
   }
 }
 
 bool TSourceTable::LastRecordRead(TJoinType) {
   if (!LastRecord()) {
-    if (!FJoins.empty()) InitializeJoins(false, true);
+    FNullRowJoinsHold = FJoins.empty() || InitializeJoins(false, true);
     return false;
   }
   if (FJoins.empty()) return true;
   for (;;) {
     if (InitializeJoins(false, true)) return true;
-    if (!PriorRecord()) return false;
+    if (!PriorRecord()) {
+      FNullRowJoinsHold = InitializeJoins(false, true);
+      return false;
+    }
   }
 }
 
@@ -425,8 +437,7 @@ bool TSourceTable::PriorJoinReadNext(int32_t join_pos) {
   if (!PriorJoinReadNext(join_pos - 1)) return false;
   // An earlier join moved on: this one starts again from its first row.
   join.BuildJoinFilter();
-  const bool found = join.FTargetTable->FirstRecordRead(join.FJoinType);
-  return found || join.FJoinType == jtLeftOuter;
+  return join.Holds(join.FTargetTable->FirstRecordRead(join.FJoinType));
 }
 
 bool TSourceTable::PriorJoinReadPrior(int32_t join_pos) {
@@ -435,8 +446,7 @@ bool TSourceTable::PriorJoinReadPrior(int32_t join_pos) {
   if (join.FTargetTable->PriorRecordRead()) return true;
   if (!PriorJoinReadPrior(join_pos - 1)) return false;
   join.BuildJoinFilter();
-  const bool found = join.FTargetTable->LastRecordRead(join.FJoinType);
-  return found || join.FJoinType == jtLeftOuter;
+  return join.Holds(join.FTargetTable->LastRecordRead(join.FJoinType));
 }
 
 // ---- Join filters -------------------------------------------------------------------
@@ -581,7 +591,15 @@ bool TJoin::InitializeJoin(bool backward) {
   // Reading backwards, a new source row meets its partners from the last:
   // starting them at the first would skip every partner but that one.
   const bool found = backward ? FTargetTable->LastRecordRead(FJoinType) : FTargetTable->FirstRecordRead(FJoinType);
-  return found || FJoinType == jtLeftOuter;
+  return Holds(found);
+}
+
+bool TJoin::Holds(bool found) const {
+  // A left outer join without a partner row gives the row of nulls, and
+  // the inner joins hanging from that row must hold for it as for any
+  // other: "A LEFT JOIN B ON ... JOIN C ON C.x = B.x" has no row whose B
+  // part is null unless C has a row matching those nulls.
+  return found || (FJoinType == jtLeftOuter && FTargetTable->FNullRowJoinsHold);
 }
 
 }  // namespace nuxtor

@@ -379,9 +379,12 @@ std::string AnsiTimeToStr(TDateTime value, bool military_time) {
     if (hour == 0) hour = 12;
   }
   std::string text = Padded(hour, 2) + ":" + Padded(minute, 2);
-  if (second != 0) {
+  // Seconds appear whenever the time has any fraction of a minute, and the
+  // milliseconds three digits wide, so that the text reads back to the very
+  // time stored.
+  if (second != 0 || millisecond != 0) {
     text += ":" + Padded(second, 2);
-    if (millisecond != 0) text += "." + std::to_string(millisecond);
+    if (millisecond != 0) text += "." + Padded(millisecond, 3);
   }
   return text + suffix;
 }

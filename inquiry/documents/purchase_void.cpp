@@ -5,6 +5,7 @@
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
 #include "core/data/module_support.h"
+#include "core/data/stock_totals.h"
 #include "core/document_kinds.h"
 #include "core/settings.h"
 #include "documents/posting/posting_support.h"
@@ -122,6 +123,13 @@ void TPurchaseVoid::UpdateProducto(const std::string& fixed_field, const std::st
   TNUXTORTable& fixed = tables_->fixed;
   const Currency q = Cantidad(convert);
   const std::string code = tables_->lines.FieldByName("FDI_CODIGO")->AsString();
+  if (stock_field == "FT_EXISTENCIA" || stock_field == "FT_EXISTENCIADETALLADA") {
+    // The product's total stock is the sum of its warehouse rows, never a
+    // figure of its own clipped at 0.
+    DecreaseDepositos(stock_field, q);
+    StoreStockTotals(tables_->stock, fixed, code);
+    return;
+  }
   if (fixed.FindKey({Variant("B"), Variant(code)})) {
     posting::WriteRow(fixed, true, [&] {
       nuxtor::TField* field = fixed.FieldByName(fixed_field);

@@ -6,6 +6,7 @@
 
 #include "core/data/data_modules.h"
 #include "core/data/data_transaction.h"
+#include "core/data/stock_totals.h"
 #include "core/date_time.h"
 #include "core/environment.h"
 #include "core/numbering_service.h"
@@ -150,6 +151,8 @@ void TAdjustmentPosting::GoUpdateEncabezado() {
   w.B("FTI_VISIBLE", true);
   const TDateTime now = Now();
   w.D("FTI_FECHAEMISION", h.TotalF_Emision > 0 ? h.TotalF_Emision : WorkingDate() + (now - std::floor(now)));
+  // The hour of the posting, which its reprint prints.
+  w.D("FTI_HORA", TimeOf(now));
   w.I("FTI_DEPOSITOSOURCE", h.Dep_Source);
   w.I("FTI_TOTALITEMS", h.TotalItems);
   w.I("FTI_TOTALITEMSINICIAL", h.TotalItems);
@@ -353,15 +356,12 @@ void TAdjustmentPosting::UpdateProductos() {
   products.SetIndexName("");
   fixed.SetIndexName("");
   if (!products.FindKey({Variant(code)}) || !fixed.FindKey({Variant("B"), Variant(code)})) return;
+  // The total is the sum of the product's warehouse rows as the count left
+  // them (the difference added to a total already wrong would keep it wrong).
+  const TStockSums sums = SumStockRows(modules_.InventarioFiles.FT_INVDEPO, code);
   fixed.Edit();
-  const Currency count = Amount(file_, "FA_EXISTENCIAFISICA");
-  fixed.FieldByName("FX_EXISTENCIA")->SetAsCurrency(Amount(fixed, "FX_EXISTENCIA") + count - OldExist);
-  if (DetailRow()) {
-    // Moved by the difference: the product's other warehouses keep theirs.
-    const Currency detail_count = Amount(file_, "FA_EXISTENCIAFISICADETALLADA");
-    fixed.FieldByName("FX_EXISTENCIADETALLADA")
-        ->SetAsCurrency(Amount(fixed, "FX_EXISTENCIADETALLADA") + detail_count - OldExistDetallada);
-  }
+  fixed.FieldByName("FX_EXISTENCIA")->SetAsCurrency(sums.Existencia);
+  fixed.FieldByName("FX_EXISTENCIADETALLADA")->SetAsCurrency(sums.Detallada);
   fixed.FieldByName("FX_HASOPERATION")->SetAsBoolean(true);
   fixed.Post();
 }

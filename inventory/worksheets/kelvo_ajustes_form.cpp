@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/widgets/flow_layout.h"
 #include "core/data/data_modules.h"
 #include "core/date_time.h"
 #include "core/shell/document_browser.h"
@@ -160,23 +161,26 @@ void TKelvoAjustesForm::BuildControls() {
   checks->addStretch();
   layout->addLayout(checks);
 
-  auto* tools = new QHBoxLayout;
-  B_Iniciar015 = Tool(this, tools, "B_Iniciar015", "Iniciar");
-  B_Filtrar007 = Tool(this, tools, "B_Filtrar007", "Filtrar");
-  B_Totalizar013 = Tool(this, tools, "B_Totalizar013", "Totalizar");
-  B_Preliminar = Tool(this, tools, "B_Preliminar", "Preliminar");
-  B_Fisico = Tool(this, tools, "B_Fisico", "Diferencias");
+  // The buttons wrap to a second row on a narrow screen.
+  auto* tool_bar = new QWidget(this);
+  tool_bar->setObjectName(QStringLiteral("PanelBotones"));
+  auto* tools = new TFlowLayout(tool_bar, 6);
+  tools->setContentsMargins(0, 0, 0, 0);
+  B_Iniciar015 = Tool(tool_bar, tools, "B_Iniciar015", "Iniciar");
+  B_Filtrar007 = Tool(tool_bar, tools, "B_Filtrar007", "Filtrar");
+  B_Totalizar013 = Tool(tool_bar, tools, "B_Totalizar013", "Totalizar");
+  B_Preliminar = Tool(tool_bar, tools, "B_Preliminar", "Preliminar");
+  B_Fisico = Tool(tool_bar, tools, "B_Fisico", "Diferencias");
   B_Fisico->setToolTip(QStringLiteral("Elaborar reporte de diferencias"));
-  B_NuevaLectura = Tool(this, tools, "B_NuevaLectura", "Nuevo Conteo");
+  B_NuevaLectura = Tool(tool_bar, tools, "B_NuevaLectura", "Nuevo Conteo");
   B_NuevaLectura->setToolTip(QStringLiteral("Elaborar nuevo conteo"));
-  B_Importar = Tool(this, tools, "B_Importar", "Importar");
-  B_ReimprimirAjuste = Tool(this, tools, "B_ReimprimirAjuste", "Reimprimir");
-  B_Inventario = Tool(this, tools, "B_Inventario", "Inventario");
-  B_Detalle = Tool(this, tools, "B_Detalle", "Detalle");
-  B_Borrar010 = Tool(this, tools, "B_Borrar010", "Borrar");
-  tools->addStretch();
-  B_Salir = Tool(this, tools, "B_Salir", "&Salir");
-  layout->addLayout(tools);
+  B_Importar = Tool(tool_bar, tools, "B_Importar", "Importar");
+  B_ReimprimirAjuste = Tool(tool_bar, tools, "B_ReimprimirAjuste", "Reimprimir");
+  B_Inventario = Tool(tool_bar, tools, "B_Inventario", "Inventario");
+  B_Detalle = Tool(tool_bar, tools, "B_Detalle", "Detalle");
+  B_Borrar010 = Tool(tool_bar, tools, "B_Borrar010", "Borrar");
+  B_Salir = Tool(tool_bar, tools, "B_Salir", "&Salir");
+  layout->addWidget(tool_bar);
 
   KelvoGrid = new TWorksheetGrid(this);
   KelvoGrid->OnResized = [this] {
@@ -304,9 +308,13 @@ void TKelvoAjustesForm::LoadWarehouses() {
   }
 }
 
+std::string TKelvoAjustesForm::ProductTitle(const char* field, int mode) {
+  return ProductFieldTitle(modules_, field, mode);
+}
+
 void TKelvoAjustesForm::GeneraFields() {
   TitElementos = Settings().ManageDetallado ? 6 : 5;
-  auto title = [this](const char* field, int mode) { return ProductFieldTitle(modules_, field, mode); };
+  auto title = [this](const char* field, int mode) { return ProductTitle(field, mode); };
   const std::string code = title("FI_CODIGO", 2);
   int code_width = 100;
   std::string code_title = code;

@@ -175,6 +175,9 @@ class TKelvoAjustesForm : public TEForm {
   bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
+  // The title the product window gives `field` (empty when the field is
+  // not configured).
+  std::string ProductTitle(const char* field, int mode);
 
  private:
   void BuildControls();

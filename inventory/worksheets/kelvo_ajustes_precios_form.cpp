@@ -1,6 +1,7 @@
 #include "inventory/worksheets/kelvo_ajustes_precios_form.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -147,6 +148,17 @@ void TKelvoAjustesPreciosForm::BuildPriceControls() {
                       Modules().InventarioFiles.FII_OFERTAS.RecordCount() > 0;
   presentations_label->setVisible(offers);
   Combo_Presentaciones->setVisible(offers);
+  auto* kinds_label = new QLabel(QStringLiteral("Tipo de Productos :"), this);
+  ComboTipo = new QComboBox(this);
+  ComboTipo->setObjectName(QStringLiteral("ComboTipo"));
+  ComboTipo->addItems({QStringLiteral("Incremento Automático"), QStringLiteral("Incremento Manual"),
+                       QStringLiteral("Todos los Productos")});
+  ComboTipo->setCurrentIndex(kTodosLosProductos);
+  money->addWidget(kinds_label);
+  money->addWidget(ComboTipo);
+  const bool price_list = !ProductTitle("FI_PRECIOLISTA", 0).empty();
+  kinds_label->setVisible(price_list);
+  ComboTipo->setVisible(price_list);
   auto* top = static_cast<QVBoxLayout*>(layout());
   top->insertLayout(1, row);
   top->insertLayout(2, money);
@@ -312,6 +324,7 @@ TPriceSheetFill& TKelvoAjustesPreciosForm::PriceFill() {
   fill.Inputs = Inputs();
   fill.ConImpuesto = CheckImpuestos->isVisible() && CheckImpuestos->isChecked();
   fill.Presentaciones = Combo_Presentaciones->isVisibleTo(this) ? Combo_Presentaciones->currentIndex() : 0;
+  fill.TipoProductos = ComboTipo->isVisibleTo(this) ? ComboTipo->currentIndex() : kTodosLosProductos;
   fill.MonedaLocal = MonedaLocal();
   fill.Moneda = Combo_Moneda->isVisibleTo(this) && Combo_Moneda->currentIndex() >= 0
                     ? Combo_Moneda->currentData().toString().toStdString()
@@ -376,7 +389,8 @@ void TKelvoAjustesPreciosForm::ListAjustesDisponiblesChange(int kind) {
     const int local = Combo_Moneda->findData(Q(Settings().CodigoMonedaLocal));
     if (local >= 0) Combo_Moneda->setCurrentIndex(local);
   }
-  Combo_Moneda->setEnabled(kind <= 3 || exchange);
+  // Rounding off the cents and the composite kinds take no currency.
+  Combo_Moneda->setEnabled(kind <= 2 || exchange);
 }
 
 void TKelvoAjustesPreciosForm::MonedaCloseUp() {
@@ -408,6 +422,19 @@ void TKelvoAjustesPreciosForm::B_Incrementos026Click() {
     w->setEnabled(false);
   PanelAjuste->show();
   Edit_Precio[0]->setFocus();
+}
+
+void TKelvoAjustesPreciosForm::closeEvent(QCloseEvent* event) {
+  if (PanelAjuste != nullptr && PanelAjuste->isVisible()) {
+    event->ignore();
+    return;
+  }
+  TKelvoAjustesForm::closeEvent(event);
+}
+
+void TKelvoAjustesPreciosForm::done(int result) {
+  if (PanelAjuste != nullptr && PanelAjuste->isVisible()) return;
+  TKelvoAjustesForm::done(result);
 }
 
 void TKelvoAjustesPreciosForm::PanelAjusteClose(bool accept) {

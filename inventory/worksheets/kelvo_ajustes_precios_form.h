@@ -34,6 +34,10 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   QComboBox* Combo_Moneda = nullptr;        // "Moneda :", shown with currencies
   TKelvoNumberEdit* Edit_FactorCambio = nullptr;
   QComboBox* Combo_Presentaciones = nullptr;
+  // "Tipo de Productos :" by FI_PRECIOLISTA, shown when that field is
+  // configured: "Incremento Automático" (false), "Incremento Manual"
+  // (true), "Todos los Productos".
+  QComboBox* ComboTipo = nullptr;
   // The parameter panel.
   QGroupBox* PanelAjuste = nullptr;
   std::array<QLabel*, kPriceLevels> LEdit_Precio{};
@@ -88,8 +92,12 @@ class TKelvoAjustesPreciosForm : public TKelvoAjustesForm {
   // nothing back from it.
   void B_ExcelClick();
 
+  // Refused while the parameter panel is shown (it is answered first).
+  void done(int result) override;
+
  protected:
   std::unique_ptr<TWorksheetFill> CreateFill() override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildPriceControls();

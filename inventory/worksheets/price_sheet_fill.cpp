@@ -127,6 +127,9 @@ bool TPriceSheetFill::OkParameters() {
     // A foreign currency chosen: its own products only.
     return false;
   }
+  if (TipoProductos != kTodosLosProductos &&
+      F(products, "FI_PRECIOLISTA").AsBoolean() != (TipoProductos == kIncrementoManual))
+    return false;
   // A product without a cost record is listed with a zero one; applying skips it.
   ReadCostos(modules_.SistemaFiles.FX_FIXED, F(products, "FI_CODIGO").AsString(), Costos);
   return true;

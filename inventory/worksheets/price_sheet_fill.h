@@ -14,6 +14,9 @@
 #include "inventory/worksheets/price_adjuster.h"
 #include "inventory/worksheets/worksheet_fill.h"
 
+// "Tipo de Productos :" of the price sheet.
+inline constexpr int kIncrementoAutomatico = 0, kIncrementoManual = 1, kTodosLosProductos = 2;
+
 class TPriceSheetFill : public TWorksheetFill {
  public:
   TPriceSheetFill(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet);
@@ -23,6 +26,9 @@ class TPriceSheetFill : public TWorksheetFill {
   TPriceAdjustInputs Inputs;
   bool ConImpuesto = false;          // "Mostrar  precio con impuesto incluido"
   int Presentaciones = 0;            // 0 include, 1 leave out, 2 only them
+  // By FI_PRECIOLISTA: kIncrementoAutomatico (false), kIncrementoManual
+  // (true), kTodosLosProductos.
+  int TipoProductos = 2;
   bool MonedaLocal = true;           // no currency chosen, or the local one
   std::string Moneda;                // the look-up's currency code; empty when not shown
   // Sums a composite's parts (the composite kinds only).

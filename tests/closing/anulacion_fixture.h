@@ -186,6 +186,23 @@ class AnulacionTest : public PostingTest {
     return rows;
   }
 
+  // Invoice 00000125 of the posting tests posted whole on credit (without a
+  // payment session nothing is paid), its products moving stock in their
+  // warehouse, one unit per unit sold (3 × P0001, 1 × P0002).
+  void PostCreditInvoice() {
+    auto posting = CreditInvoice(*modules);
+    posting->EncabezadoOperacion.Total_SaldoOperacion = Curr("148.77");
+    posting->EncabezadoOperacion.Total_RegistroCancelado[0].MontoPago = Currency();
+    for (TDocumentEntry& entry : posting->ListUpdate) {
+      if (!entry.Item || entry.Item->TipoNodoItem != 0) continue;
+      entry.Item->UsaDepositos = true;
+      entry.Item->CantDescarga = Curr("1");
+    }
+    posting->DeriveSwitches();
+    posting->Run();
+    ASSERT_TRUE(posting->OkUpdate);
+  }
+
   const std::string& Folder() const { return folder; }
 
   nuxtor::TNUXTORTable header, ventas, compras, cxc, cxp, serials, parts;

@@ -44,20 +44,7 @@ TEST_F(AnulacionPostingTest, PostedCreditInvoiceAnnulledLeavesTheTablesAsBeforeT
   for (const std::string& name : names) before[name] = TableRows(*modules, name);
   const auto statistics_before = RunningRows();
 
-  // The whole net on credit: without a payment session nothing is paid.
-  auto posting = CreditInvoice(*modules);
-  posting->EncabezadoOperacion.Total_SaldoOperacion = Curr("148.77");
-  posting->EncabezadoOperacion.Total_RegistroCancelado[0].MontoPago = Currency();
-  // Its products move stock in their warehouse, one unit per unit sold.
-  for (TDocumentEntry& entry : posting->ListUpdate) {
-    if (!entry.Item || entry.Item->TipoNodoItem != 0) continue;
-    entry.Item->UsaDepositos = true;
-    entry.Item->CantDescarga = Curr("1");
-  }
-  posting->DeriveSwitches();
-  posting->Run();
-  ASSERT_TRUE(posting->OkUpdate);
-  posting.reset();
+  PostCreditInvoice();
   std::map<std::string, std::vector<std::string>> posted;
   for (const std::string& name : names) posted[name] = TableRows(*modules, name);
   ASSERT_NE(posted, before);  // the posting wrote stock, lines and the receivable

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "closing/cierre_login_journal.h"
+#include "core/backup/restore_copier.h"
 #include "closing/cierre_pasos.h"
 #include "closing/cierre_run.h"
 #include "closing/cierre_snapshot.h"
@@ -18,6 +19,7 @@
 #include "core/past_periods.h"
 #include "core/prompt_service.h"
 #include "core/settings.h"
+#include "core/startup/interrupted_swaps.h"
 #include "core/startup/login_settings.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
@@ -320,6 +322,56 @@ TEST_F(CierreRunTest, KillAtEveryEventIsUndoneByTheNextLogin) {
     EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
     EXPECT_FALSE(fs::exists(data + "/" + kCierreJournal));
   }
+  sistema().SistemaOpenFiles();
+}
+
+// args: program folder, n. Puts back the snapshot of a closing a kill
+// stopped, killed at the n-th step of its folders' file swaps.
+KELVO_SCENARIO(cierre_restore_killed) {
+  closing_test::TScenarioStation station(args.at(0), false);
+  TCierreSnapshot snapshot(CierreDataFolder());
+  int left = std::stoi(args.at(1));
+  snapshot.OnEvent = [&](const std::string& e) {
+    if (e.starts_with("swap ") && --left == 0) ::raise(SIGKILL);
+  };
+  snapshot.Restore();
+  return 0;
+}
+
+// The real closing killed, then its putting back killed at every step of
+// its file swaps (old files aside, restored ones in, the swap's journal;
+// the first eight, then one in five), one attempt after the other: after each kill the start undoes the half
+// swap before it looks for the company's files, which are all there, and
+// the closing is still offered to be put back; the last attempt puts the
+// whole snapshot back.
+TEST_F(CierreRunTest, AKilledPuttingBackIsFinishedByTheNextStart) {
+  sistema().SistemaCloseFiles();
+  kelvo_test::ScenarioProcess closing("cierre_run_killed", {folder, "fila 10", "1", "real"});
+  ASSERT_EQ(closing.Wait(), 128 + SIGKILL);
+  int n = 1;
+  for (;; n += n < 8 ? 1 : 5) {
+    SCOPED_TRACE(n);
+    kelvo_test::ScenarioProcess restore("cierre_restore_killed", {folder, std::to_string(n)});
+    const int code = restore.Wait();
+    if (code == 0) break;
+    ASSERT_EQ(code, 128 + SIGKILL);
+    // As the program starts: the interrupted swaps first, then the login.
+    RecoverDataDirectory();
+    RecoverInterruptedSwaps(data);
+    const auto now = FolderBytes(data);
+    for (const auto& [name, bytes] : before) {
+      if (name.find("/") == std::string::npos) {
+        EXPECT_TRUE(now.contains(name)) << name;
+      }
+    }
+    EXPECT_EQ(TCierreLoginJournal().Inspect(), TLoginJournal::TState::Unfinished);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(n, 10) << "every step of the swaps was reached";
+  EXPECT_EQ(TCierreLoginJournal().Inspect(), TLoginJournal::TState::Clear);
+  EXPECT_EQ(Differences(before, FolderBytes(data)), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(historia + "/PERIODO_3"));
+  EXPECT_FALSE(fs::exists(data + "/" + kCierreJournal));
   sistema().SistemaOpenFiles();
 }
 

@@ -11,10 +11,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "closing/consultar_anulacion_form.h"
+#include "core/widgets/kelvo_radio_group.h"
 #include "tests/closing/anulacion_fixture.h"
 
 namespace {
@@ -114,7 +116,7 @@ TEST_F(ConsultaAnulacionTest, PurchaseItemsCarryTheirTaxesAndInvisibleCopiesAreN
   EXPECT_FALSE(c.Buscar(0, "00000013"));
 }
 
-TEST_F(ConsultaAnulacionTest, WindowFindsSalesNumber12ByKeys) {
+TEST_F(ConsultaAnulacionTest, WindowFindsSalesNumber12ByKeysAndAnotherTypeClearsIt) {
   Annulled(0);
   const std::string folder = Settings().HISTORIADATAPATH;
   auto owned = std::make_unique<TKelvoConsultarAnulacionForm>(*modules);
@@ -131,6 +133,21 @@ TEST_F(ConsultaAnulacionTest, WindowFindsSalesNumber12ByKeys) {
   EXPECT_EQ(form.ItemList->topLevelItemCount(), 2);
   EXPECT_EQ(form.ListaPagos->topLevelItemCount(), 2);
   EXPECT_TRUE(prompts.empty()) << (prompts.empty() ? "" : prompts.front());
+  // A click on the other type of document clears what was shown; the same
+  // number is then looked for among the returns, where it is not.
+  const QList<QRadioButton*> types = form.RadioTipo->findChildren<QRadioButton*>();
+  ASSERT_EQ(types.size(), 2);
+  EXPECT_EQ(types[1]->text(), "Devoluciones");
+  QTest::mouseClick(types[1], Qt::LeftButton, {}, QPoint(8, types[1]->height() / 2));  // on its circle
+  EXPECT_EQ(form.RadioTipo->ItemIndex(), 1);
+  EXPECT_TRUE(form.Labels[7]->text().isEmpty());
+  EXPECT_EQ(form.ItemList->topLevelItemCount(), 0);
+  EXPECT_EQ(form.ListaPagos->topLevelItemCount(), 0);
+  EXPECT_FALSE(form.ItemList->isEnabled());
+  form.EditDocumento->setFocus();
+  QTest::keyClick(form.EditDocumento, Qt::Key_Return);
+  EXPECT_TRUE(form.Labels[0]->text().isEmpty());
+  EXPECT_EQ(form.ItemList->topLevelItemCount(), 0);
   // Gone however it was closed, it leaves the documents on the company's folder.
   EXPECT_NE(Settings().HISTORIADATAPATH, folder);
   owned.reset();

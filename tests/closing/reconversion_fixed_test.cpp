@@ -181,8 +181,7 @@ TEST_F(ReconversionFixedTest, CustomerBalancesComeFromTheConvertedLedger) {
   TFixedConversion(context).Run(units);
   TNUXTORTable& ledger = Open("Scuentasxcobrar");
   const TLedgerBalances sums = SumLedgerBalances(ledger, "FCC", "C0001");
-  EXPECT_GE(sums.Saldo, Curr("4000"));
-  EXPECT_LT(sums.Saldo, Curr("4000000")) << "the ledger is converted";
+  EXPECT_EQ(sums.Saldo, Curr("4000")) << "4,000,000.00 converted";
   EXPECT_EQ(sums.Adelanto, Curr("1000"));
   TNUXTORTable& customer = Fixed("9", "C0001");
   EXPECT_EQ(customer.FieldByName("FX_SALDO")->AsCurrency(), sums.Saldo) << "equal to the converted receivables";

@@ -63,6 +63,10 @@ inline void UseReconversionCompany(const std::string& folder) {
 
 class ReconversionTest : public CoreTest {
  public:
+  ReconversionTest() = default;
+  // The copy in `place` (Memory for tests that run the whole conversion
+  // many times: every table swap and journal line is flushed).
+  explicit ReconversionTest(kelvo_test::TempDir::Place place) : dir(place) {}
   void SetUp() override {
     CoreTest::SetUp();
     folder = dir.File("Kelvo");

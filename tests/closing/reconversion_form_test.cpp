@@ -88,9 +88,24 @@ TEST_F(ReconversionFormTest, TwoZerosNeedExactlySiAndTheFactorEditorStoresTheTyp
   Alt(Qt::Key_I);
   ASSERT_EQ(form->Pages->currentIndex(), 2) << "the currency page";
   EXPECT_EQ(Visible(), "011000");
-  EXPECT_EQ(form->ListaMonedas->topLevelItem(0)->text(1).toStdString(), "36.50");
+  EXPECT_EQ(form->ListaMonedas->topLevelItem(0)->text(1).toStdString(), "36.5000");
   TypeFactor("0.0365");
   EXPECT_DOUBLE_EQ(form->Run().Options.Monedas[0].NewFactor, 0.0365);
+  QTreeWidgetItem* row = form->ListaMonedas->topLevelItem(0);
+  EXPECT_EQ(row->text(2).toStdString(), "0.0365");
+  // Reopened, the editor shows the four decimals; Esc leaves them stored.
+  Key(form->ListaMonedas, Qt::Key_Return);
+  ASSERT_TRUE(form->EditorFactor->isVisible());
+  EXPECT_EQ(form->EditorFactor->text().toStdString(), "0.0365");
+  Key(form->EditorFactor, Qt::Key_Escape);
+  EXPECT_FALSE(form->EditorFactor->isVisible());
+  EXPECT_DOUBLE_EQ(form->Run().Options.Monedas[0].NewFactor, 0.0365);
+  EXPECT_EQ(row->text(2).toStdString(), "0.0365");
+  // A fifth decimal typed is rounded to the four that are stored.
+  TypeFactor("0.03655");
+  EXPECT_DOUBLE_EQ(form->Run().Options.Monedas[0].NewFactor, 0.0366);
+  EXPECT_EQ(row->text(2).toStdString(), "0.0366");
+  TypeFactor("0.0365");
   typed = {"si"};
   Alt(Qt::Key_I);
   EXPECT_EQ(form->Pages->currentIndex(), 2) << "\"si\" is refused";

@@ -65,7 +65,8 @@ TEST_F(ReconversionRecalcTest, BankBalancesFromTheTransactions) {
   EXPECT_EQ(Fixed("FX_SALDOADELANTO"), Curr("20"));
   EXPECT_EQ(Fixed("FX_SALDOMONEDAEXT"), Curr("380"));
   EXPECT_EQ(Fixed("FX_SALDO"), Curr("320"));
-  EXPECT_GE(figures[kResumenBancos].second, Curr("380")) << "the local accounts' balances";
+  // The demo's own account has neither movements nor an initial balance.
+  EXPECT_EQ(figures[kResumenBancos], std::make_pair(Currency(), Curr("380"))) << "the local accounts' balances";
   CloseAll();
 
   Movement("INICIO", 2, "0", false);

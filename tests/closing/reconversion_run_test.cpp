@@ -1,6 +1,6 @@
 // The run: its checks and confirmations, its refusals before anything is
-// copied, the backup, the journal and the settings it writes, and a run
-// stopped at every write or swap and finished by "Reanudar".
+// copied, the backup, the journal and the settings it writes (runs stopped
+// and resumed are in reconversion_kill_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -36,149 +36,6 @@ void AddKnownRows(ReconversionTest& test) {
     t.FieldByName("FCC_MONTODOCUMENTO")->SetAsCurrency(Curr("1234567.89"));
     t.FieldByName("FCC_FACTORREFERENCIA")->SetAsCurrency(Curr("4567.8912"));
   });
-}
-
-// Answers every question Yes and types "SI".
-void AnswerYesAndSi() {
-  SetMessageDlgHandler([](const std::string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
-  SetInputQueryHandler([](const std::string&, const std::string&, std::string& value) {
-    value = "SI";
-    return true;
-  });
-}
-
-// The options of the runs of these tests: factor 1,000, no summary; with
-// `recalc` the open documents deleted and the documents recalculated, so
-// that steps 7-11 all write.
-void PrepareRun(TReconversionRun& run, bool recalc) {
-  run.TomarAccesoExclusivo = [] { return true; };
-  run.SetConversion(true);
-  run.LoadMonedasActivas();
-  run.Options.Reporte = false;
-  for (TNodoMonedas& moneda : run.Options.Monedas) moneda.NewFactor = moneda.FactorActual / 1000;
-  if (recalc) {
-    run.Options.Presupuestos = run.Options.Pedidos = run.Options.OrdenCompra = TTransitChoice::Eliminar;
-    run.Options.Recalculo = true;
-  }
-}
-
-// A real run (or its resume) with the fake steps; true when it ended.
-bool RunOrResume(TFakeSteps& steps, bool recalc = false) {
-  TReconversionRun run(steps);
-  run.TomarAccesoExclusivo = [] { return true; };
-  if (run.ReanudacionPendiente()) return run.Reanudar();
-  PrepareRun(run, recalc);
-  return run.ProcesarReconversion();
-}
-
-// The step of 7-11 running now (0: none), for the kill hook.
-int& RecalcStepRunning() {
-  static int step = 0;
-  return step;
-}
-
-// With `real`, the real recalculations for steps 7-11 and the fake steps
-// for the others; else only the fake steps.
-class TRecalcSteps : public TFakeSteps {
- public:
-  explicit TRecalcSteps(bool real) : real_(real) {}
-  TUnitFigures Run(TReconversionStep step, TReconversionContext& context, TReconversionUnits& units) override {
-    const int number = static_cast<int>(step);
-    if (!real_ || number < 7 || number > 11) return TFakeSteps::Run(step, context, units);
-    Ran.push_back(number);
-    RecalcStepRunning() = number;
-    const TUnitFigures figures = TCompanyReconversionSteps().Run(step, context, units);
-    RecalcStepRunning() = 0;
-    return figures;
-  }
-
- private:
-  bool real_;
-};
-
-// What steps 7-11 work on, in amounts before the conversion: open quotes,
-// orders and purchase orders with their items, invoices to recalculate,
-// committed stock, a local bank account with movements and a voucher whose
-// lines differ by 0.01 once converted.
-void AddRecalcRows(ReconversionTest& test) {
-  const std::pair<int, const char*> documents[] = {
-      {9, "SDetalleVenta"}, {10, "SDetalleVenta"}, {5, "SDetalleCompra"}, {11, "SDetalleVenta"}};
-  int serial = 0;
-  for (int copy = 0; copy < 3; ++copy) {
-    for (const auto& [kind, items] : documents) {
-      const std::string number = "K" + std::to_string(++serial);
-      TNUXTORTable t;
-      ASSERT_TRUE(OpenFolderTable(t, test.Data(), "SOperacionInv", true));
-      t.Append();
-      t.FieldByName("FTI_TIPO")->SetAsInteger(kind);
-      t.FieldByName("FTI_DOCUMENTO")->SetAsString(number);
-      t.FieldByName("FTI_STATUS")->SetAsInteger(kind == 11 ? 1 : 4);
-      t.FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
-      t.FieldByName("FTI_MONEDA")->SetAsInteger(1);
-      t.FieldByName("FTI_IMPUESTO1MONTO")->SetAsCurrency(Curr("3200"));
-      t.FieldByName("FTI_IMPUESTO1PORCENT")->SetAsCurrency(Curr("16"));
-      t.FieldByName("FTI_SALDOOPERACION")->SetAsCurrency(Curr("99999"));
-      t.Post();
-      const int32_t id = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
-      for (int line = 1; line <= 2; ++line) {
-        test.Add(items, [&](TNUXTORTable& i) {
-          i.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(id);
-          i.FieldByName("FDI_DOCUMENTO")->SetAsString(number);
-          i.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(kind);
-          i.FieldByName("FDI_CODIGO")->SetAsString("P0001");
-          i.FieldByName("FDI_LINEA")->SetAsInteger(line);
-          i.FieldByName("FDI_VISIBLE")->SetAsBoolean(true);
-          i.FieldByName("FDI_CANTIDAD")->SetAsFloat(2);
-          i.FieldByName("FDI_PRECIOCONDESCUENTO")->SetAsCurrency(Curr("10002.5"));
-          i.FieldByName("FDI_PRECIOSINDESCUENTO")->SetAsCurrency(Curr("10002.5"));
-          i.FieldByName("FDI_COSTOOPERACION")->SetAsCurrency(Curr("6000"));
-          i.FieldByName("FDI_MONTOIMPUESTO1")->SetAsCurrency(Curr("1600"));
-        });
-      }
-    }
-  }
-  for (int warehouse = 1; warehouse <= 3; ++warehouse) {
-    test.Add("SinvDep", [&](TNUXTORTable& t) {
-      t.FieldByName("FT_TIPO")->SetAsInteger(4);
-      t.FieldByName("FT_CODIGOPRODUCTO")->SetAsString("RECALC");
-      t.FieldByName("FT_CODIGODEPOSITO")->SetAsInteger(warehouse);
-      t.FieldByName("FT_EXISTENCIAPEDIDO")->SetAsCurrency(Curr("3"));
-      t.FieldByName("FT_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Curr("4"));
-    });
-  }
-  const std::string account = "0102-RECALC";
-  test.Add("Sbancos", [&](TNUXTORTable& t) {
-    t.FieldByName("FB_NOCUENTA")->SetAsString(account);
-    t.FieldByName("FB_MONEDA")->SetAsString("1");
-    t.FieldByName("FB_DESCRIPCION")->SetAsString("Cuenta de prueba");
-    t.FieldByName("FB_TIPOCUENTA")->SetAsInteger(0);
-  });
-  test.Add("SFixed", [&](TNUXTORTable& t) {
-    t.FieldByName("FX_TIPO")->SetAsString("6");
-    t.FieldByName("FX_CODIGO")->SetAsString(account);
-    t.FieldByName("FX_COSTOINICIALINV")->SetAsCurrency(Curr("100000"));
-  });
-  int32_t voucher = 0;
-  for (const auto& [type, amount] : {std::pair{2, "500000"}, std::pair{0, "200000"}, std::pair{3, "50000"}}) {
-    TNUXTORTable t;
-    ASSERT_TRUE(OpenFolderTable(t, test.Data(), "Stransbanco", true));
-    t.Append();
-    t.FieldByName("FTB_BANCO")->SetAsString(account);
-    t.FieldByName("FTB_TIPO")->SetAsInteger(type);
-    t.FieldByName("FTB_DOCUMENTO")->SetAsString("M" + std::to_string(type));
-    t.FieldByName("FTB_MONTO")->SetAsCurrency(Curr(amount));
-    t.FieldByName("FTB_STATUSLIBERACION")->SetAsBoolean(type == 3);
-    t.Post();
-    voucher = t.FieldByName("BASE_AUTOINCREMENT")->AsInteger();
-  }
-  for (const char* amount : {"100000", "-99990"}) {
-    test.Add("STransCuentas", [&](TNUXTORTable& t) {
-      t.FieldByName("FE_TIPOOPERACION")->SetAsInteger(0);
-      t.FieldByName("FE_OPERACIONAUTOINC")->SetAsInteger(voucher);
-      t.FieldByName("FE_CODECUENTA")->SetAsString("V");
-      t.FieldByName("FE_MONTO")->SetAsCurrency(Curr(amount));
-    });
-  }
 }
 
 class ReconversionRunTest : public ReconversionTest {
@@ -475,8 +332,7 @@ TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
   EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234.57"));
   EXPECT_EQ(Receivable("FCC_FACTORREFERENCIA"), Curr("4.5679"));
   EXPECT_EQ(steps.Ran, (std::vector<int>{2, 4, 6, 7, 8, 10, 11})) << "no simulation, folders or recalculation";
-  EXPECT_GE(run->Total(2).first, Curr("1234567.89")) << "the receivables' figures of the unit";
-  EXPECT_LT(run->Total(2).second, run->Total(2).first);
+  EXPECT_EQ(run->Total(2), std::make_pair(Curr("1234567.89"), Curr("1234.57"))) << "the receivables' figures of the unit";
 
   const std::vector<std::string> backups = BackupFolders();
   ASSERT_EQ(backups.size(), 1u);
@@ -495,8 +351,11 @@ TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
   EXPECT_EQ(Column("SSistema", "ULTIMA_RECONVERSION"), std::vector<std::string>{"1000"});
   EXPECT_EQ(Column("SSistema", "DIAS_RECONVERSION"), std::vector<std::string>{"90"});
   EXPECT_DOUBLE_EQ(Settings().FactorReconversion, 1000);
+  // The former currency under the company's name of it, not the built-in
+  // default ("Bolívares.") of settings nobody loaded.
+  ASSERT_EQ(Settings().MonedaLocal, "Bolívares.");
   EXPECT_EQ(Column("Smoneda", "FM_DESCRIPCION"),
-            (std::vector<std::string>{"Bolívar Digital", "Dólares", "Bolívares."}));
+            (std::vector<std::string>{"Bolívar Digital", "Dólares", "Bolívares"}));
   EXPECT_EQ(Column("Smoneda", "FM_SIMBOLO"), (std::vector<std::string>{"Bs.F", "US$", "Bs"}))
       << "a blank symbol leaves the one of the update";
   EXPECT_EQ(Column("Smoneda", "FM_FACTOR"), (std::vector<std::string>{"1", "0.0365", "1000"}));
@@ -508,174 +367,6 @@ TEST_F(ReconversionRunTest, ARealRunBacksUpConvertsOnceAndStoresTheFactor) {
   typed = {"SI"};
   EXPECT_FALSE(again->ProcesarReconversion());
   EXPECT_EQ(Receivable("FCC_MONTODOCUMENTO"), Curr("1234.57"));
-}
-
-// ---- Stopped runs.
-
-// Ends the process at the `at`-th journal write or table replacement step
-// (mode "w" or "r"), or at the `at`-th progress line of the backup ("b").
-int& KillCount() {
-  static int count = 0;
-  return count;
-}
-int& KillAt() {
-  static int at = 0;
-  return at;
-}
-int& KillStep() {
-  static int step = 0;
-  return step;
-}
-void CountKill() {
-  if (++KillCount() == KillAt()) ::kill(::getpid(), SIGKILL);
-}
-
-KELVO_SCENARIO(reconversion_killed_at) {
-  ResetSettings();
-  UseReconversionCompany(args[0]);
-  AnswerYesAndSi();
-  KillAt() = std::stoi(args[2]);
-  const std::string mode = args[1];
-  if (mode == "w") SetReconversionWriteHook([](const std::string&) { CountKill(); });
-  if (mode == "r") nuxtor::SetReplacementStepHook([](nuxtor::TReplacementStep, const std::string&) { CountKill(); });
-  // A step number: killed at the n-th flush step of a table write inside
-  // that step of 7-11, the real recalculations running.
-  const bool recalc = !mode.empty() && std::isdigit(static_cast<unsigned char>(mode[0]));
-  if (recalc) {
-    KillStep() = std::stoi(mode);
-    nuxtor::SetFlushStepHook([](nuxtor::TFlushStep) {
-      if (RecalcStepRunning() == KillStep()) CountKill();
-    });
-  }
-  TRecalcSteps steps(recalc);
-  TReconversionRun run(steps);
-  PrepareRun(run, recalc);
-  // The backup's progress lines come before the journal exists.
-  const std::string journal = ResolvePath(Settings().DATABASEPATH + Settings().DATAPATH) + "/" + kJournalName;
-  if (mode == "b") run.LineTwo = [journal](const std::string&) {
-    if (!fs::exists(journal)) CountKill();
-  };
-  if (!run.ProcesarReconversion()) return 1;
-  return KillCount() < KillAt() ? 0 : 2;
-}
-
-class ReconversionStopTest : public ReconversionRunTest {
- protected:
-  // A copy of the prepared company in a folder of its own.
-  std::string CopyCompany(const std::string& name) {
-    const std::string to = dir.File(name);
-    nuxtor::FreeDefaultComponents();
-    fs::remove_all(to);
-    fs::copy(folder, to, fs::copy_options::recursive);
-    return to;
-  }
-  // Runs a clean conversion on a copy; its snapshot.
-  std::map<std::string, std::vector<std::string>> CleanResult() {
-    const std::string clean = CopyCompany("clean");
-    UseReconversionCompany(clean);
-    AnswerYesAndSi();
-    TRecalcSteps fake(recalc_);
-    EXPECT_TRUE(RunOrResume(fake, recalc_));
-    auto snapshot = Snapshot(*this);
-    UseReconversionCompany(folder);
-    return snapshot;
-  }
-  // For each n until the child is no longer killed: a run killed at the n-th
-  // point of `mode` on a fresh copy, then "Reanudar" in this process; every
-  // table must equal the clean run's. Returns the points tried.
-  // The first `dense` points are each tried, then one in `stride`.
-  int KillEverywhere(const std::string& mode, int dense, int stride) {
-    recalc_ = std::isdigit(static_cast<unsigned char>(mode[0])) != 0;
-    const auto clean = CleanResult();
-    const auto pristine = Snapshot(*this);
-    kelvo_test::ScenarioServer server("reconversion_killed_at");
-    int n = 1;
-    for (;; n += n < dense ? 1 : stride) {
-      const std::string work = CopyCompany("work" + mode + std::to_string(n));
-      const int code = server.Run({work, mode, std::to_string(n)});
-      if (code == 0) break;
-      EXPECT_EQ(code, 128 + SIGKILL) << mode << " " << n;
-      UseReconversionCompany(work);
-      const bool journal = fs::exists(DataDir() / kJournalName);
-      if (journal) {
-        EXPECT_EQ(TReconversionLoginJournal().Inspect(), TLoginJournal::TState::Unfinished) << n;
-      } else {
-        EXPECT_TRUE(Snapshot(*this) == pristine || fs::exists(DataDir() / kMarkerName))
-            << mode << " " << n << ": without a journal the data is untouched";
-      }
-      AnswerYesAndSi();
-      TRecalcSteps fake(recalc_);
-      EXPECT_TRUE(RunOrResume(fake, recalc_)) << mode << " " << n;
-      EXPECT_TRUE(Snapshot(*this) == clean) << mode << " " << n;
-      EXPECT_FALSE(fs::exists(DataDir() / kJournalName));
-      EXPECT_EQ(TReconversionLoginJournal().Inspect(), TLoginJournal::TState::Clear);
-      nuxtor::FreeDefaultComponents();
-      fs::remove_all(work);
-      UseReconversionCompany(folder);
-      if (HasFailure()) break;
-    }
-    return n;
-  }
-  bool recalc_ = false;  // the real steps 7-11 run, with their options
-};
-
-TEST_F(ReconversionStopTest, AKillAtAnyJournalWriteThenReanudarConvertsEveryTableOnce) {
-  EXPECT_GT(KillEverywhere("w", 10, 9), 100);
-}
-
-TEST_F(ReconversionStopTest, AKillAtAnyStepOfASwapThenReanudarConvertsEveryTableOnce) {
-  EXPECT_GT(KillEverywhere("r", 14, 23), 100);
-}
-
-TEST_F(ReconversionStopTest, AKillDuringTheBackupLeavesNoJournalAndTheDataUntouched) {
-  EXPECT_GT(KillEverywhere("b", 3, 40), 3);
-}
-
-// A kill at the table writes inside each of steps 7-11 (items hidden and
-// headers deleted, committed stock cleared, totals recalculated, bank
-// balances, vouchers), then "Reanudar": the same tables as one clean run.
-TEST_F(ReconversionStopTest, AKillInsideEachRecalculationStepThenReanudarEqualsACleanRun) {
-  AddRecalcRows(*this);
-  {
-    // Each step writes: a clean run with them differs from one without
-    // them in every table they write.
-    const auto without = CleanResult();
-    recalc_ = true;
-    const auto with = CleanResult();
-    for (const char* table : {"SOperacionInv", "SDetalleVenta", "SDetalleCompra", "SinvDep", "SFixed", "STransCuentas"})
-      EXPECT_NE(with.at(table), without.at(table)) << table;
-  }
-  for (const char* step : {"7", "8", "9", "10", "11"}) {
-    SCOPED_TRACE(step);
-    const int points = KillEverywhere(step, 3, 13);
-    RecordProperty(std::string("kill_points_") + step, points);
-    EXPECT_GT(points, 3) << "the step writes";
-    if (HasFailure()) break;
-  }
-}
-
-TEST_F(ReconversionStopTest, AFailedWriteStopsTheRunAndReanudarFinishesIt) {
-  const auto clean = CleanResult();
-  for (int n = 1;; n += 5) {
-    const std::string work = CopyCompany("fail" + std::to_string(n));
-    UseReconversionCompany(work);
-    int count = 0;
-    SetReconversionWriteHook([&](const std::string&) {
-      if (++count == n) throw EReconversionError("disco lleno");
-    });
-    TFakeSteps fake;
-    AnswerYesAndSi();
-    const bool ended = RunOrResume(fake);
-    SetReconversionWriteHook(nullptr);
-    if (ended) break;
-    TFakeSteps again;
-    EXPECT_TRUE(RunOrResume(again)) << n;
-    EXPECT_TRUE(Snapshot(*this) == clean) << n;
-    nuxtor::FreeDefaultComponents();
-    fs::remove_all(work);
-    if (HasFailure()) break;
-  }
-  UseReconversionCompany(folder);
 }
 
 std::map<std::string, std::vector<std::string>> Snapshot(ReconversionTest& test) {

@@ -138,9 +138,10 @@ class ReconversionSummaryTest : public ReconversionTest {
       EXPECT_EQ(TReconversionSummary::Figuras(summary.Rows()[i], 1000), expected[i]) << summary.Rows()[i].Descripcion;
     }
     const TResumenFila& inventory = summary.Rows()[1];
-    EXPECT_GT(inventory.Antes, Currency()) << "the demo company has stock at a cost";
-    const Currency difference = TReconversionSummary::Diferencia(inventory, 1000);
-    EXPECT_LT(difference < Currency() ? -difference : difference, Curr("1")) << "cents of rounding only";
+    // The demo's stock at its average costs: 120 x 1.20 + 80 x 1.10 +
+    // 45 x 3.00 + 30 x 4.50 + 60 x 1.00; each cost below half a cent once
+    // divided by 1,000.
+    EXPECT_EQ(TReconversionSummary::Figuras(inventory, 1000), (std::vector<std::string>{"562.00", "0.00", "0.56"}));
   }
   TCompanyReconversionSteps steps;
 };

@@ -158,7 +158,7 @@ TEST_F(ReconversionUnitsTest, ATableUnitSwapsAWholeCopyInAndLeavesNothingBehind)
   EXPECT_EQ(Column("Scuentasxcobrar", "FCC_CODIGOUNICO"), ids) << "auto-increment values kept";
   EXPECT_EQ(Amount("Scuentasxcobrar", "FCC_NUMERO", "R0", "FCC_MONTODOCUMENTO"), Curr("1.23"));
   EXPECT_EQ(Amount("Scuentasxcobrar", "FCC_NUMERO", "R1", "FCC_FACTORREFERENCIA"), Curr("4.5679"));
-  EXPECT_GE(steps.Especiales[8], 3);
+  EXPECT_EQ(steps.Especiales[8], 3) << "each of the three receivables once";
   for (const fs::directory_entry& entry : fs::directory_iterator(DataDir())) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(name.find("TMP"), std::string::npos) << name;

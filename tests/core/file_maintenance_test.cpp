@@ -16,6 +16,7 @@
 #include "core/data/terminator.h"
 #include "core/maintenance/file_maintenance.h"
 #include "core/maintenance/running_totals.h"
+#include "core/maintenance/stock_totals_repair.h"
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_session.h"
@@ -357,7 +358,9 @@ TEST_F(RunningTotalsTest, DeletedRowsReturnWithSummedBalancesOfTheirLedgers) {
   EXPECT_TRUE(prompts.empty());
 }
 
-TEST_F(RunningTotalsTest, ExistingRowsKeepBalancesAndStockButGetTheirOrderedQuantities) {
+// A product row an earlier version left behind its warehouse rows (999
+// against their sum) is repaired; a supplier's balance is not the rebuild's.
+TEST_F(RunningTotalsTest, ExistingRowsKeepBalancesButGetTheirStockAndOrderedQuantities) {
   const std::string proveedor = FirstCode("Sproveedor", "FP_CODIGO");
   const std::string producto = FirstCode("Sinventario", "FI_CODIGO");
   {
@@ -369,10 +372,11 @@ TEST_F(RunningTotalsTest, ExistingRowsKeepBalancesAndStockButGetTheirOrderedQuan
     ASSERT_TRUE(fixed->FindKey({Variant("B"), Variant(producto)}));
     fixed->Edit();
     fixed->FieldByName("FX_EXISTENCIA")->SetAsCurrency(Currency::Parse("999"));
+    fixed->FieldByName("FX_EXISTENCIADETALLADA")->SetAsCurrency(Currency::Parse("5"));
     fixed->Post();
   }
   AddLedgerRow("Scuentasxpagar", "FCP", proveedor, 1, "50", "5");
-  Currency pedido, apartado, orden;
+  Currency pedido, apartado, orden, existencia, detallada;
   {
     auto stock = Open("SinvDep");
     stock->SetRange({Variant(int16_t{4}), Variant(producto)}, {Variant(int16_t{4}), Variant(producto)});
@@ -382,7 +386,10 @@ TEST_F(RunningTotalsTest, ExistingRowsKeepBalancesAndStockButGetTheirOrderedQuan
       stock->FieldByName("FT_EXISTENCIAPEDIDO")->SetAsCurrency(Currency::Parse("1.2345"));
       stock->FieldByName("FT_EXISTENCIAAPARTADA")->SetAsCurrency(Currency::Parse("0.0001"));
       stock->FieldByName("FT_EXISTENCIAORDENCOMPRA")->SetAsCurrency(Currency::Parse("7"));
+      stock->FieldByName("FT_EXISTENCIADETALLADA")->SetAsCurrency(Currency::Parse("0.5"));
       stock->Post();
+      existencia += stock->FieldByName("FT_EXISTENCIA")->AsCurrency();
+      detallada += Currency::Parse("0.5");
       pedido += Currency::Parse("1.2345");
       apartado += Currency::Parse("0.0001");
       orden += Currency::Parse("7");
@@ -392,7 +399,10 @@ TEST_F(RunningTotalsTest, ExistingRowsKeepBalancesAndStockButGetTheirOrderedQuan
 
   totals->RebuildFixed();
   EXPECT_EQ(FixedValue("A", proveedor, "FX_SALDO"), Currency::Parse("123.45"));
-  EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIA"), Currency::Parse("999"));
+  ASSERT_NE(existencia, Currency::Parse("999"));
+  EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIA"), existencia);
+  EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIADETALLADA"), detallada);
+  EXPECT_EQ(totals->Repaired, 1);
   EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIAPEDIDO"), pedido);
   EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIAAPARTADA"), apartado);
   EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIAORDENCOMPRA"), orden);
@@ -400,6 +410,28 @@ TEST_F(RunningTotalsTest, ExistingRowsKeepBalancesAndStockButGetTheirOrderedQuan
   const std::vector<std::string> once = FixedRows();
   totals->RebuildFixed();
   EXPECT_EQ(FixedRows(), once);
+}
+
+// The repair the login offers: only the products' totals, to the sums of
+// their warehouse rows, in one pass; a second pass finds nothing.
+TEST_F(RunningTotalsTest, TheStockTotalsRepairSetsEveryProductsTotalToItsWarehouseSums) {
+  const std::string producto = FirstCode("Sinventario", "FI_CODIGO");
+  const Currency sum = FixedValue("B", producto, "FX_EXISTENCIA");
+  {
+    auto fixed = Open("SFixed");
+    ASSERT_TRUE(fixed->FindKey({Variant("B"), Variant(producto)}));
+    fixed->Edit();
+    fixed->FieldByName("FX_EXISTENCIA")->SetAsCurrency(sum - Currency::FromInteger(10));
+    fixed->FieldByName("FX_EXISTENCIADETALLADA")->SetAsCurrency(Currency::Parse("3"));
+    fixed->FieldByName("FX_EXISTENCIAPEDIDO")->SetAsCurrency(Currency::Parse("2"));
+    fixed->Post();
+  }
+  EXPECT_EQ(RepairStockTotals(sistema()), 1);
+  EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIA"), sum);
+  EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIADETALLADA"), Currency());
+  EXPECT_EQ(FixedValue("B", producto, "FX_EXISTENCIAPEDIDO"), Currency::Parse("2")) << "not the repair's";
+  EXPECT_EQ(RepairStockTotals(sistema()), 0);
+  EXPECT_EQ(ReparacionExistenciasText(1), "Existencia total recalculada en 1 producto.");
 }
 
 TEST_F(RunningTotalsTest, NewProductRowGetsCostRecordWithItsCategoryMargins) {

@@ -99,6 +99,10 @@ class RecordingComponents : public TStartupComponents {
   TStartupTables& Tables() override { return other_tables != nullptr ? *other_tables : *tables; }
   void RunReindexForm() override { shown.push_back("TKelvoReindexForm"); }
   void RunEstructuraForm() override { shown.push_back("TKelvoEstructuraForm"); }
+  int RepairStockTotals() override {
+    shown.push_back("RepairStockTotals");
+    return 0;
+  }
   void RunConfigMainForm() override { shown.push_back("TConfigMainForm"); }
   void ShowPasswordForm(TPasswordController& controller) override {
     shown.push_back("TKelvoPasswordForm");

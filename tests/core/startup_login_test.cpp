@@ -3,6 +3,7 @@
 // the weekly schedule and validity dates, supervisor authorisation, and the
 // settings a login loads.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +20,9 @@
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/data_table.h"
+#include "core/maintenance/stock_totals_repair.h"
+#include "engine/storage/table_replacement.h"
+#include "engine/dataset/engine_component.h"
 #include "core/maintenance/structure_upgrade.h"
 #include "tests/core/schema_upgrade_fixture.h"
 #include "tests/core/startup_fixture.h"
@@ -161,6 +165,39 @@ TEST_F(LoginTest, OlderCompanyOpensOnlyForAUserWithTheMaintenanceRight) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A company of an earlier version (no record of the offer): its
+// administrator is offered the repair of the products' total stock once;
+// a user without the maintenance right is not asked.
+TEST_F(LoginTest, TheStockTotalsRepairIsOfferedOnceToTheMaintenanceUser) {
+  const std::string data = folder + "/Empre001/Data";
+  ASSERT_TRUE(StockTotalsRepairOffered(data)) << "a new company has nothing to repair";
+  std::filesystem::remove(std::filesystem::path(data) / kStockTotalsOfferFile);
+  int repairs = 0;
+  auto logged = [&](const char* name, const char* key) {
+    auto login = Window();
+    login->RepairStockTotals = [&] { return ++repairs, 3; };
+    EXPECT_EQ(login->Aceptar(0, name, key), TPasswordOutcome::Unlock);
+  };
+  AddUser(folder, User("PEDRO", "8888"));
+  logged("pedro", "8888");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(StockTotalsRepairOffered(data));
+
+  SetMessageDlgHandler([this](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+    boxes.push_back(std::to_string(static_cast<int>(type)) + "|" + text);
+    return type == mtConfirmation ? mrYes : mrOk;
+  });
+  logged("admin", "1234");
+  EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(boxes, (std::vector<std::string>{std::string("3|") + kOfrecerReparacionExistenciasText,
+                                             "2|Existencia total recalculada en 3 productos."}));
+  EXPECT_TRUE(StockTotalsRepairOffered(data));
+  boxes.clear();
+  logged("admin", "1234");
+  EXPECT_EQ(repairs, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
 // A journal of a run left unfinished, as a closing or a reconversion
 // registers one.
 class FakeJournal : public TLoginJournal {
@@ -212,6 +249,29 @@ TEST_F(LoginTest, UnfinishedRunRefusesEveryoneButTheUsersWhoMaySettleIt) {
   EXPECT_EQ(declined->Aceptar(0, "admin", "1234"), TPasswordOutcome::Close);
   EXPECT_FALSE(declined->NewUserActivate);
   EXPECT_EQ(Terminations(), 2);
+}
+
+// A resumed reconversion works with the company's settings, as a run
+// started from the menu: its currency name and symbol, not the defaults.
+TEST_F(LoginTest, ARunResumedAtTheLoginSeesTheCompanysSettings) {
+  class ResumingJournal : public FakeJournal {
+   public:
+    bool NeedsCompanySettings() const override { return true; }
+    bool Settle() override {
+      seen = Settings().MonedaLocal + "|" + Settings().SimboloMonedaLocal + "|" + Settings().CodigoMonedaLocal;
+      return FakeJournal::Settle();
+    }
+    std::string seen;
+  } resuming;
+  // Nothing of the company loaded yet, as at a first login.
+  Settings().MonedaLocal = "Bolívares.";
+  Settings().SimboloMonedaLocal.clear();
+  Settings().CodigoMonedaLocal.clear();
+  auto admin = Window();
+  admin->Journals = {&resuming};
+  EXPECT_EQ(admin->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(resuming.settlements, 1);
+  EXPECT_EQ(resuming.seen, "Bolívares|Bs|1");
 }
 
 TEST_F(LoginTest, KeyLongerThanTheStoredFieldNeverMatchesItsPrefix) {
@@ -419,6 +479,68 @@ KELVO_SCENARIO(startup_add_user) {
   user.FechaCaduca = user.FechaCreacion + 30;
   AddUser(args.at(0), user);
   return 0;
+}
+
+// args: program folder, n. The running-totals table is replaced by a copy
+// of itself, the process killed at the n-th step of the replacement.
+KELVO_SCENARIO(startup_swap_killed) {
+  static int count = 0, at = 0;
+  at = std::stoi(args.at(1));
+  nuxtor::SetReplacementStepHook([](nuxtor::TReplacementStep, const std::string&) {
+    if (++count == at) ::raise(SIGKILL);
+  });
+  const std::string data = args.at(0) + "/Empre001/Data/";
+  nuxtor::TNUXTORTable live, copy;
+  for (const auto& [table, name] : {std::pair{&live, "SFixed"}, std::pair{&copy, "SFixedTMP"}}) {
+    table->SetSessionName("");
+    table->SetDatabaseName(data);
+    table->SetTableName(name);
+  }
+  live.Open();
+  live.CopyTable("", "SFixedTMP");
+  live.Close();
+  live.ReplaceWith(copy);
+  return 0;
+}
+
+// A table swap killed at each of its steps, the moments its data file is
+// aside included: the next start finishes it before looking for the
+// company's files, and the login opens the company.
+TEST_F(StartupTest, ATableSwapKilledAtAnyStepLeavesACompanyThatStarts) {
+  const std::filesystem::path data = Native("Empre001/Data");
+  const auto count_rows = [&] {
+    nuxtor::TNUXTORTable fixed;
+    fixed.SetSessionName("");
+    fixed.SetDatabaseName(data.string() + "/");
+    fixed.SetTableName("SFixed");
+    fixed.Open();
+    const int64_t rows = fixed.RecordCount();
+    fixed.Close();
+    return rows;
+  };
+  const int64_t rows = count_rows();
+  nuxtor::FreeDefaultComponents();
+  bool data_file_was_aside = false;
+  for (int n = 1;; ++n) {
+    const int code = kelvo_test::RunScenario("startup_swap_killed", {folder, std::to_string(n)});
+    if (code == 0) break;
+    ASSERT_EQ(code, 128 + SIGKILL) << n;
+    data_file_was_aside = data_file_was_aside || !std::filesystem::exists(data / "SFixed.dat");
+    RecordingComponents started;
+    ASSERT_TRUE(KelvoMainBlock(started, {})) << n;
+    TPasswordController login(started.Tables());
+    ASSERT_TRUE(login.FormCreate()) << n;
+    EXPECT_EQ(login.Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock) << n;
+    EXPECT_TRUE(boxes.empty()) << n << ": " << boxes.front();
+    EXPECT_TRUE(std::filesystem::exists(data / "SFixed.dat")) << n;
+    EXPECT_FALSE(std::filesystem::exists(data / "SFixed.replace")) << n;
+    started.Tables().SistemaCloseFiles();
+    nuxtor::FreeDefaultComponents();
+    EXPECT_EQ(count_rows(), rows) << n;
+    nuxtor::FreeDefaultComponents();
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(data_file_was_aside) << "a kill landed while the data file stood aside";
 }
 
 TEST_F(LoginTest, UserAddedByAnotherProcessLogsInWithoutRestart) {

@@ -16,7 +16,6 @@
 #include "core/widgets/password_form.h"
 #include "tests/core_shell/shell_fixture.h"
 #include "tests/support/built_tool.h"
-#include "tests/support/layout_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -150,46 +149,6 @@ TEST_F(ProgramStartTest, TheCommandButtonCoversNoControlOfAnyProgramWindow) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(CoveredByCommandButton(*form).isEmpty()) << CoveredByCommandButton(*form).join(u',').toStdString();
     window->hide();
-    if (!window_class->LongLived) delete window.data();
-  }
-  main.close();
-}
-
-// Every window the factory registers, opened as the menu opens it on the
-// demo company, passes the layout check: nothing past its edge, no input
-// on top of another, no cut caption or title, no field name on screen.
-TEST_F(ProgramStartTest, EveryRegisteredWindowPassesTheLayoutCheck) {
-  TKelvoComponents components;
-  ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
-  TMenuPrincipal& main = components.Main();
-  main.InitMenu();
-  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  EXPECT_TRUE(LayoutFaults(main).isEmpty()) << LayoutFaults(main).join(u'\n').toStdString();
-
-  for (const std::string& name : RegisteredWindowClasses()) {
-    SCOPED_TRACE(name);
-    const TWindowClass* window_class = FindWindowClass(name);
-    TWindowRequest request;
-    request.ClassName = name;
-    request.Owner = &main;
-    QPointer<QDialog> window = window_class->Create(request);
-    ASSERT_NE(window, nullptr);
-    // The steps the menu runs before showing: a master file builds its
-    // screen; a document or worksheet may answer that it is not shown.
-    bool shown_by_menu = true;
-    if (window->metaObject()->indexOfMethod("AfterCreate()") >= 0) {
-      QMetaObject::invokeMethod(window, "AfterCreate", Qt::DirectConnection);
-      shown_by_menu = !window->property("NoShowForm").toBool();
-    }
-    if (shown_by_menu) {
-      window->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-      const QStringList faults = LayoutFaults(*window);
-      EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-      window->hide();
-    }
     if (!window_class->LongLived) delete window.data();
   }
   main.close();

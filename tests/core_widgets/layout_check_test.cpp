@@ -4,7 +4,9 @@
 // flowing tool bar puts every button in sight.
 #include "tests/support/layout_check.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +84,44 @@ TEST_F(LayoutCheckTest, FieldNamesCutRowsAndWidgetsPastTheEdge) {
 
   for (const char* text : {"FC_DESCRIPCION", "Total FI_PRECIO1", "FS_INFOTITLE"}) EXPECT_TRUE(ShowsFieldName(text)) << text;
   for (const char* text : {"Código", "I.V.A.", "RIF_", "A_B", "Precio 1"}) EXPECT_FALSE(ShowsFieldName(text)) << text;
+}
+
+// A label's text under a field, a code field too narrow for a few
+// characters, a combo narrower than its choice, a field name with a prefix
+// of three letters, and a window whose frame leaves the screen.
+TEST_F(LayoutCheckTest, ALabelUnderAFieldNarrowFieldsAndAWindowOffTheScreen) {
+  Window();
+  const int line = QFontMetrics(window_.font()).height() + 4;
+  Add<QLabel>("Tipo", QStringLiteral("Tipo de Reporte :"), QRect(10, 10, 150, line));
+  auto* titulo = new QLineEdit(&window_);
+  titulo->setObjectName(QStringLiteral("Titulo"));
+  titulo->setGeometry(60, 10, 200, line);
+  auto* desde = new QLineEdit(&window_);
+  desde->setObjectName(QStringLiteral("Desde"));
+  desde->setMaxLength(20);
+  desde->setGeometry(10, 60, 22, line);
+  auto* combo = new QComboBox(&window_);
+  combo->setObjectName(QStringLiteral("Moneda"));
+  combo->addItem(QStringLiteral("Bolívares de la República"));
+  combo->setGeometry(10, 110, 60, line);
+  Add<QLabel>("Campo", QStringLiteral("FBC_TIPOCONCEPTO :"), QRect(10, 160, 300, line));
+  auto* ancho = new QLineEdit(QStringLiteral("P0001"), &window_);
+  ancho->setObjectName(QStringLiteral("Ancho"));
+  ancho->setGeometry(10, 210, 200, line);
+  Show();
+  const QRect area = window_.screen()->availableGeometry();
+  window_.move(area.right() - 100, area.top() + 10);
+  QApplication::processEvents();
+  const QString all = LayoutFaults(window_).join(u'\n');
+  EXPECT_EQ(LayoutFaults(window_).size(), 5) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Tipo: se superpone con Titulo")) ||
+              all.contains(QStringLiteral("Titulo: se superpone con Tipo")))
+      << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Desde: campo más angosto"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Moneda: campo más angosto"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("muestra el nombre de un campo: \"FBC_TIPOCONCEPTO :\""))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("Prueba: sale de la pantalla"))) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("Ancho"))) << all.toStdString();
 }
 
 TEST_F(LayoutCheckTest, AFlowingToolBarWrapsInsteadOfHidingButtons) {

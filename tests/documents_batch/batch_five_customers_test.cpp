@@ -103,6 +103,18 @@ class BatchFiveCustomersTest : public EditorsTest {
     EXPECT_TRUE(f.FindKey({Variant("9"), Variant(customer)})) << customer;
     return {f.FieldByName("FX_ULTIMOCORTE")->AsDateTime(), f.FieldByName("FX_COMPRASANO")->AsCurrency()};
   }
+  // S1's level 1 price before tax.
+  void PriceS1(Currency price) {
+    nuxtor::TNUXTORTable& fixed = Open("SFixed");
+    ASSERT_TRUE(fixed.FindKey({Variant("B"), Variant("S1")}));
+    RegCostos costs = CostosFromImage(fixed.FieldByName("FX_COSTOS")->AsBytes());
+    ReadFixedCostos(costs);
+    costs.Precios[0].SinImpuesto = price;
+    const auto image = FixedCostosImage(costs);
+    fixed.Edit();
+    fixed.FieldByName("FX_COSTOS")->SetAsBytes({image.begin(), image.end()});
+    fixed.Post();
+  }
   nuxtor::TNUXTORTable& Sistema() {
     nuxtor::TNUXTORTable& s = Open("SSistema");
     s.First();
@@ -178,6 +190,24 @@ TEST_F(BatchFiveCustomersTest, DueCustomersAreBilledOnceWithTheirAdvanceTaxAndNe
   EXPECT_TRUE(second.Failed.empty());
   EXPECT_EQ(second.Documents, 0);
   EXPECT_EQ(Invoices().size(), 4u);
+}
+
+// A charge of 5.60: the tax 0.896 rounds to 0.90 and the invoice stores the
+// line's rate, 16.00, not 0.90 / 5.60 = 16.07, so the VAT return keeps one
+// "16 %" row for hand and batch invoices.
+TEST_F(BatchFiveCustomersTest, TheInvoiceStoresTheLinesRateNotTheQuotientOfRoundedAmounts) {
+  PriceS1(Currency::Parse("5.60"));
+  TBatchRun run(*modules, RunSettings());
+  const TBatchOutcome outcome = run.Run();
+  ASSERT_TRUE(outcome.Failed.empty()) << outcome.Failed[0].Customer << ": " << outcome.Failed[0].Message;
+  const std::vector<RegEncOperacion> invoices = Invoices();
+  ASSERT_EQ(invoices.size(), 4u);
+  const RegEncOperacion& c2 = invoices[1];
+  EXPECT_EQ(c2.Total_BaseImponible, Currency::Parse("5.60"));
+  EXPECT_EQ(c2.Total_Imp1Moneda, Currency::Parse("0.90"));
+  EXPECT_EQ(c2.Total_Imp1Porcent, Currency::FromInteger(16));
+  EXPECT_EQ(c2.Total_Neto, Currency::Parse("6.50"));
+  EXPECT_EQ(invoices[3].Total_Imp1Porcent, Currency()) << "exempt";
 }
 
 }  // namespace

@@ -151,6 +151,15 @@ class SalesVoidTest : public PostingTest {
     fixed.FieldByName(field)->SetAsCurrency(Curr(value));
     fixed.Post();
   }
+  // The sum of FT_EXISTENCIA over the product's stock rows.
+  Currency StockSum(const std::string& code) {
+    Currency sum;
+    stock.Refresh();
+    stock.SetRange({Variant(4), Variant(code)}, {Variant(4), Variant(code)});
+    for (stock.First(); !stock.Eof(); stock.Next()) sum += stock.FieldByName("FT_EXISTENCIA")->AsCurrency();
+    stock.CancelRange();
+    return sum;
+  }
   Currency Fixed(const std::string& code, const char* field) {
     fixed.Refresh();
     EXPECT_TRUE(fixed.FindKey({Variant("B"), Variant(code)}));
@@ -287,7 +296,6 @@ TEST_F(SalesVoidTest, AnOrderGivesBackItsCommittedQuantityNeverBelowZero) {
 
 TEST_F(SalesVoidTest, ADeliveryNoteReturnsItsLotToTheWarehouseAndFreesSerialsNotInvoicedSince) {
   SetStock("P0001", 2, "FT_EXISTENCIA", "5", "L1", 7);
-  const Currency total = Fixed("P0001", "FX_EXISTENCIA");
   const int32_t headers = header.RecordCount();
   const int32_t row = AddDocument(_NEntregaClientes, "NE-1", {{"P0001", "3", "3", 2, "L1", 7, 77}});
   AddSerial("P0001", "S3", 50, row - 1, 9, _Ventas);  // S3 was sold before, came back and went out again
@@ -299,7 +307,7 @@ TEST_F(SalesVoidTest, ADeliveryNoteReturnsItsLotToTheWarehouseAndFreesSerialsNot
   EXPECT_EQ(Void(row), TAnulacion::Anulada);
 
   EXPECT_EQ(Stock("P0001", 2, "FT_EXISTENCIA", "L1", 7), Curr("8"));
-  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total);
+  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), StockSum("P0001")) << "the total is the rows' sum again";
   EXPECT_EQ(SerialTipos("S1"), (std::map<int, int>{{_NEntregaClientes, 2}}));
   EXPECT_EQ(SerialTipos("S2"), (std::map<int, int>{{_NEntregaClientes, 9}, {_Ventas, 9}}));
   EXPECT_EQ(SerialTipos("S3"), (std::map<int, int>{{_NEntregaClientes, 2}, {_Ventas, 9}}));
@@ -395,7 +403,7 @@ TEST_F(SalesVoidTest, AVoidGivesBackWhatEachKindsPostingTookAndNothingElse) {
     }
     const Currency stock_posted = c.stock_field == std::string("FT_EXISTENCIA") ? Curr("117") : Curr("120");
     EXPECT_EQ(total_stock(), stock_posted);
-    EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));  // the posting keeps no total stock
+    EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), stock_posted);  // the total follows the rows
     const auto statistics_posted = statistics();
     if (c.kind != _Ventas) {
       EXPECT_EQ(statistics_posted, statistics_before);
@@ -409,17 +417,18 @@ TEST_F(SalesVoidTest, AVoidGivesBackWhatEachKindsPostingTookAndNothingElse) {
       EXPECT_EQ(Fixed("P0001", c.fixed_field), Currency());
     }
     EXPECT_EQ(total_stock(), voided ? Curr("120") : stock_posted);
-    EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), Curr("120"));
+    EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), voided ? Curr("120") : stock_posted);
     EXPECT_EQ(statistics(), statistics_posted);
-    if (!voided) SetStock("P0001", 1, c.stock_field, start.ToPlainString().c_str());  // back to the demo's 120
+    if (!voided) {  // back to the demo's 120
+      SetStock("P0001", 1, c.stock_field, start.ToPlainString().c_str());
+      SetFixed("P0001", "FX_EXISTENCIA", "120");
+    }
   }
 }
 
 TEST_F(SalesVoidTest, ADeliveredCompositeReturnsItsPartsAndRecordsADischargeThenACharge) {
   SetCounter("NO_DESCARGOS", 40);
   SetCounter("NO_CARGOS", 12);
-  const Currency p3 = Fixed("P0003", "FX_EXISTENCIA");
-  const Currency p4 = Fixed("P0004", "FX_EXISTENCIA");
   const Currency p5 = Fixed("P0005", "FX_EXISTENCIA");
   SetStock("P0003", 1, "FT_EXISTENCIA", "10");
   SetStock("P0004", 1, "FT_EXISTENCIA", "20");
@@ -429,10 +438,10 @@ TEST_F(SalesVoidTest, ADeliveredCompositeReturnsItsPartsAndRecordsADischargeThen
 
   EXPECT_EQ(Void(row), TAnulacion::Anulada);
 
-  EXPECT_EQ(Fixed("P0003", "FX_EXISTENCIA"), p3);  // the parts' stock is their rows'
-  EXPECT_EQ(Fixed("P0004", "FX_EXISTENCIA"), p4);
   EXPECT_EQ(Stock("P0003", 1, "FT_EXISTENCIA"), Curr("16"));
   EXPECT_EQ(Stock("P0004", 1, "FT_EXISTENCIA"), Curr("26"));
+  EXPECT_EQ(Fixed("P0003", "FX_EXISTENCIA"), StockSum("P0003"));  // the parts' total is their rows'
+  EXPECT_EQ(Fixed("P0004", "FX_EXISTENCIA"), StockSum("P0004"));
   EXPECT_EQ(Fixed("P0005", "FX_EXISTENCIA"), p5);  // the composite keeps no stock
   EXPECT_EQ(Counter("NO_DESCARGOS"), 41);
   EXPECT_EQ(Counter("NO_CARGOS"), 13);
@@ -661,13 +670,14 @@ class SalesVoidBrowserTest : public SalesVoidTest {
 
 TEST_F(SalesVoidBrowserTest, AnularVoidsTheChosenDeliveryNote) {
   const Currency total = Fixed("P0001", "FX_EXISTENCIA");
+  ASSERT_EQ(total, StockSum("P0001"));
   const Currency warehouse = Stock("P0001", 1, "FT_EXISTENCIA");
   const int32_t row = AddDocument(_NEntregaClientes, "NE-20", {{"P0001", "3", "3"}});
   AnularPrimera();
   EXPECT_EQ(prompts, std::vector<std::string>{"Anular Transacción. Confirme su selección ?"});
   EXPECT_EQ(Header(row).FieldByName("FTI_STATUS")->AsInteger(), 5);
   EXPECT_EQ(Stock("P0001", 1, "FT_EXISTENCIA"), warehouse + Curr("3"));
-  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total);
+  EXPECT_EQ(Fixed("P0001", "FX_EXISTENCIA"), total + Curr("3"));
 }
 
 TEST_F(SalesVoidBrowserTest, ADocumentConvertedMeanwhileGivesMessage44AndStaysAsItIs) {

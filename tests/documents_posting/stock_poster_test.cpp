@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/statistics_record.h"
 #include "documents/posting/posting_support.h"
@@ -99,8 +102,99 @@ class StockPosterTest : public PostingTest {
     return value;
   }
 
+  // The products whose total stock (SFixed "B": FX_EXISTENCIA,
+  // FX_EXISTENCIADETALLADA) is not the sum of their warehouse rows, as
+  // "code: total / sum".
+  std::vector<std::string> TotalsApart() {
+    std::map<std::string, std::pair<Currency, Currency>> sums;
+    Open(stock_, "SinvDep", Settings().HISTORIADATAPATH);
+    for (stock_.First(); !stock_.Eof(); stock_.Next()) {
+      if (stock_.FieldByName("FT_TIPO")->AsInteger() != 4) continue;
+      auto& sum = sums[stock_.FieldByName("FT_CODIGOPRODUCTO")->AsString()];
+      sum.first += stock_.FieldByName("FT_EXISTENCIA")->AsCurrency();
+      sum.second += stock_.FieldByName("FT_EXISTENCIADETALLADA")->AsCurrency();
+    }
+    stock_.Close();
+    std::vector<std::string> apart;
+    Open(fixed_, "SFixed", Settings().DATAPATH);
+    for (fixed_.First(); !fixed_.Eof(); fixed_.Next()) {
+      if (fixed_.FieldByName("FX_TIPO")->AsString() != "B") continue;
+      const std::string code = fixed_.FieldByName("FX_CODIGO")->AsString();
+      const Currency total = fixed_.FieldByName("FX_EXISTENCIA")->AsCurrency();
+      const Currency detail = fixed_.FieldByName("FX_EXISTENCIADETALLADA")->AsCurrency();
+      const auto& sum = sums[code];
+      if (total != sum.first || detail != sum.second)
+        apart.push_back(code + ": " + total.ToPlainString() + "+" + detail.ToPlainString() + " / " +
+                        sum.first.ToPlainString() + "+" + sum.second.ToPlainString());
+    }
+    fixed_.Close();
+    return apart;
+  }
+  Currency Total(const char* code, const char* field = "FX_EXISTENCIA") {
+    const Currency value = Fixed("B", code).FieldByName(field)->AsCurrency();
+    fixed_.Close();
+    return value;
+  }
+
   nuxtor::TNUXTORTable stock_, fixed_;
 };
+
+// The purchase of the demo company: P0003 x 10 into warehouse 1 takes the
+// warehouse row and the product's total from 45 to 55 alike.
+TEST_F(StockPosterTest, APurchaseMovesTheProductsTotalWithItsWarehouseRow) {
+  ASSERT_EQ(Stock("P0003", 1), "45");
+  ASSERT_EQ(Total("P0003"), Curr("45"));
+  Post(_Compras, {Item("P0003", "10")});
+  EXPECT_EQ(Stock("P0003", 1), "55");
+  EXPECT_EQ(Total("P0003"), Curr("55"));
+}
+
+// After a posting of every kind that moves stock, each product's total is
+// the sum of its warehouse rows, whole and loose units alike.
+TEST_F(StockPosterTest, TheProductsTotalIsTheSumOfItsWarehouseRowsAfterEveryKind) {
+  ASSERT_EQ(TotalsApart(), std::vector<std::string>{}) << "the demo company as installed";
+  struct Case {
+    const char* name;
+    TOpInventario kind;
+    std::function<void(RegItemsProducto&)> prepare;
+    const char* moved;  // P0003's total
+  };
+  auto none = [](RegItemsProducto&) {};
+  const std::vector<Case> cases = {
+      {"purchase", _Compras, none, "10"},
+      {"purchase return", _DevCompras, none, "-10"},
+      {"supplier delivery note", _NEntregaCompras, none, "10"},
+      {"charge", _Cargos, none, "10"},
+      {"discharge", _Descargos, none, "-10"},
+      {"adjustment", _Ajustes, none, "10"},
+      {"transfer", _Traslados, [](RegItemsProducto& l) { l.DepositoUpdateD = 2; }, "0"},
+      {"invoice", _Ventas, none, "-10"},
+      {"sales return", _DevVentas, none, "10"},
+      {"customer delivery note", _NEntregaClientes, none, "-10"},
+      {"invoice into a warehouse without a row", _Ventas, [](RegItemsProducto& l) { l.DepositoUpdateS = 2; }, "-10"},
+      {"line without warehouses", _Ventas, [](RegItemsProducto& l) { l.UsaDepositos = false; }, "-10"},
+      {"order", _Pedidos, none, "0"},
+      {"layaway", _Apartados, none, "0"},
+      {"purchase order", _OrdenCompra, none, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Currency before = Total("P0003");
+    auto line = Item("P0003", "10");
+    c.prepare(*line);
+    Post(c.kind, {line});
+    EXPECT_EQ(Total("P0003") - before, Curr(c.moved));
+    EXPECT_EQ(TotalsApart(), std::vector<std::string>{});
+  }
+  // Loose units: 5 of a package of 12 open one (P0002 79 + 7 loose).
+  SetStock("P0002", 1, "FT_EXISTENCIADETALLADA", "0");
+  auto loose = Item("P0002", "5");
+  loose->VentaDetallada = true;
+  loose->Capacity = Curr("12");
+  Post(_Ventas, {loose});
+  EXPECT_EQ(Total("P0002", "FX_EXISTENCIADETALLADA"), Curr("7"));
+  EXPECT_EQ(TotalsApart(), std::vector<std::string>{});
+}
 
 TEST_F(StockPosterTest, TransferMovesStockBetweenWarehousesWithTheirStatistics) {
   const auto product_row = TableRows(*modules, "SFixed");

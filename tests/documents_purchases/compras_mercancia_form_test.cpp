@@ -141,6 +141,48 @@ TEST_F(ComprasMercanciaTest, TheSuppliersCurrencyAndTheImportButton) {
   }));
 }
 
+// The purchase return of the same supplier: the stored factor, the import
+// button shown only in the supplier's currency, and "Moneda :" kept when
+// the currency is inactive.
+TEST_F(ComprasMercanciaTest, TheReturnsCurrencyFactorAndImportButton) {
+  SupplierCurrency("PR001", "2");
+  const auto open_return = [this](const std::function<void(Window&)>& drive) {
+    return OpenFromMenu<Window>("Menu_Devolucion_Compras", drive);
+  };
+  ASSERT_TRUE(open_return([this](Window& w) {
+    EXPECT_EQ(w.windowTitle().toStdString(), "Devoluciones de Compras");
+    ASSERT_EQ(w.KeyProveedor, "PR001");
+    EXPECT_EQ(w.ComboMonedas->currentIndex(), 1);
+    EXPECT_EQ(w.FactorMonedaCurso, Curr("36.5"));
+    EXPECT_TRUE(w.B_PlanillaImportacion->isVisibleTo(&w));
+    EXPECT_TRUE(w.LabelMonedas->isVisibleTo(&w));
+    // A factor typed, then the supplier chosen again: the stored one.
+    w.Moneda.FactorCambioExit(Curr("40"));
+    w.ActiveGroupMonedas();
+    EXPECT_EQ(w.FactorMonedaCurso, Curr("36.5"));
+    // Back in local currency the button goes.
+    QTest::mouseClick(w.ComboMonedas, Qt::LeftButton);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(w.ComboMonedas->currentIndex(), 0);
+    EXPECT_FALSE(w.B_PlanillaImportacion->isVisibleTo(&w));
+    EXPECT_FALSE(w.MenuImportacion->isVisible());
+  }));
+  {
+    TNUXTORTable t;
+    ASSERT_TRUE(Data(t, "Smoneda").FindKey({Variant(2)}));
+    t.Edit();
+    t.FieldByName("FM_STATUS")->SetAsBoolean(false);
+    t.Post();
+  }
+  ASSERT_TRUE(open_return([](Window& w) {
+    EXPECT_FALSE(w.ComboMonedas->isVisibleTo(&w));
+    EXPECT_TRUE(w.LabelMonedas->isVisibleTo(&w));
+    EXPECT_EQ(w.FactorMonedaCurso, Curr("1"));
+    EXPECT_FALSE(w.B_PlanillaImportacion->isVisibleTo(&w));
+  }));
+}
+
 TEST_F(ComprasMercanciaTest, TheHeadingShowsTheTaxesAndShrinksWithoutTaxTwo) {
   int without_tax2 = 0, label_height = 0;
   ASSERT_TRUE(Open([&](Window& w) {

@@ -181,6 +181,37 @@ TEST_F(ComprasTotalizarTest, APreliminaryPrintPostsNothing) {
   EXPECT_EQ(Counter("NO_COMPRAS"), counter_);
 }
 
+// "Documento #" of the purchase window shows the number the next purchase
+// takes from "NO_COMPRAS" when it carries no supplier's number: a purchase
+// posted under the supplier's F-24110 keeps that number and leaves both the
+// counter and the heading alone; one without takes the shown number, and the
+// heading moves on to the next.
+TEST_F(ComprasTotalizarTest, DocumentoShowsTheNumberTheNextPurchaseTakesFromItsCounter) {
+  ASSERT_TRUE(Open([this](TCompraFlujo& w) {
+    EXPECT_EQ(w.EtiquetaDocumento->text(), "Documento #");
+    EXPECT_EQ(w.Label_Documento->text().toStdString(), Numero(counter_));
+    Lines(w);
+    Clerk(w, "F-24110", Accept);
+    Totalizar(w);
+    ASSERT_EQ(w.Lines.Count(), 1) << "posted";
+    EXPECT_EQ(Headers().back().first, "F-24110");
+    EXPECT_EQ(Counter("NO_COMPRAS"), counter_);
+    EXPECT_EQ(w.Label_Documento->text().toStdString(), Numero(counter_));
+
+    Lines(w);
+    Clerk(w, "", [](TKelvoTotalCompraMercanciaForm& t) {
+      t.OkTotal = true;  // accepted with the number field left empty
+      t.accept();
+    });
+    Totalizar(w);
+    ASSERT_EQ(w.Lines.Count(), 1) << "posted";
+    EXPECT_EQ(Headers().back().first, Numero(counter_));
+    EXPECT_EQ(Counter("NO_COMPRAS"), counter_ + 1);
+    EXPECT_EQ(w.Label_Documento->text().toStdString(), Numero(counter_ + 1));
+  }));
+  EXPECT_EQ(Headers().size(), headers_.size() + 2);
+}
+
 TEST_F(ComprasTotalizarTest, PostFirstAFailedPostingPrintsNothing) {
   TKelvoMainTransacciones::SetPostingRunFactory(
       [](TKelvoDataModules& m) -> std::unique_ptr<PostingRun> { return std::make_unique<TFallida>(m); });

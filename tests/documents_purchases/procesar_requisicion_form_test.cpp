@@ -293,6 +293,54 @@ TEST_F(ProcesarRequisicionFormTest, DeletingAMarkedRequestDropsOnlyItsSavedLines
   EXPECT_TRUE(LoadSavedWork(TKelvoProcesarRequisicionForm::SavedWorkPath()).empty());
 }
 
+// The window's title is its caption, the captions beside the supplier and
+// on the totals pages come from the menu and the settings; a single click on
+// a marked document opens it, one on an unmarked document only closes what
+// was open.
+TEST_F(ProcesarRequisicionFormTest, TitleCaptionsAndASingleClickOnAMarkedDocument) {
+  Settings().NameClasificacion = "Departamento";
+  AddPending(30, "R-1", {{"P0001", 10, 10}});
+  AddPending(30, "R-2", {{"P0001", 4, 4}});
+  auto w = std::make_unique<TKelvoProcesarRequisicionForm>(*modules);
+  w->setWindowTitle(QString::fromUtf8("Procesar Requisición "));
+  w->SetSourceOp(30);
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->TimerLoad();
+  EXPECT_EQ(w->LabelTitle->text(), QString::fromUtf8("Procesar Requisición "));
+  EXPECT_EQ(w->LabelProveedor->text(), "Proveedores ");
+  EXPECT_EQ(w->LabelDeposito->text(), "Depositos  :");
+  EXPECT_EQ(w->LabelClasificaOrden->text(), "Departamento : ");
+  EXPECT_EQ(w->LabelClasifica->text(), "Departamento : ");
+  EXPECT_EQ(w->LabelDestino->text(), "Depositos  destino : ");
+
+  QWidget* viewport = w->ListaOperaciones->viewport();
+  auto click = [&](int row) {
+    const QRect entry = w->ListaOperaciones->visualItemRect(w->ListaOperaciones->item(row));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(entry.left() + 120, entry.center().y()));
+  };
+  click(1);  // R-2 is not marked: nothing opens
+  EXPECT_FALSE(w->LabelNo->isVisible());
+  EXPECT_EQ(w->ListaItems->count(), 0);
+  w->ListaOperaciones->item(1)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(w->Documentos()[1].Marcado);
+  click(1);
+  EXPECT_EQ(w->LabelNo->text().toStdString(), "No. R-2");
+  EXPECT_EQ(w->ListaItems->count(), 1);
+  EXPECT_EQ(w->ComboProveedores->count(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), w->ListaItems);
+  click(0);  // R-1 is not marked: R-2's lines go, nothing opens
+  EXPECT_FALSE(w->LabelNo->isVisible());
+  EXPECT_EQ(w->ListaItems->count(), 0);
+  EXPECT_EQ(w->ComboProveedores->count(), 0);
+  w.reset();
+
+  auto despacho = Open(32);
+  EXPECT_EQ(despacho->LabelProveedor->text(), "Depositos ");
+  answer = mrYes;
+}
+
 TEST_F(ProcesarRequisicionFormTest, NothingPendingLeavesOnlySalir) {
   auto w = Open(30);
   ASSERT_EQ(asked.size(), 1u);  // message 9

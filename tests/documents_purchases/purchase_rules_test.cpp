@@ -205,6 +205,34 @@ TEST_F(PurchaseCurrencyTest, LocalSupplierOrInactiveCurrencyHidesTheCombo) {
   EXPECT_FALSE(currency.ComboVisible);
 }
 
+// The purchase return: a factor typed for an earlier supplier of the same
+// currency is not kept, and an inactive currency hides only the combo,
+// "Moneda :" stays.
+TEST_F(PurchaseCurrencyTest, TheReturnTakesTheStoredFactorAndKeepsItsLabel) {
+  currency.Devolucion = true;
+  currency.ActiveGroupMonedas("2", Find());
+  EXPECT_TRUE(currency.ComboVisible && currency.LabelVisible);
+  currency.FactorCambioExit(Curr("40"));
+  EXPECT_EQ(currency.FactorMonedaCurso, Curr("40"));
+  currency.ActiveGroupMonedas("2", Find());
+  EXPECT_EQ(currency.FactorMonedaCurso, Curr("36.5"));
+  EXPECT_EQ(currency.FactorEdit, Curr("36.5"));
+  EXPECT_EQ(currency.LabelFactordeCambio, "Factor de Cambio Actual : 36.5 US$");
+
+  rows["2"].Status = false;
+  currency.ActiveGroupMonedas("2", Find());
+  EXPECT_FALSE(currency.ComboVisible || currency.FactorVisible);
+  EXPECT_TRUE(currency.LabelVisible);
+  EXPECT_EQ(currency.FactorMonedaCurso, Curr("1"));
+  EXPECT_EQ(currency.MonedaOperacion, 1);
+  currency.ActiveGroupMonedas("1", Find());
+  EXPECT_FALSE(currency.LabelVisible) << "a supplier in local currency has no choice to name";
+
+  currency.Devolucion = false;  // the purchase hides both
+  currency.ActiveGroupMonedas("2", Find());
+  EXPECT_FALSE(currency.ComboVisible || currency.LabelVisible);
+}
+
 TEST_F(PurchaseRulesTest, CostTestAndNewLineCost) {
   CostEntryRules rules;
   rules.ModifyCosto = true;

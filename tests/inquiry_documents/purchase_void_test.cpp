@@ -65,8 +65,10 @@ TEST_F(PurchaseVoidTest, ADeliveryNoteTakesItsUnitsAndSerialsBackOut) {
       {"P0001", "FX_EXISTENCIA", "110"},         {"P0001", "FT_EXISTENCIA", "110"},
       {"P0003", "FX_EXISTENCIADETALLADA", "4"},  {"P0003", "FT_EXISTENCIADETALLADA", "4"},
       {"P0003", "FX_EXISTENCIA", "45"},          {"P0003", "FT_EXISTENCIA", "45"},
-      {"P0005", "FX_EXISTENCIA", "0"},           {"P0005", "FT_EXISTENCIA", "-10"},
-      {"P0004", "FX_EXISTENCIA", "28"},          {"P0004", "FT_EXISTENCIA", "30"},
+      // The total is the sum of the warehouse rows: below 0 with them, and
+      // untouched by a line whose warehouse row is missing.
+      {"P0005", "FX_EXISTENCIA", "-10"},         {"P0005", "FT_EXISTENCIA", "-10"},
+      {"P0004", "FX_EXISTENCIA", "30"},          {"P0004", "FT_EXISTENCIA", "30"},
       {"P0002", "FX_EXISTENCIA", "78"},          {"P0002", "FT_EXISTENCIA", "78"},
   };
   for (const TCase& c : cases) {

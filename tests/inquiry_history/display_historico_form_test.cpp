@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "core/pascal_format.h"
@@ -119,6 +122,31 @@ TEST_F(DisplayHistoricoTest, TwoInvoicesOfTheDemoCompanyAreListed) {
   QApplication::processEvents();
   view.grab().save(KELVO_SCREENSHOT_DIR "/historico.png");
   modules->InventarioFiles.InventarioCloseFiles();
+}
+
+// The view takes 90 % of the screen's height as it opens: placed where the
+// product screen's history left it (172 pixels down), it still opens with its
+// buttons and status line on the screen.
+TEST_F(DisplayHistoricoTest, TheViewTakesNineTenthsOfTheScreenAndOpensOnIt) {
+  AddLines("SDetalleVenta", 2, EncodeDate(2026, 3, 1), 11);
+  TKelvoDisplayHistoricoForm& view =
+      Open(EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 31), [](auto& f) { f.move(20, 172); });
+  const QRect area = view.screen()->availableGeometry();
+  EXPECT_EQ(view.height(), static_cast<int>(area.height() * 0.9));
+  EXPECT_TRUE(area.contains(view.frameGeometry()))
+      << view.frameGeometry().y() << " + " << view.frameGeometry().height() << " on " << area.height();
+  // With KELVO_LAYOUT_SHOTS (a folder), the whole screen as it shows the
+  // view, for a person to look at under a real X server.
+  if (const QString folder = qEnvironmentVariable("KELVO_LAYOUT_SHOTS"); !folder.isEmpty()) {
+    static_cast<void>(QTest::qWaitFor([&view] { return view.height() >= view.minimumHeight(); }, 2000));
+    // The screen with the frame the window manager drew, the view's own
+    // drawing put in its place (it may not have reached the screen yet).
+    QPixmap screen = view.screen()->grabWindow(0);
+    QPainter painter(&screen);
+    painter.drawPixmap(view.geometry().topLeft() - view.screen()->geometry().topLeft(), view.grab());
+    painter.end();
+    screen.save(folder + "/historico-pantalla.png");
+  }
 }
 
 // The second worked example of the query text, run as it is on the engine.

@@ -156,6 +156,12 @@ TEST_F(AdjustmentPostingTest, ACountOfEightAgainstTenAtTwoFifty) {
   SetStock("P0001", 1, "", 0, "10", "0", "A-1");
   SetAverageCost("P0001", "2.50");
   const Currency before = Fixed("P0001", "FX_EXISTENCIA");
+  // Posted at 10:20:30.045: the header keeps its hour, which the reprint prints.
+  TDateTime posted = EncodeDate(2026, 3, 15);
+  TDateTime hour = 0;
+  ASSERT_TRUE(TryEncodeTime(10, 20, 30, 45, hour));
+  posted += hour;
+  Environment().Now = [posted] { return posted; };
   AddRow(Sheet(), {.Code = "P0001", .Stock = "10", .Count = "8", .Puesto = "A-1"});
   AddRow(Sheet(), {.Code = "P0002", .Stock = "80", .Count = "80", .Changed = false});
   auto posting = Posting();
@@ -166,6 +172,15 @@ TEST_F(AdjustmentPostingTest, ACountOfEightAgainstTenAtTwoFifty) {
   EXPECT_EQ(header.at("FTI_DOCUMENTO"), "00000041");
   EXPECT_EQ(Currency::Parse(header.at("FTI_TOTALCOSTO")), Currency::Parse("-5"));
   EXPECT_EQ(header.at("FTI_TOTALITEMS"), "1");
+  {
+    nuxtor::TNUXTORTable& t = modules->DataModuleTrans.FTI_OPERACIONINV;
+    t.Refresh();
+    for (t.First(); !t.Eof() && t.FieldByName("FTI_TIPO")->AsInteger() != 4;) t.Next();
+    ASSERT_FALSE(t.Eof());
+    int32_t h = 0, n = 0, sec = 0, ms = 0;
+    DecodeTime(t.FieldByName("FTI_HORA")->AsDateTime(), h, n, sec, ms);
+    EXPECT_EQ(std::vector<int32_t>({h, n, sec, ms}), std::vector<int32_t>({10, 20, 30, 45}));
+  }
   EXPECT_EQ(Counter("NO_AJUSTESINV"), 42);
   EXPECT_EQ(posting->EncabezadoOperacion.NumeroDocumento.str(), "00000041");
   EXPECT_EQ(std::to_string(posting->EncabezadoOperacion.AutoCode), header.at("FTI_AUTOINCREMENT"));

@@ -198,6 +198,91 @@ TEST_F(AjustesPreciosTest, TrainingWritesNothingYetReportsSuccessAndEmptiesTheSh
   EXPECT_EQ(Costs("P0001").Precios[0].TotalPrecio, C("116"));
 }
 
+// "Tipo de Productos :" shows only with FI_PRECIOLISTA configured in the
+// product window, and fills the sheet with the products of automatic
+// increase (the field false), of manual increase (true), or all of them.
+TEST_F(AjustesPreciosTest, TheKindOfProductsFiltersByThePriceListField) {
+  {
+    TKelvoAjustesPreciosForm w(*modules);
+    w.show();
+    EXPECT_FALSE(w.ComboTipo->isVisible()) << "the field is not configured";
+  }
+  inv().InventarioConfigOpenFiles();
+  nuxtor::TNUXTORTable& dictionary = inv().FI_INVENTCONFIG;
+  dictionary.Insert();
+  dictionary.FieldByName("FS_CAMPO")->SetAsString("FI_PRECIOLISTA");
+  dictionary.FieldByName("FS_TITULO")->SetAsString("Precio de Lista :");
+  dictionary.FieldByName("FS_LONGITUD")->SetAsInteger(1);
+  dictionary.Post();
+  inv().InventarioConfigCloseFiles();
+  {
+    nuxtor::TNUXTORTable& products = inv().FI_INVENTARIOS;
+    TTableStateGuard guard(products);
+    products.SetIndexName("");
+    ASSERT_TRUE(products.FindKey({nuxtor::Variant("P0002")}));
+    products.Edit();
+    products.FieldByName("FI_PRECIOLISTA")->SetAsBoolean(true);
+    products.Post();
+  }
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  ASSERT_TRUE(w.ComboTipo->isVisible());
+  EXPECT_EQ(w.ComboTipo->currentText(), QStringLiteral("Todos los Productos"));
+  FixTenPercent(w);
+  nuxtor::TNUXTORTable& sheet = w.DbLocalFile();
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  const int64_t all = sheet.RecordCount();
+  ASSERT_GT(all, 2);
+  EXPECT_EQ(Shown(sheet, "P0002"), "128");
+  w.EmptyFileAjuste();
+  w.ComboTipo->setCurrentIndex(kIncrementoManual);
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  ASSERT_EQ(sheet.RecordCount(), 1);
+  EXPECT_EQ(Shown(sheet, "P0002"), "128");
+  w.EmptyFileAjuste();
+  w.ComboTipo->setCurrentIndex(kIncrementoAutomatico);
+  QTest::mouseClick(w.B_Iniciar015, Qt::LeftButton);
+  EXPECT_EQ(sheet.RecordCount(), all - 1);
+  EXPECT_EQ(Shown(sheet, "P0002"), "-");
+  EXPECT_EQ(Shown(sheet, "P0001"), "128");
+}
+
+// "Eliminar Céntimos (Sin Impuesto)" takes no currency: the look-up is
+// disabled for it as for the composite kinds, enabled again for the others.
+TEST_F(AjustesPreciosTest, RemovingTheCentsDisablesTheCurrency) {
+  UseDollarProduct();
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  ASSERT_TRUE(w.Combo_Moneda->isVisible());
+  for (int kind : {0, 1, 2}) {
+    w.ListAjustesDisponibles->setCurrentIndex(kind);
+    EXPECT_TRUE(w.Combo_Moneda->isEnabled()) << kind;
+  }
+  w.ListAjustesDisponibles->setCurrentIndex(3);
+  ASSERT_EQ(w.ListAjustesDisponibles->currentText(), QStringLiteral("Eliminar Céntimos (Sin Impuesto)"));
+  EXPECT_FALSE(w.Combo_Moneda->isEnabled());
+  w.ListAjustesDisponibles->setCurrentIndex(w.IndexAjusteCambio);
+  EXPECT_TRUE(w.Combo_Moneda->isEnabled());
+}
+
+// While the parameter panel is shown, "&Salir" and Esc leave the window
+// open; once it is answered, "&Salir" closes.
+TEST_F(AjustesPreciosTest, TheWindowStaysWhileTheParameterPanelIsOpen) {
+  TKelvoAjustesPreciosForm w(*modules);
+  w.show();
+  QTest::mouseClick(w.B_Incrementos026, Qt::LeftButton);
+  ASSERT_TRUE(w.PanelAjuste->isVisible());
+  QTest::mouseClick(w.B_Salir, Qt::LeftButton);
+  EXPECT_TRUE(w.isVisible());
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.PanelAjuste->isVisible());
+  QTest::mouseClick(w.B_Cancelar, Qt::LeftButton);
+  ASSERT_FALSE(w.PanelAjuste->isVisible());
+  QTest::mouseClick(w.B_Salir, Qt::LeftButton);
+  EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(AjustesPreciosTest, TheExchangeFactorKindNeedsAForeignCurrency) {
   UseDollarProduct();
   TKelvoAjustesPreciosForm w(*modules);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/data/data_modules.h"
+#include "core/data/stock_totals.h"
 #include "core/data/table_state_guard.h"
 #include "core/matrix_cells.h"
 #include "core/schema/company_installer.h"
@@ -113,6 +114,8 @@ class WorksheetTest : public PostingTest {
     w.C("FT_EXISTENCIA", Currency::Parse(stock));
     w.C("FT_EXISTENCIADETALLADA", Currency::Parse(detail));
     t.Post();
+    // A company's product total is the sum of its rows, as a posting leaves it.
+    StoreStockTotals(t, modules->SistemaFiles.FX_FIXED, code);
   }
   void DeleteStock(const std::string& code, int32_t warehouse) {
     nuxtor::TNUXTORTable& t = inv().FT_INVDEPO;

@@ -283,8 +283,8 @@ TEST(EngineConversions, DatesAndTimes) {
       {Moment(2026, 1, 1, 0, 15, 0, 0), false, "12:15 AM"},
       {Moment(2026, 1, 1, 0, 15, 0, 0), true, "00:15"},
       {Moment(2026, 1, 1, 13, 5, 9, 0), false, "01:05:09 PM"},
-      {Moment(2026, 1, 1, 13, 5, 9, 40), true, "13:05:09.40"},
-      {Moment(2026, 1, 1, 13, 5, 0, 40), true, "13:05"},
+      {Moment(2026, 1, 1, 13, 5, 9, 40), true, "13:05:09.040"},
+      {Moment(2026, 1, 1, 13, 5, 0, 40), true, "13:05:00.040"},
   };
   for (const Case& c : cases) EXPECT_EQ(TNUXTOREngine::TimeToAnsiStr(c.value, c.military), c.text);
   EXPECT_EQ(TNUXTOREngine::DateTimeToAnsiStr(Moment(2026, 12, 31, 23, 59, 0, 0), false), "2026-12-31 11:59 PM");

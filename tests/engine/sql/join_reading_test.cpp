@@ -151,7 +151,9 @@ TEST_F(JoinReadingTest, AtTheEndOfTheMasterItsJoinsStayUntouched) {
   middle.AddJoin(jtInner, both->RightExpToken, chain.FSourceTables[2].get());
   both->LeftExpToken = both->RightExpToken = nullptr;
   FreeExpressionTokens(both);
-  EXPECT_EQ(Forward(chain), (std::vector<std::string>{"1 - -", "2 - -", "3 - -", "4 - -", "5 - -"}));
+  // Its row of nulls would need a b row matching it through the inner
+  // join; b holds no null y, so no a row comes through.
+  EXPECT_EQ(Forward(chain), std::vector<std::string>{});
   EXPECT_NE(middle.FJoins[0]->FJoinFilterHandle, nullptr) << "a joined table at its end initialises its joins";
 }
 

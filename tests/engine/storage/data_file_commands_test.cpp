@@ -169,7 +169,7 @@ TEST_F(ToolTableTest, ValuesAreStoredAsTheEngineReadsThemAndShownExactly) {
   ASSERT_EQ(Exit(), 0) << output_;
   EXPECT_EQ(Read("1"),
             "record 1 status 0 id 1 Codigo=2147483647 Nombre=12345678 Saldo=-1234567.8900 Activo=True Cant=-32768 "
-            "Num=65535 Real=0.1 Grande=9223372036854775807 Fecha=2021-08-07 Hora=09:05:07.25 "
+            "Num=65535 Real=0.1 Grande=9223372036854775807 Fecha=2021-08-07 Hora=09:05:07.025 "
             "Momento=1999-12-31 23:59 Importe=1234.50\n");
   Write("1 - - 0.0001 FALSE - - -1234567.89 - - - - -");
   ASSERT_EQ(Exit(), 0) << output_;

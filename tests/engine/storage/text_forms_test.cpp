@@ -44,14 +44,36 @@ TEST(AnsiForms, WritesDatesAndTimes) {
       {Time(9, 5), true, "09:05"},
       {Time(9, 5, 7), true, "09:05:07"},
       {Time(9, 5, 7, 250), true, "09:05:07.250"},
-      {Time(9, 5, 7, 5), true, "09:05:07.5"},
-      {Time(9, 5, 0, 250), true, "09:05"},  // milliseconds only with seconds
+      {Time(9, 5, 7, 5), true, "09:05:07.005"},
+      {Time(10, 20, 0, 500), true, "10:20:00.500"},  // a fraction keeps its seconds
+      {Time(10, 20, 30, 45), true, "10:20:30.045"},
+      {Time(0, 0, 0, 1), false, "12:00:00.001 AM"},
       {Time(0, 15), false, "12:15 AM"},
       {Time(12, 15), false, "12:15 PM"},
       {Time(23, 0), false, "11:00 PM"},
   };
   for (const Case& c : cases) EXPECT_EQ(AnsiTimeToStr(c.time, c.military), c.expected);
   EXPECT_EQ(AnsiDateTimeToStr(Date(2021, 8, 7) + Time(10, 30), true), "2021-08-07 10:30");
+}
+
+// Every time written reads back to the same hour, minute, second and
+// millisecond, on both clocks and alone or after a date.
+TEST(AnsiForms, TimesReadBackAsWritten) {
+  const TDateTime times[] = {Time(0, 0),          Time(0, 0, 0, 1),   Time(9, 5, 7, 5),    Time(10, 20, 0, 500),
+                             Time(10, 20, 30, 45), Time(12, 0, 59, 999), Time(23, 59, 59, 999), Time(13, 7, 0, 10)};
+  const auto parts = [](TDateTime t) {
+    int32_t h = 0, n = 0, s = 0, z = 0;
+    DecodeTime(t, h, n, s, z);
+    return ((h * 60 + n) * 60 + s) * 1000 + z;
+  };
+  for (const TDateTime t : times) {
+    for (const bool military : {true, false}) {
+      const std::string text = AnsiTimeToStr(t, military);
+      EXPECT_EQ(parts(StrToAnsiTime(text)), parts(t)) << text;
+      const std::string stamp = AnsiDateTimeToStr(Date(2026, 12, 25) + t, military);
+      EXPECT_EQ(parts(StrToAnsiDateTime(stamp)), parts(t)) << stamp;
+    }
+  }
 }
 
 TEST(AnsiForms, ReadsDatesAndTimes) {
