@@ -6,27 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/sql/expression_engine_services.h"
 #include "engine/storage/base_file.h"
+#include "tests/engine/sql/expression_engine_fixture.h"
 #include "tests/engine/sql/sql_prepare_fixture.h"
 
 namespace {
 
 using namespace sql_test;
 
-class ResultMemoryTest : public SqlPrepareTest {
+// The engine with its expression services (for the filter), ahead of the
+// statements' fixture.
+struct WithExpressionEngine {
+  ExpressionEngine engine;
+};
+
+class ResultMemoryTest : public WithExpressionEngine, public SqlPrepareTest {
  protected:
   ResultMemoryTest() {
     CreateTable("T", {{"x"}, {"z"}, {"name", 60}}, {{"", {1}}});
     std::vector<std::vector<Value>> rows;
     for (int32_t x = 1; x <= kRows; ++x) rows.push_back({x, (x * 7919) % 1000, "nombre " + std::to_string(x)});
     Insert("T", rows);
-    InstallExpressionServices(*DataEngine());  // for the filter
   }
-  ~ResultMemoryTest() override {
-    DataEngine()->SetExpressionServices(nullptr);
-    DataEngine()->SetResultMemoryBudget(kDefaultBudget);
-  }
+  ~ResultMemoryTest() override { DataEngine()->SetResultMemoryBudget(kDefaultBudget); }
 
   static constexpr int32_t kRows = 20000;
   static constexpr int64_t kDefaultBudget = 64LL * 1024 * 1024;
