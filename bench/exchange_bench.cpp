@@ -130,6 +130,15 @@ double PlainLibzip(const TPackageFolder& f) {
   return Seconds(start);
 }
 
+// The branch key of the benchmarks' packages.
+sealing::TKey BenchKey() {
+  sealing::TKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(3 + i * 5);
+  return key;
+}
+
+std::optional<sealing::TKey> BenchKeyOf(int) { return BenchKey(); }
+
 double OurPackage(const TPackageFolder& f) {
   const std::string target = (f.root / "SUCENV110202403050007.ZIP").string();
   const std::string staging = (f.root / "staging").string() + "/";
@@ -140,11 +149,13 @@ double OurPackage(const TPackageFolder& f) {
   manifest.Matriz = "0123456789ABCDEF0123";
   manifest.Sucursal = 7;
   manifest.Fecha = "20240305";
-  const TPackResult packed = MakePackage((f.root / "datos").string() + "/", f.tables, target, manifest);
+  const TPackResult packed =
+      MakePackage((f.root / "datos").string() + "/", f.tables, target, manifest, TPackageSecret{BenchKey(), {}});
   if (!packed.Ok()) throw std::runtime_error(packed.Message);
   TPackageExpectation expected;
   expected.Matriz = manifest.Matriz;
   expected.Registrada = [](int code) { return code == 7; };
+  expected.Clave = BenchKeyOf;
   UnpackPackage(target, expected, staging);
   return Seconds(start);
 }
@@ -681,11 +692,15 @@ void RegisterBranches() {
   reg.Open();
   reg.SetIndexName("");
   for (auto [code, name, serie] : {std::tuple{"7", "Sucursal Centro", "B"}, std::tuple{"8", "Sucursal Este", "C"}}) {
-    if (reg.FindKey({nuxtor::Variant(std::string(code))})) continue;
-    reg.Append();
+    if (reg.FindKey({nuxtor::Variant(std::string(code))})) {
+      reg.Edit();
+    } else {
+      reg.Append();
+    }
     reg.FieldByName("FS_CODE")->SetAsString(code);
     reg.FieldByName("FS_NOMBRE")->SetAsString(name);
     reg.FieldByName("FS_SERIE")->SetAsString(serie);
+    reg.FieldByName("FS_CLAVE")->SetAsString(sealing::ToHex(BenchKey()));
     reg.Post();
   }
   reg.Close();
@@ -734,6 +749,7 @@ struct THeadOfficeReceiving {
     nuxtor::TNUXTORTable headers, lines;
     OpenIn(headers, folder, "SOperacionInv");
     OpenIn(lines, folder, "SDetalleVenta");
+    std::vector<TPackageDocument> documents;
     TDateTime date = 0;
     TryEncodeDate(2026, 3, 15, date);
     for (int i = 0; i < kReceiveDocuments; ++i) {
@@ -762,6 +778,7 @@ struct THeadOfficeReceiving {
       h("FTI_FECHAVENCIDO")->SetAsDateTime(date);
       headers.Post();
       const int32_t key = h("FTI_AUTOINCREMENT")->AsInteger();
+      documents.push_back({11, "A", number, "20260315", std::to_string(key)});
       for (int n = 0; n < kReceiveLines; ++n) {
         const auto l = [&lines](const char* name) { return lines.FieldByName(name); };
         lines.Append();
@@ -798,8 +815,12 @@ struct THeadOfficeReceiving {
     manifest.Matriz = matriz;
     manifest.Sucursal = 7;
     manifest.Fecha = kReceiveDate;
+    manifest.Documentos = documents;
+    static uint32_t sequence = 0;
+    manifest.Secuencia = ++sequence;
     const TPackageName name{TPackageKind::SucEnv110, kReceiveDate, 7};
-    const TPackResult packed = MakePackage(folder, names, SucursalesFolder(kRecibos) + name.File(), manifest);
+    const TPackResult packed = MakePackage(folder, names, SucursalesFolder(kRecibos) + name.File(), manifest,
+                                           TPackageSecret{BenchKey(), {}});
     fs::remove_all(work);
     if (!packed.Ok()) throw std::runtime_error(packed.Message);
     return name.File();
@@ -845,6 +866,7 @@ void BM_ExchangeHeadOfficeReceive(benchmark::State& state) {
     TPackageExpectation expected;
     expected.Matriz = receiving.matriz;
     expected.Registrada = [](int code) { return code == 7; };
+    expected.Clave = BenchKeyOf;
     Clock::time_point start = Clock::now();
     CheckPackage(path, expected);
     check += Seconds(start);

@@ -9,22 +9,18 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <QWindow>
-
 #include "app/kelvo_components.h"
 #include "bench/bench_application.h"
+#include "bench/bench_main_window.h"
 #include "core/environment.h"
 #include "core/path_mapper.h"
 #include "core/prompt_service.h"
 #include "core/schema/company_installer.h"
 #include "core/settings.h"
-#include "core/shell/menu_principal.h"
 #include "core/shell/module_registry.h"
 #include "core/startup/startup.h"
 
 namespace {
-
 
 void BM_StartupToMainWindow(benchmark::State& state) {
   BenchApplication();
@@ -46,14 +42,7 @@ void BM_StartupToMainWindow(benchmark::State& state) {
       state.SkipWithError("the start-up failed");
       break;
     }
-    TMenuPrincipal& main = components.Main();
-    main.show();
-    while (main.windowHandle() == nullptr || !main.windowHandle()->isExposed()) QApplication::processEvents();
-
-    state.PauseTiming();
-    components.DestroyAll();
-    QApplication::processEvents();
-    state.ResumeTiming();
+    ShowMainWindowThenDestroy(components, state);
   }
   SetMessageDlgHandler(nullptr);
   std::filesystem::remove_all(folder);

@@ -39,6 +39,8 @@ TRegCasaMatriz DecodeRegCasaMatriz(std::span<const uint8_t> b) {
   r.MetodoEnvio = nuxtor::ReadU8(b, 6341);
   r.CrearCuentasPendientes = ReadBoolean(b, 6342);
   r.IdentidadMatriz = ReadShortText(b, 6343, 21);
+  r.ClaveSucursal = ReadShortText(b, 6364, 64);
+  r.SecuenciaEnvio = nuxtor::ReadU32(b, 6432);
   return r;
 }
 
@@ -70,6 +72,8 @@ std::vector<uint8_t> EncodeRegCasaMatriz(const TRegCasaMatriz& r) {
   nuxtor::WriteU8(b, 6341, r.MetodoEnvio);
   WriteBoolean(b, 6342, r.CrearCuentasPendientes);
   WriteShortText(b, 6343, 21, r.IdentidadMatriz);
+  WriteShortText(b, 6364, 64, r.ClaveSucursal);
+  nuxtor::WriteU32(b, 6432, r.SecuenciaEnvio);
   return b;
 }
 

@@ -40,6 +40,12 @@ struct TRegCasaMatriz {
   // 20 hex digits naming the head office, made once when its record is
   // first stored; packages carry it so a branch refuses another company's.
   std::string IdentidadMatriz;
+  // A branch's own record (and the copy its initialization package
+  // carries): its key as 64 hex digits, empty for a branch registered
+  // before keys ("sin clave"); the head office's own record has none.
+  std::string ClaveSucursal;
+  // A branch's own record: the sequence of the last package it sent.
+  uint32_t SecuenciaEnvio = 0;
 };
 
 // The record in `bytes` (kRegCasaMatrizSize of them).

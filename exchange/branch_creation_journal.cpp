@@ -71,7 +71,8 @@ void EscribirCreacionPendiente(int code, const TCreacionPendiente& p) {
       {"Abreviatura", b.Abreviatura},  {"Responsable", b.Responsable},
       {"Telefonos", b.Telefonos},      {"Email", b.Email},
       {"Detalle", Lines(b.Detalle)},   {"Direccion", Lines(b.Direccion)},
-      {"MetodoEnvio", std::to_string(b.MetodoEnvio)}, {"Serie", b.Serie}};
+      {"MetodoEnvio", std::to_string(b.MetodoEnvio)}, {"Serie", b.Serie},
+      {"Clave", p.Clave}};
   std::string text;
   for (const auto& [key, value] : values) text += std::string(key) + "=" + Escape(value) + "\n";
   // The last line tells a whole journal from a cut one.
@@ -100,6 +101,7 @@ std::optional<TCreacionPendiente> LeerCreacionPendiente(int code) {
   TCreacionPendiente p;
   p.Nuevo = values["Nuevo"] == "1";
   p.CodigoOriginal = values["CodigoOriginal"];
+  p.Clave = values["Clave"];
   TBranchData& b = p.Branch;
   b.Codigo = values["Codigo"];
   b.Descripcion = values["Descripcion"];

@@ -14,6 +14,7 @@ struct TCreacionPendiente {
   TBranchData Branch;
   bool Nuevo = true;
   std::string CodigoOriginal;
+  std::string Clave;  // the branch's new key, 64 hex digits
 };
 
 // The journal's path in the folder of branch `code`.

@@ -1,6 +1,7 @@
 #include "exchange/branch_document_posting.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/backup/backup_files.h"
@@ -22,6 +23,7 @@
 #include "exchange/exchange_journal.h"
 #include "exchange/package_documents.h"
 #include "exchange/package_tables.h"
+#include "exchange/pending_packages.h"
 #include "exchange/received_posting.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +55,8 @@ TPackageExpectation TBranchDocumentPosting::Expected() const {
   const long code = std::strtol(KeyDepositoActivo.c_str(), &end, 10);
   // An unregistered branch has no code: no package is its own.
   e.Sucursal = (end != KeyDepositoActivo.c_str() && *end == '\0') ? static_cast<int>(code) : -1;
+  const std::optional<sealing::TKey> clave = sealing::KeyFromHex(config_.ClaveSucursal);
+  e.Clave = [clave](int) { return clave; };
   return e;
 }
 
@@ -71,11 +75,31 @@ bool TBranchDocumentPosting::Abrir(const std::string& file, std::string& mensaje
   const std::string procesos = SucursalesFolder(kProcesos);
   try {
     TPackageExpectation expected = Expected();
-    const TPackageManifest checked = CheckPackage(recibos + file, expected);
+    // A package that is not sound is moved aside, never tried again.
+    const auto apartado = [&](const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const EExchangeError&) {
+        DeleteAllFiles(false, false, procesos);
+        ApartarPaquete(recibos, file, false);
+        throw;
+      }
+    };
+    TPackageManifest checked;
+    apartado([&] { checked = CheckPackage(recibos + file, expected); });
     if (checked.Tipo != TPackageKind::FileEnv110) {
       throw EExchangeError(PaqueteRefusal(file, "no es un paquete de documentos."));
     }
-    manifest_ = UnpackPackage(recibos + file, expected, procesos);
+    {
+      nuxtor::TNUXTORTable journal_table;
+      posting::TTableOpen journal_open(modules_.SistemaFiles, journal_table, kJournalTable);
+      TExchangeJournal journal(journal_table);
+      if (!journal.Contains(checked.Id)) journal.RechazarSiNoEsNuevo(checked, file);
+    }
+    apartado([&] {
+      manifest_ = UnpackPackage(recibos + file, expected, procesos);
+      CheckDocumentList(manifest_, procesos, file);
+    });
     loader_ = std::make_unique<TReceivedDocuments>(modules_);
     loader_->KeyDepositoActivo = KeyDepositoActivo;
     loader_->MonedaLocal = Settings().CodigoMonedaLocal;
@@ -179,6 +203,7 @@ TBranchPostingResult TBranchDocumentPosting::Procesar() {
   try {
     TDataTransaction transaction(sistema.qzDataBaseI,
                                  {&modules_.DataModuleTrans.FTI_OPERACIONINV, &sistema.FX_FIXED, &journal_table});
+    if (!journal.Contains(manifest_.Id)) journal.RechazarSiNoEsNuevo(manifest_, Archivo);
     const int total = static_cast<int>(Documentos.size());
     int done = 0;
     for (const TDocumentoRecibido& d : Documentos) {

@@ -170,6 +170,33 @@ std::string GuardarConfiguracionEnvio(int metodo, const std::string& email) {
   return GrabarRegCasaMatriz(path, record);
 }
 
+namespace {
+
+struct TEnvioPropio {
+  sealing::TKey Clave{};
+  uint32_t Secuencia = 0;
+};
+
+// The branch's key and the sequence of its new package, stored in its
+// configuration before the package is made (a package never made leaves a
+// gap, never a sequence used twice).
+TEnvioPropio TomarEnvioPropio(const std::string& path) {
+  std::string error;
+  TRegCasaMatriz record = LeerRegCasaMatriz(path, error);
+  if (!error.empty()) throw EExchangeError(error);
+  const std::optional<sealing::TKey> clave = sealing::KeyFromHex(record.ClaveSucursal);
+  if (!clave) {
+    throw EExchangeError("Esta sucursal fue registrada sin clave: regístrela otra vez con el paquete de "
+                         "inicialización que genere la casa matriz.");
+  }
+  record.SecuenciaEnvio = NextSequence(record.SecuenciaEnvio);
+  error = GrabarRegCasaMatriz(path, record);
+  if (!error.empty()) throw EExchangeError(error);
+  return {*clave, record.SecuenciaEnvio};
+}
+
+}  // namespace
+
 TBranchExport::TBranchExport(TKelvoDataModules& modules) : modules_(modules) {}
 
 void TBranchExport::Status(const std::string& text) const {
@@ -445,9 +472,12 @@ TEnvioSucursal TBranchExport::EnviarArchivoDeSucursal(bool existencias) {
     manifest.Sucursal = code;
     manifest.Fecha = name.Fecha;
     manifest.Documentos = copia.Documentos;
+    const TEnvioPropio envio = TomarEnvioPropio(config);
+    manifest.Secuencia = envio.Secuencia;
     built = copia.Work + name.File();
     Status("Empaquetando " + name.File());
-    const TPackResult packed = MakePackage(copia.Work, copia.Tables.ListaUpdate, built, manifest);
+    const TPackResult packed =
+        MakePackage(copia.Work, copia.Tables.ListaUpdate, built, manifest, TPackageSecret{envio.Clave, {}});
     if (!packed.Ok()) {
       throw EExchangeError("No es posible elaborar la compresión de los archivos.\n" + packed.Message);
     }

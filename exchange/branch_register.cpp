@@ -65,8 +65,10 @@ void EscribirCostos(const std::string& data_folder, const std::string& target) {
   costs.Write(target);
 }
 
+// `clave` (hex) replaces the row's key when given; an edit that makes no
+// new package keeps the key.
 void PostRegister(const TBranchData& branch, bool nuevo, const std::string& codigo_original,
-                  nuxtor::TNUXTORTable& table) {
+                  nuxtor::TNUXTORTable& table, const std::string& clave = {}) {
   TTableStateGuard guard(table);
   table.SetIndexName("");
   // Run again after a kill, the row may already be the new one.
@@ -90,6 +92,7 @@ void PostRegister(const TBranchData& branch, bool nuevo, const std::string& codi
     table.FieldByName("FS_METODOENVIO")->SetAsInteger(branch.MetodoEnvio);
     table.FieldByName("FS_CREACION")->SetAsDateTime(Now());
     table.FieldByName("FS_SERIE")->SetAsString(branch.Serie);
+    if (!clave.empty()) table.FieldByName("FS_CLAVE")->SetAsString(clave);
     table.Post();
   } catch (...) {
     table.Cancel();
@@ -119,7 +122,7 @@ void TerminarCreacion(int code, nuxtor::TNUXTORTable& register_table) {
   const std::string work = OficinaFolder(code, kProcesos);
   const std::string registro = OficinaFolder(code, s.SUCURSALCONFIGPATH);
   const std::string package_name = TPackageName{TPackageKind::Initsuc, "", code}.File();
-  PostRegister(pending->Branch, pending->Nuevo, pending->CodigoOriginal, register_table);
+  PostRegister(pending->Branch, pending->Nuevo, pending->CodigoOriginal, register_table, pending->Clave);
   Paso(3);
   if (fs::exists(work + package_name)) {
     std::error_code error;
@@ -256,10 +259,9 @@ std::string OkNewSucursal(const TBranchData& branch, const TNewBranchCheck& chec
 }
 
 std::string ValidarContrasena(const std::string& first, const std::string& second) {
-  // Characters, not bytes: an accented letter counts once.
-  std::size_t characters = 0;
-  for (unsigned char c : first) characters += (c & 0xC0) != 0x80 ? 1 : 0;
-  if (characters < 8) return "La contraseña debe tener al menos 8 caracteres.";
+  if (!ContrasenaCorta(first).empty()) {
+    return "La contraseña debe tener al menos " + std::to_string(kMinPassphrase) + " caracteres.";
+  }
   if (first != second) return "Las contraseñas no coinciden.";
   return {};
 }
@@ -344,8 +346,12 @@ TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatri
       if (branch.EnviarOfertas) tables.MoveTable("Ofertas", "SInvOferta" + ext, work, data_folder);
       if (branch.EnviarClientes) tables.MoveTable("Clientes", "Sclientes" + ext, work, data_folder);
       if (branch.EnviarProveedores) tables.MoveTable("Proveedores", "Sproveedor" + ext, work, data_folder);
-      const std::string config_error =
-          GrabarRegCasaMatriz(work + ConfigName(), ConfiguracionDeSucursal(matriz, branch));
+      // Every package made carries a new key (the renewal of the older one);
+      // the register takes it with the row once the package is whole.
+      const std::string clave = sealing::ToHex(sealing::RandomKey());
+      TRegCasaMatriz record = ConfiguracionDeSucursal(matriz, branch);
+      record.ClaveSucursal = clave;
+      const std::string config_error = GrabarRegCasaMatriz(work + ConfigName(), record);
       if (!config_error.empty()) return fail(config_error);
       tables.Listar(ConfigName());
 
@@ -357,13 +363,14 @@ TCreacionSucursal GenerarSucursal(const TBranchData& branch, const TRegCasaMatri
       // Packed in the work folder: the older package stays until the
       // journal below says the new one is to replace it.
       const std::string package_name = TPackageName{TPackageKind::Initsuc, "", code}.File();
-      const TPackResult packed = MakePackage(work, tables.ListaUpdate, work + package_name, manifest, passphrase);
+      const TPackResult packed =
+          MakePackage(work, tables.ListaUpdate, work + package_name, manifest, TPackageSecret{{}, passphrase});
       if (!packed.Ok()) {
         DeleteAllFiles(true, false, work);
         return fail("No es posible elaborar la compresión de los archivos.\n" + packed.Message);
       }
       Paso(1);
-      EscribirCreacionPendiente(code, TCreacionPendiente{branch, nuevo, codigo_original});
+      EscribirCreacionPendiente(code, TCreacionPendiente{branch, nuevo, codigo_original, clave});
       Paso(2);
       TerminarCreacion(code, register_table);
       result.Paquete = registro + package_name;
@@ -391,6 +398,38 @@ void CompletarCreacionesPendientes(nuxtor::TNUXTORTable& register_table) {
   }
 }
 
+std::optional<sealing::TKey> ClaveRegistrada(nuxtor::TNUXTORTable& register_table, int code) {
+  TTableStateGuard guard(register_table);
+  register_table.SetIndexName("");
+  if (!register_table.FindKey({nuxtor::Variant(std::to_string(code))})) return std::nullopt;
+  return sealing::KeyFromHex(register_table.FieldByName("FS_CLAVE")->AsString());
+}
+
+TEnvioASucursal TomarEnvioASucursal(int code) {
+  nuxtor::TNUXTORTable table;
+  AbrirRegistroSucursales(table);
+  if (!table.FindKey({nuxtor::Variant(std::to_string(code))})) {
+    throw EExchangeError("La sucursal " + std::to_string(code) + " no está en el registro de sucursales.");
+  }
+  const std::optional<sealing::TKey> clave = sealing::KeyFromHex(table.FieldByName("FS_CLAVE")->AsString());
+  if (!clave) {
+    throw EExchangeError("La sucursal " + std::to_string(code) +
+                         " fue registrada sin clave: genere de nuevo su paquete de inicialización (\"Generar "
+                         "Sucursal\") y regístrela otra vez.");
+  }
+  TEnvioASucursal envio{*clave, NextSequence(static_cast<uint32_t>(table.FieldByName("FS_SECENVIO")->AsInteger()))};
+  table.Edit();
+  try {
+    table.FieldByName("FS_SECENVIO")->SetAsInteger(static_cast<int32_t>(envio.Secuencia));
+    table.Post();
+  } catch (...) {
+    table.Cancel();
+    throw;
+  }
+  table.Close();
+  return envio;
+}
+
 void AbrirRegistroSucursales(nuxtor::TNUXTORTable& table) {
   table.SetSessionName("");
   table.SetDatabaseName(SucursalesFolder());
@@ -406,7 +445,8 @@ std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_ta
   for (register_table.First(); !register_table.Eof(); register_table.Next()) {
     rows.push_back({register_table.FieldByName("FS_CODE")->AsString(), register_table.FieldByName("FS_NOMBRE")->AsString(),
                     register_table.FieldByName("FS_RESPONSABLE")->AsString(),
-                    register_table.FieldByName("FS_EMAIL")->AsString()});
+                    register_table.FieldByName("FS_EMAIL")->AsString(),
+                    !sealing::KeyFromHex(register_table.FieldByName("FS_CLAVE")->AsString())});
   }
   return rows;
 }

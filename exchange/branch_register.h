@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/branch_config.h"
+#include "core/crypto/sealing.h"
 
 namespace nuxtor {
 class TNUXTORTable;
@@ -127,6 +128,7 @@ struct TSucursalListada {
   std::string Nombre;
   std::string Responsable;
   std::string Email;
+  bool SinClave = false;  // registered before keys: make its package again
 };
 // The register's rows in key order.
 std::vector<TSucursalListada> ListarSucursales(nuxtor::TNUXTORTable& register_table);
@@ -142,6 +144,20 @@ struct TSucursalCargada {
 // most 21 lines), then from its "REGISTRO\" the prefix, the five send
 // boxes, the series, and the users and accounts its copies hold.
 TSucursalCargada CargarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table);
+
+// The key of branch `code` as its register row holds it; nothing when the
+// row is missing or has none (registered before keys: "sin clave").
+std::optional<sealing::TKey> ClaveRegistrada(nuxtor::TNUXTORTable& register_table, int code);
+
+// A package to branch `code`: its key and the sequence the package takes,
+// stored in the register row before the package is made (a package never
+// made leaves a gap, never a sequence used twice). Raises EExchangeError
+// for a branch without a row or without a key.
+struct TEnvioASucursal {
+  sealing::TKey Clave{};
+  uint32_t Secuencia = 0;
+};
+TEnvioASucursal TomarEnvioASucursal(int code);
 
 // Removes the branch's register row and its folder "OFICINA" + code.
 void EliminarSucursal(const std::string& codigo, nuxtor::TNUXTORTable& register_table);

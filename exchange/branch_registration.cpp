@@ -1,5 +1,6 @@
 #include "exchange/branch_registration.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -295,8 +296,17 @@ void TBranchRegistration::RegistrarSucursal(const TPaqueteRegistro& paquete, con
   const TPackageManifest manifest = UnpackPackage(paquete.Ruta, expected, unpacked);
   const std::vector<std::string> config_found = SameNames(unpacked, ConfigName());
   if (config_found.empty()) throw EExchangeError(kRegistroNoValido);
-  const std::vector<uint8_t> config = ReadBytes(unpacked + config_found.front());
+  std::vector<uint8_t> config = ReadBytes(unpacked + config_found.front());
   if (config.size() != kRegCasaMatrizSize) throw EExchangeError(kRegistroNoValido);
+  {
+    // Registered again, the branch's sequence goes on from where it was.
+    TRegCasaMatriz record = DecodeRegCasaMatriz(config);
+    if (!sealing::KeyFromHex(record.ClaveSucursal)) throw EExchangeError(kRegistroNoValido);
+    std::string own_error;
+    const TRegCasaMatriz own = LeerRegCasaMatriz(ConfiguracionSucursalPath(), own_error);
+    record.SecuenciaEnvio = std::max(record.SecuenciaEnvio, own.SecuenciaEnvio);
+    config = EncodeRegCasaMatriz(record);
+  }
   const std::vector<std::string> costs = SameNames(unpacked, kCostFileName);
   if (!costs.empty()) ReadCostFile(ReadBytes(unpacked + costs.front()), paquete.Archivo);
 

@@ -278,7 +278,10 @@ TDocumentExportResult TDocumentExport::ExportarOperaciones() {
       w->Manifest.Matriz = matriz;
       w->Manifest.Sucursal = w->Sucursal.Codigo;
       w->Manifest.Fecha = name.Fecha;
-      const TPackResult packed = MakePackage(w->Work, w->Tables.ListaUpdate, package.Carpeta + package.Archivo, w->Manifest);
+      const TEnvioASucursal envio = TomarEnvioASucursal(w->Sucursal.Codigo);
+      w->Manifest.Secuencia = envio.Secuencia;
+      const TPackResult packed = MakePackage(w->Work, w->Tables.ListaUpdate, package.Carpeta + package.Archivo,
+                                             w->Manifest, TPackageSecret{envio.Clave, {}});
       if (!packed.Ok()) package.Mensaje = packed.Message;
     } catch (const std::exception& failure) {
       package.Mensaje = failure.what();

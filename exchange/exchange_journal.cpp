@@ -1,10 +1,12 @@
 #include "exchange/exchange_journal.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/environment.h"
 #include "core/data/table_state_guard.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "exchange/exchange_error.h"
 
 namespace {
 // The package's own row: no document.
@@ -53,6 +55,27 @@ void TExchangeJournal::SetEstado(const std::string& id, const std::string& estad
   }
 }
 
+uint32_t TExchangeJournal::UltimaSecuencia(int branch, TPackageKind kind) {
+  TTableStateGuard guard(table_);
+  table_.SetIndexName("FIX_KEYSECUENCIA");
+  table_.SetRange({nuxtor::Variant(branch)}, {nuxtor::Variant(branch)});
+  uint32_t last = 0;
+  for (table_.First(); !table_.Eof(); table_.Next()) {
+    if (table_.FieldByName("FIX_DOCUMENTO")->AsString() != kPaquete) continue;
+    if (table_.FieldByName("FIX_TIPO")->AsString() != PackageKindText(kind)) continue;
+    if (table_.FieldByName("FIX_ESTADO")->AsString() == kEstadoEnviado) continue;
+    last = std::max(last, static_cast<uint32_t>(table_.FieldByName("FIX_SECUENCIA")->AsInteger()));
+  }
+  table_.CancelRange();
+  return last;
+}
+
+void TExchangeJournal::RechazarSiNoEsNuevo(const TPackageManifest& manifest, const std::string& file) {
+  if (manifest.Secuencia <= UltimaSecuencia(manifest.Sucursal, manifest.Tipo)) {
+    throw EExchangeError("El paquete " + file + " ya fue aplicado.");
+  }
+}
+
 std::string TExchangeJournal::DocumentIdentity(const TPackageDocument& d) {
   return std::to_string(d.Tipo) + "|" + d.Serie + "|" + d.Documento + "|" + d.Fecha + "|" + d.Clave;
 }
@@ -79,6 +102,7 @@ void TExchangeJournal::Insert(const TPackageManifest& manifest, const std::strin
     table_.FieldByName("FIX_FECHA")->SetAsDateTime(Now());
     table_.FieldByName("FIX_USUARIO")->SetAsString(user);
     table_.FieldByName("FIX_ESTADO")->SetAsString(estado);
+    table_.FieldByName("FIX_SECUENCIA")->SetAsInteger(static_cast<int32_t>(manifest.Secuencia));
     table_.Post();
   } catch (...) {
     table_.Cancel();

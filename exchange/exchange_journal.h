@@ -43,6 +43,15 @@ class TExchangeJournal {
                      const std::string& estado);
   void RecordDocument(const TPackageManifest& manifest, const TPackageDocument& document, const std::string& user);
 
+  // The highest sequence of the packages of kind `kind` applied here for
+  // branch `branch` (a kind comes from one side only, so this is per branch
+  // and direction; a price package older than a document package applied
+  // before it is still taken); 0 when none.
+  uint32_t UltimaSecuencia(int branch, TPackageKind kind);
+  // Refuses a package whose sequence is not above that one: "El paquete
+  // <file> ya fue aplicado.", whatever its Id.
+  void RechazarSiNoEsNuevo(const TPackageManifest& manifest, const std::string& file);
+
   // The identity as stored: kind, series, number, date and key.
   static std::string DocumentIdentity(const TPackageDocument& document);
 

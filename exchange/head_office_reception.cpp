@@ -1,6 +1,8 @@
 #include "exchange/head_office_reception.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -17,10 +19,12 @@
 #include "documents/posting/posting_support.h"
 #include "engine/dataset/nuxtor_database.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "exchange/branch_register.h"
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_journal.h"
 #include "exchange/exchange_lock.h"
+#include "exchange/package_documents.h"
 #include "exchange/package_tables.h"
 #include "exchange/received_documents.h"
 #include "exchange/received_posting.h"
@@ -40,6 +44,13 @@ void Step(int step) {
 
 // A document's failure, already worded for the summary.
 class EDocumentoRechazado : public EExchangeError {
+ public:
+  using EExchangeError::EExchangeError;
+};
+
+// A package found unsound only when unpacked or compared with its tables:
+// moved aside like one refused when listed.
+class EPaqueteRechazado : public EExchangeError {
  public:
   using EExchangeError::EExchangeError;
 };
@@ -87,6 +98,9 @@ class TRegister {
   }
   std::string Field(int code, const char* name) {
     return Find(code) ? table_.FieldByName(name)->AsString() : std::string();
+  }
+  std::optional<sealing::TKey> Clave(int code) {
+    return table_.Active() ? ClaveRegistrada(table_, code) : std::nullopt;
   }
 
  private:
@@ -172,6 +186,7 @@ TPackageExpectation THeadOfficeReception::Expected() {
   expected.Matriz = config_.IdentidadMatriz;
   auto reg = std::make_shared<TRegister>();
   expected.Registrada = [reg](int code) { return reg->Find(code); };
+  expected.Clave = [reg](int code) { return reg->Clave(code); };
   return expected;
 }
 
@@ -185,7 +200,11 @@ std::vector<TPendingPackage> THeadOfficeReception::Listar() {
   TPendingScan scan;
   scan.HeadOffice = true;
   scan.Expected = Expected();
-  scan.Applied = [&log](const std::string& id) { return log.Estado(id) == kEstadoAplicado; };
+  scan.Applied = [&log](const TPackageManifest& m) {
+    const std::string estado = log.Estado(m.Id);
+    if (estado == kEstadoConsolidado) return false;  // to be finished
+    return estado == kEstadoAplicado || m.Secuencia <= log.UltimaSecuencia(m.Sucursal, m.Tipo);
+  };
   return ListPendingPackages(SucursalesFolder(kRecibos), scan);
 }
 
@@ -197,8 +216,19 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
     return outcome;
   }
   TAreasRecibidasOpen areas(modules_);
-  const std::vector<TPendingPackage> list = Listar();
+  std::vector<TPendingPackage> list = Listar();
+  // A branch's packages in the order it made them, whatever their names.
+  const auto order = [](const TPendingPackage& p) {
+    return p.Manifest ? std::pair(p.Manifest->Sucursal, p.Manifest->Secuencia) : std::pair(INT_MAX, uint32_t{0});
+  };
+  std::stable_sort(list.begin(), list.end(),
+                   [&order](const TPendingPackage& a, const TPendingPackage& b) { return order(a) < order(b); });
   for (const TPendingPackage& entry : list) {
+    if (entry.Estado == kErrorPaquete) {
+      // Listed once with its reason; moved aside by the listing.
+      outcome.Rechazos.push_back(entry.Motivo);
+      continue;
+    }
     if (entry.Estado != kPendiente) continue;
     if (CheckCancel && CheckCancel()) {
       outcome.Cancelado = true;
@@ -209,6 +239,9 @@ TReceptionOutcome THeadOfficeReception::RecibirArchivosEnPrincipal() {
       RecibirPaquete(entry.File, outcome);
       ++outcome.Aplicados;
     } catch (const EDocumentoRechazado& refusal) {
+      outcome.Rechazos.push_back(refusal.what());
+    } catch (const EPaqueteRechazado& refusal) {
+      ApartarPaquete(SucursalesFolder(kRecibos), entry.File, true);
       outcome.Rechazos.push_back(refusal.what());
     } catch (const std::exception& error) {
       outcome.Rechazos.push_back("Paquete " + entry.File + ": " + error.what());
@@ -240,6 +273,7 @@ void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOut
     const std::string estado = TExchangeJournal(journal).Estado(p.Manifest.Id);
     if (estado == kEstadoAplicado) throw EExchangeError("El paquete " + file + " ya fue aplicado.");
     p.Consolidado = estado == kEstadoConsolidado;
+    if (!p.Consolidado) TExchangeJournal(journal).RechazarSiNoEsNuevo(p.Manifest, file);
   }
   if (OnStatus) OnStatus("Procesando " + p.Nombre);
   for (std::string_view sub : {kRecibos, kProcesos, std::string_view("DATALOCAL\\")}) {
@@ -247,15 +281,16 @@ void THeadOfficeReception::RecibirPaquete(const std::string& file, TReceptionOut
     fs::create_directories(OficinaFolder(p.Codigo, sub), error);
   }
   p.Procesos = OficinaFolder(p.Codigo, kProcesos);
-  UnpackPackage(recibos + file, expected, p.Procesos);
   try {
+    UnpackPackage(recibos + file, expected, p.Procesos);
     // Read whole before anything is written.
+    CheckDocumentList(p.Manifest, p.Procesos, file);
     const std::vector<std::string> report = SameNames(p.Procesos, kStockReportName);
     p.HayExistencias = !report.empty();
     if (p.HayExistencias) p.Existencias = ReadStockReportFile(p.Procesos + report.front());
-  } catch (...) {
+  } catch (const std::exception& error) {
     DeleteAllFiles(false, false, p.Procesos);
-    throw;
+    throw EPaqueteRechazado(error.what());
   }
   Step(1);
   if (!p.Consolidado) Consolidar(p);
@@ -492,6 +527,12 @@ void THeadOfficeReception::ProcesarOperacionesDeConsulta(TPaquete& p) {
 
 void THeadOfficeReception::RecibirExistenciasSucursal(TPaquete& p) {
   if (!p.HayExistencias) return;
+  {
+    // A report older than one applied is kept in the journal only.
+    TNUXTORTable journal;
+    posting::TTableOpen open(modules_.SistemaFiles, journal, kJournalTable);
+    if (p.Manifest.Secuencia < TExchangeJournal(journal).UltimaSecuencia(p.Codigo, p.Manifest.Tipo)) return;
+  }
   if (OnStatus) OnStatus("Leyendo Existencias " + p.Nombre);
   TFolderDatabase db(SucursalesFolder());
   TNUXTORTable& stock = db.Open("qzExistencias");

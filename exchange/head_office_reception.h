@@ -2,15 +2,20 @@
 //
 // The run takes the station marker and goes package by package in list
 // order; each package is a unit:
-//  1. its checks (kind "SUCENV110", this head office, a registered branch,
-//     the stock file read whole) write nothing when they refuse;
+//  1. its checks (kind "SUCENV110", the MAC under the registered branch's
+//     key, this head office, a sequence above the branch's last one, the
+//     manifest's documents those of its tables, the stock file read whole)
+//     write nothing when they refuse; a package found unsound is moved
+//     into the branch's "RECHAZADOS\";
 //  2. its documents are posted (or, for consultation only, left for the
 //     archive), its bank movements inserted with the balances moved and its
-//     journal row written (state "Consolidado"), all in one transaction: a
+//     journal row written (state "Consolidado", with the package's
+//     sequence), all in one transaction: a
 //     failure rolls the package back and it stays "Pendiente";
 //  3. after the commit, each in a step of its own that may run again: the
 //     consultation archive in "DATALOCAL\" (its duplicate test), the stock
-//     report into qzExistencias (rows overwritten), the journal row at
+//     report into qzExistencias (rows overwritten, unless a newer package of
+//     the branch was applied meanwhile), the journal row at
 //     "Aplicado";
 //  4. the package is copied into the branch's "RECIBOS\" (an older one of
 //     the same name kept), removed from the common "RECIBOS\" and its work

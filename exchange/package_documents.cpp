@@ -1,10 +1,18 @@
 #include "exchange/package_documents.h"
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "core/backup/backup_files.h"
 #include "core/data/table_state_guard.h"
 #include "core/pascal_format.h"
 #include "core/document_kinds.h"
+#include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "exchange/exchange_error.h"
 #include "exchange/package_tables.h"
+#include "exchange/received_documents.h"
 
 namespace {
 
@@ -102,6 +110,26 @@ int IncludeItems(const TBatchSources* batch, nuxtor::TNUXTORTable& lines, int32_
     }
   }
   return copied;
+}
+
+void CheckDocumentList(const TPackageManifest& manifest, const std::string& folder, const std::string& file) {
+  using TIdentity = std::tuple<int, std::string, std::string, std::string>;
+  std::vector<TIdentity> listed, found;
+  for (const TPackageDocument& d : manifest.Documentos) listed.emplace_back(d.Tipo, d.Serie, d.Documento, d.Fecha);
+  if (!SameNames(folder, std::string(kDocumentSetTables[0]) + Settings().EXTDATOS).empty()) {
+    nuxtor::TNUXTORTable headers;
+    OpenPackageTable(headers, folder, kDocumentSetTables[0]);
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+      const TPackageDocument d = DocumentoDeCabecera(headers, "");
+      found.emplace_back(d.Tipo, d.Serie, d.Documento, d.Fecha);
+    }
+    headers.Close();
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(found.begin(), found.end());
+  if (listed != found) {
+    throw EExchangeError("El paquete " + file + " no es válido: sus documentos no son los que declara su manifiesto.");
+  }
 }
 
 TPackageDocument DocumentoDeCabecera(nuxtor::TNUXTORTable& header, const std::string& clave) {

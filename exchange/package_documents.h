@@ -44,5 +44,10 @@ struct TBatchSources {
 int IncludeItems(const TBatchSources* batch, nuxtor::TNUXTORTable& source_lines, int32_t new_key, int32_t source_key,
                  const TDocumentTables& source, const TDocumentTables& target);
 
+// Refuses (EExchangeError) a package unpacked in `folder` whose manifest's
+// documents are not exactly the headers of its "SOperacionInv" (kind,
+// series, number and date, each as often; none without the table).
+void CheckDocumentList(const TPackageManifest& manifest, const std::string& folder, const std::string& file);
+
 // The sender's identity of the current header row, its key `clave`.
 TPackageDocument DocumentoDeCabecera(nuxtor::TNUXTORTable& header, const std::string& clave);

@@ -17,6 +17,8 @@
 #include <set>
 #include <system_error>
 
+#include <ctime>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -34,6 +36,7 @@ namespace {
 constexpr const char* kDanado = "está dañado o incompleto.";
 constexpr std::size_t kBlock = 1 << 16;
 constexpr qint64 kMaxManifestBytes = 4 << 20;
+constexpr qint64 kMaxMacBytes = 256;
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -136,6 +139,7 @@ struct TOpened {
   TZip zip;
   std::vector<TZipEntry> entries;
   std::optional<zip_uint64_t> manifest;
+  std::optional<zip_uint64_t> mac;
   uint64_t total = 0;
 };
 
@@ -147,7 +151,6 @@ TOpened OpenChecked(const std::string& disk_path, const std::string& path, TPack
   if (!opened.zip) Refuse(path, kDanado);
   const zip_int64_t count = zip_get_num_entries(opened.zip.get(), 0);
   if (count < 0) Refuse(path, kDanado);
-  const zip_uint16_t encryption = kind == TPackageKind::Initsuc ? ZIP_EM_AES_256 : ZIP_EM_NONE;
   std::set<std::string> seen;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -167,10 +170,12 @@ TOpened OpenChecked(const std::string& disk_path, const std::string& path, TPack
       if ((mode & S_IFMT) != 0 && (mode & S_IFMT) != S_IFREG) refuse_entry();
     }
     if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) refuse_entry();
-    if (stat.encryption_method != encryption) refuse_entry();
+    if (stat.encryption_method != ZIP_EM_NONE) refuse_entry();
     if (!seen.insert(Upper(name)).second) refuse_entry();
     if (name == kManifestName) {
       opened.manifest = index;
+    } else if (name == kManifestMacName && kind != TPackageKind::Initsuc) {
+      opened.mac = index;
     } else if (!Whitelisted(kind, name)) {
       refuse_entry();
     }
@@ -192,20 +197,9 @@ TOpened OpenChecked(const std::string& disk_path, const std::string& path, TPack
   return opened;
 }
 
-// Opens one entry; a refused passphrase is its own message.
-TEntry OpenEntry(const std::string& path, TOpened& opened, zip_uint64_t index, TPackageKind kind,
-                 const std::string& passphrase) {
-  zip_file_t* file = nullptr;
-  if (kind == TPackageKind::Initsuc && !passphrase.empty()) {
-    file = zip_fopen_index_encrypted(opened.zip.get(), index, 0, passphrase.c_str());
-  } else {
-    file = zip_fopen_index(opened.zip.get(), index, 0);
-  }
-  if (file == nullptr) {
-    const int code = zip_error_code_zip(zip_get_error(opened.zip.get()));
-    if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD) throw EExchangeError(ContrasenaIncorrecta(path));
-    Refuse(path, kDanado);
-  }
+TEntry OpenEntry(const std::string& path, TOpened& opened, zip_uint64_t index) {
+  zip_file_t* file = zip_fopen_index(opened.zip.get(), index, 0);
+  if (file == nullptr) Refuse(path, kDanado);
   return TEntry(file);
 }
 
@@ -233,75 +227,35 @@ bool HexDigits(const QString& text, int size) {
   return true;
 }
 
-QJsonObject ManifestJson(const TPackageManifest& m) {
-  QJsonArray files;
-  for (const TPackageEntry& entry : m.Archivos) {
-    files.append(QJsonObject{{"Nombre", QString::fromStdString(entry.Nombre)},
-                             {"Bytes", static_cast<qint64>(entry.Bytes)},
-                             {"Sha256", QString::fromStdString(entry.Sha256)}});
-  }
-  QJsonArray documents;
-  for (const TPackageDocument& d : m.Documentos) {
-    documents.append(QJsonObject{{"Tipo", d.Tipo},
-                                 {"Serie", QString::fromStdString(d.Serie)},
-                                 {"Documento", QString::fromStdString(d.Documento)},
-                                 {"Fecha", QString::fromStdString(d.Fecha)},
-                                 {"Clave", QString::fromStdString(d.Clave)}});
-  }
-  return QJsonObject{{"Format", "kelvo-exchange"},
-                     {"FormatVersion", 1},
-                     {"Id", QString::fromStdString(m.Id)},
-                     {"Tipo", QString::fromUtf8(PackageKindText(m.Tipo).data(),
-                                                static_cast<qsizetype>(PackageKindText(m.Tipo).size()))},
-                     {"Matriz", QString::fromStdString(m.Matriz)},
-                     {"Sucursal", m.Sucursal},
-                     {"Fecha", QString::fromStdString(m.Fecha)},
-                     {"Archivos", files},
-                     {"Documentos", documents}};
-}
-
-std::optional<TPackageManifest> ParseManifest(const QByteArray& bytes) {
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-  const QJsonObject o = document.object();
-  if (o.value("Format").toString() != "kelvo-exchange" || o.value("FormatVersion").toInt(-1) != 1) {
-    return std::nullopt;
-  }
-  TPackageManifest m;
-  const QString id = o.value("Id").toString();
-  if (!HexDigits(id, 32)) return std::nullopt;
-  m.Id = id.toStdString();
-  const auto kind = PackageKindFromText(o.value("Tipo").toString().toStdString());
-  if (!kind || !o.value("Matriz").isString() || !o.value("Sucursal").isDouble() || !o.value("Fecha").isString()) {
-    return std::nullopt;
-  }
-  m.Tipo = *kind;
-  m.Matriz = o.value("Matriz").toString().toStdString();
-  m.Sucursal = o.value("Sucursal").toInt(-1);
-  m.Fecha = o.value("Fecha").toString().toStdString();
-  if (!o.value("Archivos").isArray()) return std::nullopt;
-  for (const QJsonValue& value : o.value("Archivos").toArray()) {
-    const QJsonObject f = value.toObject();
-    const double bytes_declared = f.value("Bytes").toDouble(-1);
-    if (!f.value("Nombre").isString() || bytes_declared < 0 || bytes_declared > double(kMaxPackageBytes) ||
-        !HexDigits(f.value("Sha256").toString(), 64)) {
-      return std::nullopt;
+// A private folder of the system's temporary area, removed with its files.
+struct TPrivateFolder {
+  std::string path;
+  TPrivateFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kelvo-paquete-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw EExchangeError("No es posible crear una carpeta temporal: " + std::string(std::strerror(errno)) + ".");
     }
-    m.Archivos.push_back({f.value("Nombre").toString().toStdString(), static_cast<uint64_t>(bytes_declared),
-                          f.value("Sha256").toString().toLower().toStdString()});
+    path = pattern;
   }
-  for (const QJsonValue& value : o.value("Documentos").toArray()) {
-    const QJsonObject d = value.toObject();
-    m.Documentos.push_back({d.value("Tipo").toInt(), d.value("Serie").toString().toStdString(),
-                            d.value("Documento").toString().toStdString(), d.value("Fecha").toString().toStdString(),
-                            d.value("Clave").toString().toStdString()});
+  ~TPrivateFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
   }
-  return m;
+  TPrivateFolder(const TPrivateFolder&) = delete;
+  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+};
+
+QByteArray ReadWhole(const std::string& path, TOpened& opened, zip_uint64_t index, qint64 limit) {
+  TEntry entry = OpenEntry(path, opened, index);
+  QByteArray bytes;
+  ReadEntry(path, entry.get(), static_cast<uint64_t>(limit),
+            [&](const char* data, std::size_t size) { bytes.append(data, static_cast<qsizetype>(size)); });
+  return bytes;
 }
 
 // Steps 1 to 5: the opened package and its manifest.
 struct TChecked {
+  std::unique_ptr<TPrivateFolder> plain;  // an "INITSUC" opened from its seal
   TOpened opened;
   TPackageManifest manifest;
   std::map<std::string, const TZipEntry*> entries;  // by name, the manifest's order kept in manifest
@@ -313,26 +267,51 @@ TChecked CheckUpToManifest(const std::string& disk_path, const std::string& path
   const std::optional<TPackageName> name = TPackageName::Parse(FileName(path));
   if (!name) Refuse(path, "no corresponde a su nombre.");
   TChecked checked;
-  checked.opened = OpenChecked(disk_path, path, name->Kind, free_space_of);
-  constexpr const char* kSinManifiesto = "no tiene un manifiesto válido.";
-  if (!checked.opened.manifest) {
-    // Without it an "INITSUC" cannot show whether the passphrase is right:
-    // the entries can.
-    if (name->Kind == TPackageKind::Initsuc && !checked.opened.entries.empty()) {
-      OpenEntry(path, checked.opened, checked.opened.entries.front().index, name->Kind, expected.Passphrase);
+  const bool matriz = static_cast<bool>(expected.Registrada);
+  if (name->Kind == TPackageKind::Initsuc) {
+    if (expected.Passphrase.empty()) throw EExchangeError(ContrasenaIncorrecta(path));
+    checked.plain = std::make_unique<TPrivateFolder>();
+    const std::string plain = checked.plain->path + "/paquete.zip";
+    try {
+      sealing::OpenSealedFile(disk_path, plain, expected.Passphrase);
+    } catch (const sealing::EWrongPassphrase&) {
+      throw EExchangeError(ContrasenaIncorrecta(path));
+    } catch (const sealing::ESealError& error) {
+      Refuse(path, error.what());
     }
-    Refuse(path, kSinManifiesto);
+    checked.opened = OpenChecked(plain, path, name->Kind, free_space_of);
+  } else {
+    checked.opened = OpenChecked(disk_path, path, name->Kind, free_space_of);
   }
-  TEntry entry = OpenEntry(path, checked.opened, *checked.opened.manifest, name->Kind, expected.Passphrase);
-  QByteArray bytes;
-  ReadEntry(path, entry.get(), kMaxManifestBytes,
-            [&](const char* data, std::size_t size) { bytes.append(data, static_cast<qsizetype>(size)); });
-  std::optional<TPackageManifest> manifest = ParseManifest(bytes);
+  constexpr const char* kSinManifiesto = "no tiene un manifiesto válido.";
+  if (name->Kind != TPackageKind::Initsuc) {
+    // Nothing of the manifest is read before its MAC under the branch's key
+    // is found right.
+    if (expected.Registrada && !expected.Registrada(name->Sucursal)) {
+      Refuse(path, "no corresponde a una sucursal registrada.");
+    }
+    const std::optional<sealing::TKey> key =
+        expected.Clave ? expected.Clave(name->Sucursal) : std::optional<sealing::TKey>();
+    if (expected.Clave && !key) throw EExchangeError(SucursalSinClave(path, name->Sucursal, matriz));
+    if (!key || !checked.opened.manifest || !checked.opened.mac) {
+      throw EExchangeError(NoGeneradoPorRegistrada(path, matriz));
+    }
+    const QByteArray mac = ReadWhole(path, checked.opened, *checked.opened.mac, kMaxMacBytes);
+    const QByteArray text = ReadWhole(path, checked.opened, *checked.opened.manifest, kMaxManifestBytes);
+    if (!ManifestMacMatches(*key, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                            std::string_view(mac.constData(), static_cast<std::size_t>(mac.size())))) {
+      throw EExchangeError(NoGeneradoPorRegistrada(path, matriz));
+    }
+  }
+  if (!checked.opened.manifest) Refuse(path, kSinManifiesto);
+  const QByteArray bytes = ReadWhole(path, checked.opened, *checked.opened.manifest, kMaxManifestBytes);
+  std::optional<TPackageManifest> manifest =
+      ParseManifest(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!manifest) Refuse(path, kSinManifiesto);
   // The manifest names every other entry once, and nothing else.
   std::map<std::string, const TZipEntry*> by_name;
   for (const TZipEntry& e : checked.opened.entries) {
-    if (e.name != kManifestName) by_name[e.name] = &e;
+    if (e.name != kManifestName && !(checked.opened.mac && e.index == *checked.opened.mac)) by_name[e.name] = &e;
   }
   std::set<std::string> listed;
   for (const TPackageEntry& f : manifest->Archivos) {
@@ -356,11 +335,11 @@ TChecked CheckUpToManifest(const std::string& disk_path, const std::string& path
 
 // Step 6 for one file: read it whole, hash it, hand it to `sink`; a size or
 // digest other than the manifest's is damage.
-void ReadListed(const std::string& path, TChecked& checked, const TPackageEntry& listed, const std::string& passphrase,
+void ReadListed(const std::string& path, TChecked& checked, const TPackageEntry& listed,
                 const std::function<void(const char*, std::size_t)>& sink) {
   const TZipEntry* entry = checked.entries.at(listed.Nombre);
   if (entry->size != listed.Bytes) Refuse(path, kDanado);
-  TEntry file = OpenEntry(path, checked.opened, entry->index, checked.manifest.Tipo, passphrase);
+  TEntry file = OpenEntry(path, checked.opened, entry->index);
   QCryptographicHash hash(QCryptographicHash::Sha256);
   const uint64_t read = ReadEntry(path, file.get(), listed.Bytes, [&](const char* data, std::size_t size) {
     hash.addData(QByteArrayView(data, static_cast<qsizetype>(size)));
@@ -429,6 +408,36 @@ std::string ContrasenaIncorrecta(const std::string& path) {
   return "La contraseña del paquete " + FileName(path) + " no es correcta.";
 }
 
+std::string NoGeneradoPorRegistrada(const std::string& path, bool matriz) {
+  return PaqueteRefusal(path, matriz ? "no fue generado por la sucursal registrada."
+                                     : "no fue generado por la casa matriz registrada.");
+}
+
+std::string SucursalSinClave(const std::string& path, int branch, bool matriz) {
+  if (matriz) {
+    return PaqueteRefusal(path, "no puede verificarse: la sucursal " + std::to_string(branch) +
+                                    " fue registrada sin clave. Genere de nuevo su paquete de inicialización "
+                                    "(\"Generar Sucursal\") y registre la sucursal otra vez.");
+  }
+  return PaqueteRefusal(path, "no puede verificarse: esta sucursal fue registrada sin clave. Regístrela otra vez "
+                              "con el paquete de inicialización que genere la casa matriz.");
+}
+
+std::string ContrasenaCorta(const std::string& passphrase) {
+  // Characters, not bytes: an accented letter counts once.
+  std::size_t characters = 0;
+  for (unsigned char c : passphrase) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  if (characters >= kMinPassphrase) return {};
+  return "La contraseña del paquete debe tener al menos " + std::to_string(kMinPassphrase) + " caracteres.";
+}
+
+uint32_t NextSequence(uint32_t last) {
+  constexpr std::time_t k2020 = 1577836800;  // 2020-01-01 00:00 UTC
+  const std::time_t now = std::time(nullptr);
+  const auto floor = static_cast<uint32_t>(now > k2020 ? now - k2020 : 0);
+  return std::max(last + 1, floor);
+}
+
 std::string RandomHex(int n) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::random_device device;
@@ -437,17 +446,108 @@ std::string RandomHex(int n) {
   return text;
 }
 
+std::string ManifestText(const TPackageManifest& m) {
+  QJsonArray files;
+  for (const TPackageEntry& entry : m.Archivos) {
+    files.append(QJsonObject{{"Nombre", QString::fromStdString(entry.Nombre)},
+                             {"Bytes", static_cast<qint64>(entry.Bytes)},
+                             {"Sha256", QString::fromStdString(entry.Sha256)}});
+  }
+  QJsonArray documents;
+  for (const TPackageDocument& d : m.Documentos) {
+    documents.append(QJsonObject{{"Tipo", d.Tipo},
+                                 {"Serie", QString::fromStdString(d.Serie)},
+                                 {"Documento", QString::fromStdString(d.Documento)},
+                                 {"Fecha", QString::fromStdString(d.Fecha)},
+                                 {"Clave", QString::fromStdString(d.Clave)}});
+  }
+  const QJsonObject o{{"Format", "kelvo-exchange"},
+                      {"FormatVersion", 2},
+                      {"Id", QString::fromStdString(m.Id)},
+                      {"Tipo", QString::fromUtf8(PackageKindText(m.Tipo).data(),
+                                                 static_cast<qsizetype>(PackageKindText(m.Tipo).size()))},
+                      {"Matriz", QString::fromStdString(m.Matriz)},
+                      {"Sucursal", m.Sucursal},
+                      {"Secuencia", static_cast<qint64>(m.Secuencia)},
+                      {"Fecha", QString::fromStdString(m.Fecha)},
+                      {"Archivos", files},
+                      {"Documentos", documents}};
+  return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
+}
+
+std::optional<TPackageManifest> ParseManifest(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(kMaxManifestBytes)) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject o = document.object();
+  if (o.value("Format").toString() != "kelvo-exchange" || o.value("FormatVersion").toInt(-1) != 2) {
+    return std::nullopt;
+  }
+  TPackageManifest m;
+  const QString id = o.value("Id").toString();
+  if (!HexDigits(id, 32)) return std::nullopt;
+  m.Id = id.toStdString();
+  const auto kind = PackageKindFromText(o.value("Tipo").toString().toStdString());
+  if (!kind || !o.value("Matriz").isString() || !o.value("Sucursal").isDouble() || !o.value("Fecha").isString()) {
+    return std::nullopt;
+  }
+  const double sequence = o.value("Secuencia").toDouble(-1);
+  if (sequence < 0 || sequence > 4294967295.0 || sequence != static_cast<double>(static_cast<uint32_t>(sequence))) {
+    return std::nullopt;
+  }
+  m.Tipo = *kind;
+  m.Matriz = o.value("Matriz").toString().toStdString();
+  m.Sucursal = o.value("Sucursal").toInt(-1);
+  m.Secuencia = static_cast<uint32_t>(sequence);
+  m.Fecha = o.value("Fecha").toString().toStdString();
+  if (!o.value("Archivos").isArray() || !o.value("Documentos").isArray()) return std::nullopt;
+  for (const QJsonValue& value : o.value("Archivos").toArray()) {
+    const QJsonObject f = value.toObject();
+    const double bytes_declared = f.value("Bytes").toDouble(-1);
+    if (!f.value("Nombre").isString() || bytes_declared < 0 || bytes_declared > double(kMaxPackageBytes) ||
+        !HexDigits(f.value("Sha256").toString(), 64)) {
+      return std::nullopt;
+    }
+    m.Archivos.push_back({f.value("Nombre").toString().toStdString(), static_cast<uint64_t>(bytes_declared),
+                          f.value("Sha256").toString().toLower().toStdString()});
+  }
+  for (const QJsonValue& value : o.value("Documentos").toArray()) {
+    const QJsonObject d = value.toObject();
+    if (!d.value("Tipo").isDouble() || !d.value("Documento").isString()) return std::nullopt;
+    m.Documentos.push_back({d.value("Tipo").toInt(), d.value("Serie").toString().toStdString(),
+                            d.value("Documento").toString().toStdString(), d.value("Fecha").toString().toStdString(),
+                            d.value("Clave").toString().toStdString()});
+  }
+  return m;
+}
+
+bool ManifestMacMatches(const sealing::TKey& key, std::string_view manifest, std::string_view mac) {
+  if (mac.ends_with('\n')) mac.remove_suffix(1);
+  const std::optional<sealing::TKey> bytes = sealing::KeyFromHex(std::string(mac));  // a MAC is 32 bytes too
+  if (!bytes) return false;
+  return sealing::MacMatches(
+      key, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()), *bytes);
+}
+
 TPackResult MakePackage(const std::string& folder, const std::vector<std::string>& names,
-                        const std::string& target, TPackageManifest& manifest, const std::string& passphrase) {
+                        const std::string& target, TPackageManifest& manifest, const TPackageSecret& secret) {
   const auto failure = [](const std::string& reason) { return TPackResult{1000, reason}; };
   const std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
+  // An "INITSUC" is zipped beside it first, then sealed into it.
+  const std::string zipped = manifest.Tipo == TPackageKind::Initsuc ? temporary + ".zip" : temporary;
   struct TRemove {
     const std::string& path;
     ~TRemove() { ::unlink(path.c_str()); }
-  } remove_temporary{temporary};
+  } remove_temporary{temporary}, remove_zipped{zipped};
   try {
-    if (manifest.Tipo == TPackageKind::Initsuc && passphrase.empty()) {
-      return failure("El paquete de inicialización requiere una contraseña.");
+    if (manifest.Tipo == TPackageKind::Initsuc) {
+      const std::string corta = ContrasenaCorta(secret.Passphrase);
+      if (!corta.empty()) return failure(corta);
+    } else if (!secret.Clave) {
+      return failure("La sucursal " + std::to_string(manifest.Sucursal) +
+                     " no tiene clave: genere de nuevo su paquete de inicialización.");
     }
     // The files: each listed name once, a table with its companions.
     std::vector<std::string> files;
@@ -456,7 +556,7 @@ TPackResult MakePackage(const std::string& folder, const std::vector<std::string
       if (seen.insert(Upper(name)).second) files.push_back(name);
     };
     for (const std::string& name : names) {
-      if (!SafeName(name) || name == kManifestName || !Whitelisted(manifest.Tipo, name)) {
+      if (!SafeName(name) || name == kManifestName || name == kManifestMacName || !Whitelisted(manifest.Tipo, name)) {
         return failure("El archivo " + name + " no puede formar parte del paquete.");
       }
       // The name as it lies on the disk (the engine writes ".dat").
@@ -478,21 +578,24 @@ TPackResult MakePackage(const std::string& folder, const std::vector<std::string
       entry.Sha256 = Sha256Of(folder + name, entry.Bytes);
       manifest.Archivos.push_back(entry);
     }
-    const QByteArray json = QJsonDocument(ManifestJson(manifest)).toJson(QJsonDocument::Indented);
+    const std::string json = ManifestText(manifest);
+    std::string mac;
+    if (secret.Clave) {
+      const sealing::TMac bytes = sealing::Mac(
+          *secret.Clave, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+      mac = sealing::ToHex(bytes) + "\n";
+    }
 
     ::unlink(temporary.c_str());
+    ::unlink(zipped.c_str());
     int error = 0;
-    TZip zip(zip_open(temporary.c_str(), ZIP_CREATE | ZIP_EXCL, &error));
-    if (!zip) return failure("No es posible crear el archivo " + temporary + ".");
-    const auto encrypt = [&](zip_int64_t index) {
+    TZip zip(zip_open(zipped.c_str(), ZIP_CREATE | ZIP_EXCL, &error));
+    if (!zip) return failure("No es posible crear el archivo " + zipped + ".");
+    const auto settle = [&](zip_int64_t index) {
       if (index < 0) throw EExchangeError(zip_strerror(zip.get()));
       const auto i = static_cast<zip_uint64_t>(index);
       if (zip_set_file_compression(zip.get(), i, ZIP_CM_DEFLATE, 6) != 0 ||
           zip_file_set_external_attributes(zip.get(), i, 0, ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16) != 0) {
-        throw EExchangeError(zip_strerror(zip.get()));
-      }
-      if (manifest.Tipo == TPackageKind::Initsuc &&
-          zip_file_set_encryption(zip.get(), i, ZIP_EM_AES_256, passphrase.c_str()) != 0) {
         throw EExchangeError(zip_strerror(zip.get()));
       }
     };
@@ -502,25 +605,38 @@ TPackResult MakePackage(const std::string& folder, const std::vector<std::string
       if (source == nullptr) throw EExchangeError(zip_strerror(zip.get()));
       const zip_int64_t index = zip_file_add(zip.get(), entry.Nombre.c_str(), source, ZIP_FL_ENC_UTF_8);
       if (index < 0) zip_source_free(source);
-      encrypt(index);
+      settle(index);
     }
-    zip_source_t* source = zip_source_buffer(zip.get(), json.constData(), static_cast<zip_uint64_t>(json.size()), 0);
-    if (source == nullptr) throw EExchangeError(zip_strerror(zip.get()));
-    const zip_int64_t index = zip_file_add(zip.get(), kManifestName, source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) zip_source_free(source);
-    encrypt(index);
+    const auto add_text = [&](const char* name, const std::string& text) {
+      zip_source_t* source = zip_source_buffer(zip.get(), text.data(), static_cast<zip_uint64_t>(text.size()), 0);
+      if (source == nullptr) throw EExchangeError(zip_strerror(zip.get()));
+      const zip_int64_t index = zip_file_add(zip.get(), name, source, ZIP_FL_ENC_UTF_8);
+      if (index < 0) zip_source_free(source);
+      settle(index);
+    };
+    add_text(kManifestName, json);
+    if (!mac.empty()) add_text(kManifestMacName, mac);
     if (zip_close(zip.get()) != 0) throw EExchangeError(zip_strerror(zip.get()));
     zip.release();  // closed
+    if (zipped != temporary) {
+      try {
+        sealing::SealFile(zipped, temporary, secret.Passphrase);
+      } catch (const sealing::ESealError& sealing_error) {
+        return failure(sealing_error.what());
+      }
+      ::unlink(zipped.c_str());
+    }
     Step(1);
     if (!SyncFile(temporary)) return failure("No es posible guardar el archivo " + temporary + ".");
     Step(2);
 
     // Read back whole, as the other side will, before it takes its name.
     TPackageExpectation expected;
-    expected.Passphrase = passphrase;
+    expected.Passphrase = secret.Passphrase;
+    if (secret.Clave) expected.Clave = [key = *secret.Clave](int) { return std::optional<sealing::TKey>(key); };
     TChecked checked = CheckUpToManifest(temporary, target, expected, {});
     for (const TPackageEntry& listed : checked.manifest.Archivos) {
-      ReadListed(target, checked, listed, passphrase, [](const char*, std::size_t) {});
+      ReadListed(target, checked, listed, [](const char*, std::size_t) {});
     }
     checked.opened.zip.reset();
     Step(3);
@@ -553,7 +669,7 @@ TPackageManifest UnpackPackage(const std::string& path, const TPackageExpectatio
       TDescriptor target;
       target.fd = ::open((folder + listed.Nombre).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (target.fd < 0) Refuse(path, "contiene un archivo no permitido: " + listed.Nombre + ".");
-      ReadListed(path, checked, listed, expected.Passphrase,
+      ReadListed(path, checked, listed,
                  [&](const char* data, std::size_t size) { WriteAll(target.fd, data, size); });
       if (::fsync(target.fd) != 0) throw EExchangeError(std::string("No es posible escribir: ") + std::strerror(errno));
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/backup/backup_files.h"
 #include "core/prompt_service.h"
 #include "exchange/exchange_error.h"
 
@@ -36,15 +37,41 @@ std::vector<TPendingPackage> ListPendingPackages(const std::string& folder, cons
     }
     try {
       pending.Manifest = CheckPackage(folder + file, scan.Expected);
-      const bool applied = scan.Applied && scan.Applied(pending.Manifest->Id);
+      const bool applied = scan.Applied && scan.Applied(*pending.Manifest);
       pending.Estado = !applied ? kPendiente : (scan.HeadOffice ? kErrorDuplicado : kProcesado);
     } catch (const EExchangeError& refusal) {
       pending.Estado = kErrorPaquete;
       pending.Motivo = refusal.what();
+      if (scan.Apartar) ApartarPaquete(folder, file, scan.HeadOffice);
     }
     list.push_back(std::move(pending));
   }
   return list;
+}
+
+std::string RechazadosFolder(bool head_office, const std::optional<TPackageName>& name) {
+  if (head_office && name && name->Sucursal >= 1 && name->Sucursal <= 9999) {
+    return OficinaFolder(name->Sucursal, kRechazados);
+  }
+  return SucursalesFolder(kRechazados);
+}
+
+void ApartarPaquete(const std::string& folder, const std::string& file, bool head_office) {
+  try {
+    const std::string target = RechazadosFolder(head_office, TPackageName::Parse(file));
+    std::error_code error;
+    fs::create_directories(target, error);
+    const std::size_t dot = file.rfind('.');
+    const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+    CheckNameFile(target, base);
+    fs::rename(folder + file, target + base + ".ZIP", error);
+    if (!error) {
+      SyncDirectory(target);
+      SyncDirectory(folder);
+    }
+  } catch (const std::exception&) {
+    // Left where it is: listed again next time, nothing lost.
+  }
 }
 
 bool NotUpdateBefore(const std::string& procesados_folder, const std::string& file) {

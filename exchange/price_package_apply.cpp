@@ -19,6 +19,7 @@
 #include "exchange/exchange_lock.h"
 #include "exchange/exchange_text.h"
 #include "exchange/package_tables.h"
+#include "exchange/pending_packages.h"
 
 namespace fs = std::filesystem;
 
@@ -106,11 +107,22 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
     fs::remove(recibos + file, error);
   };
   try {
-    const TPackageManifest checked = CheckPackage(recibos + file, expected);
+    TPackageManifest checked;
+    try {
+      checked = CheckPackage(recibos + file, expected);
+    } catch (const EExchangeError&) {
+      ApartarPaquete(recibos, file, false);  // not sound: never tried again
+      throw;
+    }
     if (checked.Tipo != TPackageKind::FileEnv100) throw EExchangeError(PaqueteRefusal(file, "no es un paquete de precios."));
     if (journal.Contains(checked.Id)) {
       // Applied by a run stopped before it could move the package.
       move_to_procesados();
+      result.Mensaje = "El paquete " + file + " ya fue aplicado.";
+      return result;
+    }
+    if (checked.Secuencia <= journal.UltimaSecuencia(checked.Sucursal, checked.Tipo)) {
+      // One as new was applied already, whatever this one's Id.
       result.Mensaje = "El paquete " + file + " ya fue aplicado.";
       return result;
     }
@@ -119,7 +131,13 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
       result.Mensaje = PaqueteAnterior(file, last);
       return result;
     }
-    const TPackageManifest manifest = UnpackPackage(recibos + file, expected, procesos);
+    TPackageManifest manifest;
+    try {
+      manifest = UnpackPackage(recibos + file, expected, procesos);
+    } catch (const EExchangeError&) {
+      ApartarPaquete(recibos, file, false);
+      throw;
+    }
     struct TEmpty {
       const std::string& folder;
       ~TEmpty() { DeleteAllFiles(false, false, folder); }
@@ -148,6 +166,7 @@ TPriceApplyResult TPriceApply::ProcesarArchivosDePreciosCasaMatriz(const std::st
       TDataTransaction transaction(sistema.qzDataBaseI,
                                    {&t.inv, &t.cat, &t.comp, &t.codebar, &t.ofertas, &t.fixed, &journal_table});
       try {
+        journal.RechazarSiNoEsNuevo(manifest, file);
         ActualizaPreciosSucursal(t, records, result);
         const TPackageName canonical{TPackageKind::FileEnv100, manifest.Fecha, manifest.Sucursal};
         journal.RecordPackage(manifest, canonical.File(), s.ActiveUser, kEstadoAplicado);

@@ -8,6 +8,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/settings.h"
 #include "engine/dataset/nuxtor_table.h"
+#include "exchange/branch_register.h"
 #include "exchange/cost_file.h"
 #include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
@@ -265,7 +266,10 @@ std::vector<TPricePackage> MakeCriptFile(const std::string& work_folder, const s
       manifest.Matriz = matriz;
       manifest.Sucursal = branch.Codigo;
       manifest.Fecha = name.Fecha;
-      const TPackResult packed = MakePackage(work_folder, names, package.Carpeta + package.Archivo, manifest);
+      const TEnvioASucursal envio = TomarEnvioASucursal(branch.Codigo);
+      manifest.Secuencia = envio.Secuencia;
+      const TPackResult packed =
+          MakePackage(work_folder, names, package.Carpeta + package.Archivo, manifest, TPackageSecret{envio.Clave, {}});
       if (!packed.Ok()) package.Mensaje = "No es posible elaborar la compresión de los archivos.\n" + packed.Message;
     } catch (const std::exception& failure) {
       package.Mensaje = std::string("No es posible elaborar la compresión de los archivos.\n") + failure.what();

@@ -137,7 +137,7 @@ QWidget* TqzSucursalUnitForm::BuildUsuarios() {
   auto* form = new QFormLayout;
   EditSerie = new QComboBox(page);
   EditSerie->setObjectName("EditSerie");
-  form->addRow(QStringLiteral("&Serie:"), EditSerie);
+  form->addRow(QStringLiteral("S&erie:"), EditSerie);
   EditPrefijo = new QLineEdit(page);
   EditPrefijo->setObjectName("EditPrefijo");
   EditPrefijo->setMaxLength(10);

@@ -116,7 +116,9 @@ void TqzSucursalUnitForm::LlenarListaProcesosSucursal() {
   TPendingScan scan;
   scan.HeadOffice = false;
   scan.Expected = branch.Expected();
-  scan.Applied = [&journal](const std::string& id) { return journal.Contains(id); };
+  scan.Applied = [&journal](const TPackageManifest& m) {
+    return journal.Contains(m.Id) || m.Secuencia <= journal.UltimaSecuencia(m.Sucursal, m.Tipo);
+  };
   for (const TPendingPackage& p : ListPendingPackages(SucursalesFolder(kRecibos), scan)) {
     const bool precios = p.Name && p.Name->Kind == TPackageKind::FileEnv100;
     auto* item = new QTreeWidgetItem(list);

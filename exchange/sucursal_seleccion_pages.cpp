@@ -69,7 +69,7 @@ bool TqzSucursalUnitForm::LoadSucursales(int kind) {
     for (const TSucursalListada& row : ListarSucursales(register_table)) {
       auto* item = new QTreeWidgetItem(ListaSucursales);
       item->setText(0, QString::fromStdString(row.Codigo));
-      item->setText(1, QString::fromStdString(row.Nombre));
+      item->setText(1, QString::fromStdString(row.SinClave ? row.Nombre + " (sin clave)" : row.Nombre));
       item->setText(2, QString::fromStdString(row.Responsable));
       item->setText(3, QString::fromStdString(row.Email));
     }

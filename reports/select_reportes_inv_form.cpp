@@ -120,7 +120,7 @@ TKelvoSelectReportesInvForm::TKelvoSelectReportesInvForm(TKelvoDataModules& modu
   top->addWidget(GroupFormato);
   GroupBoxTipo = new QGroupBox(QStringLiteral("Tipo"), Body);
   auto* tipo = new QVBoxLayout(GroupBoxTipo);
-  const char* kinds[] = {"P&roductos", "S&ervicios", "&Compuestos", "&Ensamblados"};
+  const char* kinds[] = {"P&roductos", "Servici&os", "&Compuestos", "Ensam&blados"};
   for (std::size_t i = 0; i < T.size(); ++i) {
     T[i] = new QCheckBox(QString::fromUtf8(kinds[i]), GroupBoxTipo);
     T[i]->setObjectName(QStringLiteral("T%1").arg(i + 1));

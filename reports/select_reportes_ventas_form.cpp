@@ -331,7 +331,7 @@ void TKelvoSelectReportesVentasForm::BuildBody() {
   GroupTipoCategoria = new QGroupBox(QStringLiteral("Tipo de Categoria"), Body);
   GroupTipoCategoria->setObjectName(QStringLiteral("GroupTipoCategoria"));
   auto* categoria = new QVBoxLayout(GroupTipoCategoria);
-  const char* product_kinds[] = {"P&roductos", "S&ervicios", "&Compuestos", "&Ensamblados"};
+  const char* product_kinds[] = {"P&roductos", "Servici&os", "&Compuestos", "Ensam&blados"};
   for (int i = 0; i < 4; ++i) {
     TipoCategoria[static_cast<std::size_t>(i)] = new QCheckBox(QString::fromUtf8(product_kinds[i]), GroupTipoCategoria);
     TipoCategoria[static_cast<std::size_t>(i)]->setChecked(true);

@@ -50,7 +50,7 @@ QCheckBox* Box(const char* name, const QString& caption, bool ticked, QWidget* p
 QGroupBox* KindsGroup(QWidget* page, const char* prefix, bool all, std::array<QCheckBox*, 3>& boxes) {
   auto* tipo = new QGroupBox(QStringLiteral("Tipo de Categoria"), page);
   auto* tipos = new QVBoxLayout(tipo);
-  const char* kinds[] = {"P&roductos", "S&ervicios", "&Compuestos"};
+  const char* kinds[] = {"P&roductos", "Servici&os", "&Compuestos"};
   for (std::size_t i = 0; i < boxes.size(); ++i)
     boxes[i] = Box((prefix + std::to_string(i + 1)).c_str(), QString::fromUtf8(kinds[i]), all || i == 0, tipo, tipos);
   return tipo;

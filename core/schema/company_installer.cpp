@@ -28,7 +28,7 @@
 #include "core/schema/table_writer.h"
 #include "core/schema/upgrade_tables.h"
 #include "core/settings.h"
-#include "core/startup/password_controller.h"
+#include "core/startup/user_key.h"
 #include "core/startup/user_options.h"
 #include "core/text_codec.h"
 #include "engine/cursor/data_cursor.h"
@@ -522,7 +522,7 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
     auto usuarios = writer(TSchemaFolder::Data, "Susuarios");
     usuarios->New()
         .Text("Nombre", "ADMIN")
-        .Text("Clave", Win1252ToUtf8(TransformedKey("1234")))
+        .Text("Clave", HashUserKey("1234"))
         .Integer("Status", 0)
         .Text("Jornada", "1111111")
         .Text("Horario", std::string(168, '1'))

@@ -74,7 +74,7 @@ TSchemaTable Usuarios() {
       {"FechaCreación", ftDate},
       {"FechaCaduca", ftDate},
       {"Email", ftString, 60},
-      {"Clave", ftString, 40, true},
+      {"Clave", ftString, 128, true},
       {"Status", ftSmallint},
       {"Horario", ftString, 250},
       {"Jornada", ftString, 250},
@@ -506,21 +506,26 @@ TSchemaTable Intercambio() {
   t.Fields = {{"FIX_ID", ftString, 32, true},   {"FIX_DOCUMENTO", ftString, 120},
               {"FIX_TIPO", ftString, 10},       {"FIX_SUCURSAL", ftSmallint},
               {"FIX_ARCHIVO", ftString, 60},    {"FIX_FECHA", ftDateTime},
-              {"FIX_USUARIO", ftString, 30},    {"FIX_ESTADO", ftString, 20}};
-  // A head-office document is applied once, whichever package brings it.
-  t.Indexes = {{"FIX_KEYDOCUMENTO", "FIX_DOCUMENTO"}};
+              {"FIX_USUARIO", ftString, 30},    {"FIX_ESTADO", ftString, 20},
+              {"FIX_SECUENCIA", ftInteger}};
+  // A head-office document is applied once, whichever package brings it;
+  // a package's sequence is looked up per branch.
+  t.Indexes = {{"FIX_KEYDOCUMENTO", "FIX_DOCUMENTO"}, {"FIX_KEYSECUENCIA", "FIX_SUCURSAL;FIX_SECUENCIA"}};
   return t;
 }
 
 // The head office's branch register, one row per branch (its code is its
-// warehouse code), and the stock each branch last reported.
+// warehouse code), and the stock each branch last reported. FS_CLAVE is
+// the branch's key (64 hex digits; empty for a branch registered before
+// keys), FS_SECENVIO the sequence of the last package sent to it.
 TSchemaTable Sucursales() {
   TSchemaTable t{.Name = "qzSucursales", .Module = kModuleSistema, .Folder = TSchemaFolder::Sucursales};
   t.Primary = "FS_CODE";
   t.Fields = {{"FS_CODE", ftString, 10, true}, {"FS_NOMBRE", ftString, 60},    {"FS_ABREVIATURA", ftString, 10},
               {"FS_RESPONSABLE", ftString, 60}, {"FS_TELEFONOS", ftString, 60}, {"FS_EMAIL", ftString, 100},
               {"FS_SERIE", ftString, 30},       {"FS_DETALLE", ftMemo},        {"FS_DIRECCION", ftMemo},
-              {"FS_METODOENVIO", ftSmallint},   {"FS_CREACION", ftDate}};
+              {"FS_METODOENVIO", ftSmallint},   {"FS_CREACION", ftDate},       {"FS_CLAVE", ftString, 64},
+              {"FS_SECENVIO", ftInteger}};
   t.Indexes = {{"FS_KEYSERIE", "FS_SERIE"}};
   return t;
 }

@@ -14,6 +14,7 @@
 #include "core/schema/company_installer.h"
 #include "core/schema/schema_version.h"
 #include "core/schema/upgrade_tables.h"
+#include "core/schema/user_key_upgrade.h"
 #include "core/schema/table_writer.h"
 #include "core/settings.h"
 #include "core/station_presence.h"
@@ -295,7 +296,7 @@ std::string TTablePlan::Line() const {
   return line;
 }
 
-bool TUpgradePlan::Work() const { return TablesToChange() > 0; }
+bool TUpgradePlan::Work() const { return TablesToChange() > 0 || KeysToConvert > 0; }
 
 int TUpgradePlan::TablesToChange() const {
   return static_cast<int>(std::count_if(Tables.begin(), Tables.end(), [](const TTablePlan& t) { return t.Work(); }));
@@ -312,6 +313,8 @@ int TUpgradePlan::Reported() const {
 std::vector<std::string> TUpgradePlan::Lines() const {
   std::vector<std::string> lines;
   for (const TTablePlan& table : Tables) lines.push_back(table.Line());
+  if (KeysToConvert > 0)
+    lines.push_back("Claves de usuario por convertir: " + std::to_string(KeysToConvert) + ".");
   if (!Work()) lines.push_back("La estructura de datos de " + Company.Name + " está al día.");
   return lines;
 }
@@ -455,6 +458,7 @@ TUpgradePlan TSchemaUpgrade::Plan(const TUpgradeCompany& company) const {
         consider(table, period.string(), SchemaFileName(table, "", "HIST_", ""), false);
     }
   }
+  plan.KeysToConvert = UserKeysToConvert(company.Data);
   return plan;
 }
 
@@ -514,6 +518,9 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
         std::find(folders.begin(), folders.end(), table.Folder) == folders.end())
       folders.push_back(table.Folder);
   }
+  // The keys' conversion rewrites the users table of the data folder.
+  if (plan.KeysToConvert > 0 && std::find(folders.begin(), folders.end(), company.Data) == folders.end())
+    folders.push_back(company.Data);
   uint64_t needed = largest;
   for (const std::string& folder : folders) needed += FolderBytes(folder);
   const uint64_t free = BackupVolumes().FreeBytes(fs::path(company.Data).parent_path().string());
@@ -576,8 +583,15 @@ TUpgradeSummary TSchemaUpgrade::Run(const TUpgradeCompany& company,
       fs::remove_all(folder, ignored);
     }
   }
+  if (plan.KeysToConvert > 0) {
+    say("Convirtiendo las claves de los usuarios");
+    summary.KeysConverted = ConvertUserKeys(company.Data);
+  }
   RecordSchemaVersion(company.Data, version_);
   say("Estructura de datos de " + company.Name + " actualizada: " + Plural(summary.Tables, "tabla", "tablas") +
+      (summary.KeysConverted > 0
+           ? ", " + Plural(summary.KeysConverted, "clave de usuario convertida", "claves de usuario convertidas")
+           : "") +
       (summary.Reported > 0 ? ", " + Plural(summary.Reported, "cambio señalado y no hecho", "cambios señalados y no hechos")
                             : "") +
       ".");

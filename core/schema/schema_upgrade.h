@@ -29,7 +29,10 @@
 //     before or as after, and the next run finishes the rest.
 //  4. No row is lost: an alteration that would lose one stops, leaving the
 //     table as it was, and the run ends with the error.
-//  5. Once every table is done the company records the registry's version
+//  5. The users' keys still in the old reversible form are converted to
+//     their hashes, all in one transaction (core/schema/user_key_upgrade.h),
+//     once the key field has its width.
+//  6. Once every table is done the company records the registry's version
 //     (schema_version.h). A company with nothing to change is not written
 //     to, but for recording the version when it lacks it.
 #pragma once
@@ -93,6 +96,7 @@ struct TUpgradePlan {
   TUpgradeCompany Company;
   std::vector<TTablePlan> Tables;  // the tables with changes, done or reported
   bool VersionRecorded = false;    // the company holds the registry's version
+  int KeysToConvert = 0;           // users' keys still in the old form
   bool Work() const;
   int TablesToChange() const;
   // Changes reported and left alone.
@@ -103,6 +107,7 @@ struct TUpgradePlan {
 
 struct TUpgradeSummary {
   int Tables = 0;                    // tables changed
+  int KeysConverted = 0;             // users' keys hashed
   int Reported = 0;                  // changes reported and left alone
   std::vector<std::string> Backups;  // the backup folders made
 };

@@ -72,8 +72,8 @@ void TConfigMainForm::BuildUsersPage(QWidget* page) {
   form->addRow(AdministratorCheckBox);
   form->addRow("Conexiones :", EditConexiones);
   auto* panel_buttons = new QHBoxLayout;
-  panel_buttons->addWidget(TagButton(PanelUsers, "&Guardar", 3));
-  panel_buttons->addWidget(TagButton(PanelUsers, "&Cancelar", 4));
+  panel_buttons->addWidget(TagButton(PanelUsers, "G&uardar", 3));
+  panel_buttons->addWidget(TagButton(PanelUsers, "Ca&ncelar", 4));
   form->addRow(panel_buttons);
   PanelUsers->setEnabled(false);
 
@@ -114,8 +114,8 @@ void TConfigMainForm::BuildDatabasePage(QWidget* page) {
   form->addRow("Descripción :", DatabaseDescriptionMemo);
   form->addRow("Directorio :", directory);
   auto* panel_buttons = new QHBoxLayout;
-  panel_buttons->addWidget(TagButton(PanelDataBase, "&Guardar", 9));
-  panel_buttons->addWidget(TagButton(PanelDataBase, "&Cancelar", 10));
+  panel_buttons->addWidget(TagButton(PanelDataBase, "G&uardar", 9));
+  panel_buttons->addWidget(TagButton(PanelDataBase, "Ca&ncelar", 10));
   form->addRow(panel_buttons);
   PanelDataBase->setEnabled(false);
 
@@ -273,7 +273,7 @@ void TConfigMainForm::AddUserButtonClick(int tag) {
       PanelUsers->setEnabled(false);
       break;
     }
-    case 3: {  // "&Guardar"
+    case 3: {  // "G&uardar"
       const std::string refusal = ValidarUsuario(S(UserNameEdit->text()), S(PasswordEdit->text()),
                                                  S(EditConfirmPass->text()));
       if (!refusal.empty()) {
@@ -291,7 +291,7 @@ void TConfigMainForm::AddUserButtonClick(int tag) {
       UserState = esViewing;
       break;
     }
-    case 4:  // "&Cancelar"
+    case 4:  // "Ca&ncelar"
       LoadUserInformation();
       PanelUsers->setEnabled(false);
       UserState = esViewing;

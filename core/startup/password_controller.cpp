@@ -15,6 +15,7 @@
 #include "core/startup/login_journal.h"
 #include "core/startup/login_settings.h"
 #include "core/startup/startup_tables.h"
+#include "core/startup/user_key.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"
 #include "engine/dataset/fields.h"
@@ -90,17 +91,27 @@ TPasswordOutcome TPasswordController::Aceptar(int tag, const std::string& user_n
   return ValidarClaveAcceso(user_name, key);
 }
 
-bool TPasswordController::FindUser(const std::string& transformed_key, const std::string& user_name) {
-  // A key longer than the stored field can never be a user's key; letting
-  // the search cut it would accept a stored prefix of it.
-  if (transformed_key.size() > kClaveCapacity) return false;
+TPasswordController::TMatch TPasswordController::FindUser(const std::string& key, const std::string& user_name) {
   TNUXTORTable& users = tables_.F_USUARIOS();
-  const std::string key_text = Win1252ToUtf8(transformed_key);
-  if (!users.FindKey({nuxtor::Variant(key_text)})) return false;
   const std::string wanted = AnsiUpperCase(user_name);
-  // Several users may share a key: each row with it is tried.
-  for (; !users.Eof() && users.FieldByName("Clave")->AsString() == key_text; users.Next()) {
-    if (AnsiUpperCase(users.FieldByName("Nombre")->AsString()) == wanted) return true;
+  // Hashes with their own salts cannot be searched for: each user of the
+  // name is verified, the name first so a login costs one verification.
+  std::string found;
+  int matches = 0;
+  for (users.First(); !users.Eof(); users.Next()) {
+    if (AnsiUpperCase(users.FieldByName("Nombre")->AsString()) != wanted) continue;
+    if (!UserKeyMatches(users.FieldByName("Clave")->AsString(), key)) continue;
+    if (++matches == 1) found = users.FieldByName("Code")->AsString();
+  }
+  if (matches == 0) return TMatch::None;
+  if (matches > 1) return TMatch::Several;
+  return FindUserCode(found) ? TMatch::One : TMatch::None;
+}
+
+bool TPasswordController::FindUserCode(const std::string& code) {
+  TNUXTORTable& users = tables_.F_USUARIOS();
+  for (users.First(); !users.Eof(); users.Next()) {
+    if (users.FieldByName("Code")->AsString() == code) return true;
   }
   return false;
 }
@@ -108,8 +119,15 @@ bool TPasswordController::FindUser(const std::string& transformed_key, const std
 TPasswordOutcome TPasswordController::ValidarClaveAcceso(const std::string& user_name, const std::string& key) {
   TNUXTORTable& users = tables_.F_USUARIOS();
   users.Refresh();
-  const std::string transformed = TransformedKey(key);
-  if (!FindUser(transformed, user_name)) {
+  const TMatch match = FindUser(key, user_name);
+  if (match == TMatch::Several) {
+    // Two users can no longer be told apart by their keys: neither is let in.
+    ++ActInt;
+    WarningBeep();
+    MessageDlg(kClaveVariosUsuariosText, mtWarning, mbOK);
+    return TPasswordOutcome::Stay;
+  }
+  if (match == TMatch::None) {
     CheckIntentos();
     return terminated_ ? TPasswordOutcome::Close : TPasswordOutcome::Stay;
   }
@@ -135,7 +153,7 @@ TPasswordOutcome TPasswordController::ValidarClaveAcceso(const std::string& user
   if (!CheckEstructura(MenuItemVisible(menu_lines, "Menu_Reindex"))) {
     return CloseProgram ? TPasswordOutcome::Close : TPasswordOutcome::Stay;
   }
-  GrantLogin(transformed);
+  GrantLogin(key);
   return TPasswordOutcome::Unlock;
 }
 
@@ -155,8 +173,8 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
     return false;
   }
   if (!RunEstructuraForm) return true;
-  const std::string key = tables_.F_USUARIOS().FieldByName("Clave")->AsString();
-  const std::string name = tables_.F_USUARIOS().FieldByName("Nombre")->AsString();
+  // The upgrade may convert the stored key: the row is found by its code.
+  const std::string code = tables_.F_USUARIOS().FieldByName("Code")->AsString();
   RunEstructuraForm();
   // The upgrade closed and reopened the tables: the user's row is found
   // again before the login reads it.
@@ -164,7 +182,7 @@ bool TPasswordController::CheckEstructura(bool maintenance_right) {
   TNUXTORTable& users = tables_.F_USUARIOS();
   if (OkUsersRecord) {
     users.SetIndexName("CLAVE");
-    FindUser(Utf8ToWin1252(key), name);
+    FindUserCode(code);
   }
   OfferStockTotalsRepair();
   return true;
@@ -192,11 +210,8 @@ bool TPasswordController::CheckJournals(const std::function<bool(const std::stri
       return false;
     }
     const bool users_known = OkUsersRecord;
-    std::string key, name;
-    if (users_known) {
-      key = tables_.F_USUARIOS().FieldByName("Clave")->AsString();
-      name = tables_.F_USUARIOS().FieldByName("Nombre")->AsString();
-    }
+    std::string code;
+    if (users_known) code = tables_.F_USUARIOS().FieldByName("Code")->AsString();
     if (journal->NeedsCompanySettings()) InitVariablesGLobales(tables_, users_known);
     // The run's tables include the system ones: they are given back closed.
     tables_.SistemaCloseFiles();
@@ -210,7 +225,7 @@ bool TPasswordController::CheckJournals(const std::function<bool(const std::stri
     tables_.SistemaOpenFiles();
     if (users_known) {
       tables_.F_USUARIOS().SetIndexName("CLAVE");
-      FindUser(Utf8ToWin1252(key), name);
+      FindUserCode(code);
     }
     if (!goes_on) {
       if (CloseProgram) RequestTerminate();
@@ -247,7 +262,7 @@ bool TPasswordController::ModuleAccess(std::string& refusal) {
   }
 }
 
-void TPasswordController::GrantLogin(const std::string& transformed_key) {
+void TPasswordController::GrantLogin(const std::string& key) {
   TKelvoSettings& s = Settings();
   TNUXTORTable& users = tables_.F_USUARIOS();
   NewUserActivate = true;
@@ -274,7 +289,7 @@ void TPasswordController::GrantLogin(const std::string& transformed_key) {
   LoadTransactionParameters(true);
   OkKey = true;
   InactivarAp = false;
-  ActivarDirectorioUsuario(transformed_key);
+  ActivarDirectorioUsuario(key);
 }
 
 bool TPasswordController::OkRestriccion(const std::string& date_text) {
@@ -355,7 +370,7 @@ void TPasswordController::CheckSpecialPermission(int kind) {
   if (!OkKey) UsersMessage(kInvalidAuthorisationMessage);
 }
 
-void TPasswordController::ActivarDirectorioUsuario(const std::string& transformed_key) {
+void TPasswordController::ActivarDirectorioUsuario(const std::string& key) {
   const TKelvoSettings& s = Settings();
   if (s.DB_TIPOSERVIDOR) return;
   if (AnsiUpperCase(s.DATAPATH) == AnsiUpperCase(tables_.DataDatabaseDirectory())) return;
@@ -364,7 +379,7 @@ void TPasswordController::ActivarDirectorioUsuario(const std::string& transforme
   tables_.SetDataDatabaseDirectory(s.DATAPATH);
   tables_.SistemaOpenFiles();
   tables_.F_USUARIOS().SetIndexName("CLAVE");
-  FindUser(transformed_key, name);
+  FindUser(key, name);
 }
 
 void TPasswordController::LoadTransactionParameters(bool convert) {

@@ -1,5 +1,5 @@
 // The logic of the login window "Acceso Restringido" (TKelvoPasswordForm):
-// finding the user by the transformed key and the typed name, the user's
+// finding the user by the typed name and key, the user's
 // status, weekly schedule, validity dates and module access, the count of
 // failed attempts, the supervisor's per-operation permissions, and what a
 // granted login loads. The window only wires its controls to it.
@@ -12,7 +12,8 @@
 //
 // Every box goes through MessageDlg; every end of the program is one request
 // to the tables' terminator, made at most once per controller. No plain key
-// is kept, logged or shown: only its transformed form is searched for.
+// is kept, logged or shown: the typed key is only verified against the
+// users' stored hashes (core/startup/user_key.h).
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,16 @@ enum class TPasswordOutcome {
 };
 
 inline constexpr std::size_t kUserNameCapacity = 25;
-inline constexpr std::size_t kClaveCapacity = 40;  // the users' Clave field
+inline constexpr std::size_t kClaveCapacity = 128;    // the users' Clave field
+inline constexpr std::size_t kOldClaveCapacity = 40;  // its width before the hashes
 
-// The text stored in Clave for a key as typed: the capitals of its
-// Windows-1252 bytes (at most 255) through CriptClave(+1, ClaveCriptografica).
+// The old form of a key in Clave, as companies made before the hashes keep
+// it until their upgrade: the capitals of its Windows-1252 bytes (at most
+// 255) through CriptClave(+1, ClaveCriptografica). Never stored any more.
 std::string TransformedKey(const std::string& typed_key);
+
+// Told when the typed name and key are those of more than one user.
+inline constexpr const char* kClaveVariosUsuariosText = "La clave corresponde a más de un usuario.";
 
 class TPasswordController {
  public:
@@ -71,8 +77,8 @@ class TPasswordController {
   // PassWordOperation; sets OkKey.
   void CheckSpecialPermission(int kind);
   // Moves the data database to the user's own data directory when it
-  // differs, and finds the user again.
-  void ActivarDirectorioUsuario(const std::string& transformed_key);
+  // differs, and finds the user again there by name and key.
+  void ActivarDirectorioUsuario(const std::string& key);
   // FlagTransaccion into Reg_Parameters; with `convert` also into the
   // per-document-kind variables.
   void LoadTransactionParameters(bool convert);
@@ -130,11 +136,16 @@ class TPasswordController {
   std::string Caption = "Acceso Restringido";
 
  private:
-  // Positions the users table on the row with the transformed key whose
-  // name matches `user_name` without regard to case; false when none does.
-  bool FindUser(const std::string& transformed_key, const std::string& user_name);
+  enum class TMatch { None, One, Several };
+  // Positions the users table on the user whose name matches `user_name`
+  // without regard to case and whose stored key is `key`. Every user of
+  // that name is verified: two of them with the key are Several.
+  TMatch FindUser(const std::string& key, const std::string& user_name);
+  // Positions the users table on the user with the code `code`; false when
+  // none has it (the row is found again after the tables were reopened).
+  bool FindUserCode(const std::string& code);
   bool ModuleAccess(std::string& refusal);
-  void GrantLogin(const std::string& transformed_key);
+  void GrantLogin(const std::string& key);
   void RequestTerminate();
 
   TStartupTables& tables_;

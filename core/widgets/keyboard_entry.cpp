@@ -102,10 +102,18 @@ bool PressAltButton(QWidget& window, QObject* watched, QEvent* event) {
       continue;
     }
     event->accept();
+    if (event->type() != QEvent::KeyPress) return true;
+    if (button->isCheckable()) {
+      // A choice takes the keyboard and is chosen at once, as its letter
+      // does without this rule: the next key (a space, a typed address)
+      // belongs to it.
+      if (button->focusPolicy() != Qt::NoFocus) button->setFocus(Qt::ShortcutFocusReason);
+      button->click();
+      return true;
+    }
     // Pressed once the key has been delivered: the button may open a modal
     // window, which must not run inside the key's delivery.
-    if (event->type() == QEvent::KeyPress)
-      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
     return true;
   }
   // A button that is off takes its letter all the same: it types nothing.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/remote/server_password.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_session.h"
@@ -42,19 +43,6 @@ std::string FoldCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// Letters equal in constant time for equal lengths, so a wrong password
-// tells nothing by its timing.
-bool EqualInConstantTime(std::string_view a, std::string_view b) {
-  const size_t length = std::max(a.size(), b.size());
-  unsigned difference = a.size() == b.size() ? 0u : 1u;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    difference |= static_cast<unsigned>(x ^ y);
-  }
-  return difference == 0;
 }
 
 std::string SlashesForward(std::string_view path) {
@@ -238,7 +226,7 @@ void TServerConfiguration::SetDefault() {
   FAuthorizedAddresses.push_back("*");
   TConfigUser admin;
   admin.FullName = "Server Administrator";
-  admin.Password = std::string(kDefaultAdminPassword);
+  admin.Password = HashServerPassword(kDefaultAdminPassword);
   admin.Description =
       "Default Administrator - For security reasons please remove after establishing existing users and "
       "administrators";
@@ -341,6 +329,11 @@ void TServerConfiguration::ParseBody(const std::vector<uint8_t>& body, int64_t v
     TConfigUser user;
     user.FullName = r.String();
     user.Password = r.String();
+    // A file written before the hashes holds the password itself.
+    if (!IsHashedServerPassword(user.Password)) {
+      user.Password = HashServerPassword(user.Password);
+      FPasswordsHashedOnRead = true;
+    }
     user.Description = r.String();
     user.Administrator = r.U8() != 0;
     if (version >= kVersionUserMaximum) user.MaxConnections = r.U16();
@@ -419,8 +412,17 @@ void TServerConfiguration::ReadFromFile() {
     return;
   }
   try {
+    FPasswordsHashedOnRead = false;
     ReadFile(FFileName);
     FIsDirty = false;
+    if (FPasswordsHashedOnRead) {
+      // Written twice: the first write keeps the old file, passwords and
+      // all, as the backup; the second replaces that too.
+      FIsDirty = true;
+      WriteToFile();
+      FIsDirty = true;
+      WriteToFile();
+    }
     return;
   } catch (const std::exception&) {
   }
@@ -498,12 +500,14 @@ bool TServerConfiguration::LoginUser(std::string_view user, std::string_view pas
   std::lock_guard lock(FSection);
   const auto it = FUsers.find(std::string(user));
   if (it == FUsers.end()) {
-    EqualInConstantTime(password, password);
+    // As long as a known user's check: the time tells no names.
+    static const std::string unknown = HashServerPassword("");
+    ServerPasswordMatches(unknown, password);
     return false;
   }
-  if (!EqualInConstantTime(it->second.Password, password)) return false;
+  if (!ServerPasswordMatches(it->second.Password, password)) return false;
   // The published password opens the server only to someone on the machine.
-  return from_loopback || it->second.Password != kDefaultAdminPassword;
+  return from_loopback || password != kDefaultAdminPassword;
 }
 
 bool TServerConfiguration::CheckForAdministrator(std::string_view user) {
@@ -590,7 +594,7 @@ std::string TServerConfiguration::TemporaryDirectory() {
 bool TServerConfiguration::HasDefaultPassword() {
   std::lock_guard lock(FSection);
   const auto it = FUsers.find(std::string(kDefaultAdminUser));
-  return it != FUsers.end() && it->second.Password == kDefaultAdminPassword;
+  return it != FUsers.end() && ServerPasswordMatches(it->second.Password, kDefaultAdminPassword);
 }
 
 void TServerConfiguration::GetDatabaseList(std::string_view user, bool check_for_administrator, TNameList& list) {
@@ -666,7 +670,7 @@ bool TServerConfiguration::AddUser(std::string_view user, const TServerUser& val
   std::lock_guard lock(FSection);
   if (FUsers.count(std::string(user)) != 0) return false;
   TConfigUser entry;
-  entry.Password = value.Password;
+  entry.Password = StoredPassword(value.Password, "");
   entry.Description = value.Description;
   entry.Administrator = value.IsAdministrator;
   entry.MaxConnections = static_cast<uint16_t>(std::clamp<int32_t>(value.MaxConnections, 0, 65535));
@@ -679,7 +683,7 @@ bool TServerConfiguration::ModifyUser(std::string_view user, const TServerUser& 
   std::lock_guard lock(FSection);
   const auto it = FUsers.find(std::string(user));
   if (it == FUsers.end()) return false;
-  it->second.Password = value.Password;
+  it->second.Password = StoredPassword(value.Password, it->second.Password);
   it->second.Description = value.Description;
   it->second.Administrator = value.IsAdministrator;
   it->second.MaxConnections = static_cast<uint16_t>(std::clamp<int32_t>(value.MaxConnections, 0, 65535));
@@ -687,11 +691,18 @@ bool TServerConfiguration::ModifyUser(std::string_view user, const TServerUser& 
   return true;
 }
 
+std::string TServerConfiguration::StoredPassword(std::string_view given, const std::string& stored) {
+  // A user's record read from the server and sent back unchanged carries
+  // the hash it was read with.
+  if (!stored.empty() && given == stored) return stored;
+  return HashServerPassword(given);
+}
+
 bool TServerConfiguration::ModifyUserPassword(std::string_view user, std::string_view password) {
   std::lock_guard lock(FSection);
   const auto it = FUsers.find(std::string(user));
   if (it == FUsers.end()) return false;
-  it->second.Password = std::string(password);
+  it->second.Password = StoredPassword(password, it->second.Password);
   Changed();
   return true;
 }

@@ -79,7 +79,7 @@ class TServerConfiguration final : public TConfiguration {
 
   // ---- Checks
   bool CheckIPAddress(std::string_view address);
-  // The user exists and the password is equal (constant-time compare). The
+  // The user exists and the password verifies against its stored hash. The
   // published default password is accepted only from a loopback address.
   bool LoginUser(std::string_view user, std::string_view password, bool from_loopback);
   bool CheckForAdministrator(std::string_view user);
@@ -177,6 +177,10 @@ class TServerConfiguration final : public TConfiguration {
   };
 
   void Clear();
+  // The stored form of a password given for a user whose stored one is
+  // `stored` ("" for a new user): the hash of it, or `stored` itself when
+  // `given` is that hash (a record read and sent back unchanged).
+  static std::string StoredPassword(std::string_view given, const std::string& stored);
   // Reads one file; raises on any damage.
   void ReadFile(const std::string& file_name);
   void Changed();
@@ -189,6 +193,7 @@ class TServerConfiguration final : public TConfiguration {
   std::string FFileName;
   std::string FPassword;
   std::vector<uint8_t> FKey;  // MD5 digest of FPassword
+  bool FPasswordsHashedOnRead = false;  // the file read held passwords, not hashes
   TNameList FAuthorizedAddresses;
   TNameList FBlockedAddresses;
   bool FDenyLogins = false;

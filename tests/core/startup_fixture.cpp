@@ -5,6 +5,8 @@
 #include "core/schema/schema_registry.h"
 #include "core/schema/table_writer.h"
 #include "core/startup/company_load.h"
+#include "core/startup/password_controller.h"
+#include "core/startup/user_key.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "tests/core/installed_company.h"
 
@@ -18,7 +20,7 @@ void AddUser(const std::string& folder, const TestUser& user) {
   TTableWriter users(session.Data(), "Susuarios");
   users.New()
       .Text("Nombre", user.Nombre)
-      .Text("Clave", Win1252ToUtf8(TransformedKey(user.Clave)))
+      .Text("Clave", user.OldForm ? Win1252ToUtf8(TransformedKey(user.Clave)) : HashUserKey(user.Clave))
       .Integer("Status", user.Status)
       .Text("Jornada", user.Jornada)
       .Text("Horario", user.Horario)

@@ -130,6 +130,7 @@ struct TestUser {
   std::string Directorio_Datos;
   std::string Code_Empresa;
   int ValoresDefectoOperacion0 = 0;  // ValoresDefecto of operation 0
+  bool OldForm = false;              // key kept as a company made before the hashes keeps it
 };
 
 // Appends `user` to the users table of the company in `folder`.

@@ -1,11 +1,13 @@
 // The login on an installed demo company: the main window's login
-// sequence, the user search by transformed key and name, failed attempts,
+// sequence, the user search by name and hashed key, failed attempts,
 // the weekly schedule and validity dates, supervisor authorisation, and the
 // settings a login loads.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <csignal>
+#include <map>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,9 @@
 #include "core/schema/table_writer.h"
 #include "core/startup/login_journal.h"
 #include "core/startup/login_settings.h"
+#include "core/startup/user_key.h"
+#include "core/station_presence.h"
+#include "core/text_codec.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "engine/storage/engine_error.h"
@@ -26,6 +31,7 @@
 #include "core/maintenance/structure_upgrade.h"
 #include "tests/core/schema_upgrade_fixture.h"
 #include "tests/core/startup_fixture.h"
+#include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
 
 namespace startup_test {
@@ -665,6 +671,207 @@ TEST_F(StartupTest, SettingsTableWithoutPeriodNamesStopsTheLogin) {
   ASSERT_TRUE(login->FormCreate());
   EXPECT_THROW(login->Aceptar(0, "admin", "1234"), nuxtor::EDatabaseError);
   EXPECT_FALSE(login->OkKey);
+}
+
+
+// --- Keys stored as hashes ---
+
+namespace {
+
+// The users' stored keys of the company in `folder`, by name.
+std::map<std::string, std::string> StoredKeys(const std::string& folder) {
+  nuxtor::TNUXTORTable users;
+  users.SetSessionName("");
+  users.SetDatabaseName(folder + "/Empre001/Data/");
+  users.SetTableName("Susuarios");
+  users.Open();
+  std::map<std::string, std::string> keys;
+  for (users.First(); !users.Eof(); users.Next())
+    keys[users.FieldByName("Nombre")->AsString()] = users.FieldByName("Clave")->AsString();
+  users.Close();
+  return keys;
+}
+
+// The company in `folder` as one made before the hashes: ADMIN's key in
+// the old transform, no version recorded, and with `narrow` the key field
+// at its old width.
+void MakeOldKeys(const std::string& folder, bool narrow) {
+  const std::string data = folder + "/Empre001/Data";
+  {
+    nuxtor::TNUXTORTable users;
+    users.SetSessionName("");
+    users.SetDatabaseName(data + "/");
+    users.SetTableName("Susuarios");
+    users.Open();
+    for (users.First(); !users.Eof(); users.Next()) {
+      if (users.FieldByName("Nombre")->AsString() != "ADMIN") continue;
+      users.Edit();
+      users.FieldByName("Clave")->SetAsString(Win1252ToUtf8(TransformedKey("1234")));
+      users.Post();
+    }
+    users.Close();
+  }
+  schema_upgrade_test::MakeOlder(data);
+  if (!narrow) return;
+  TUpgradeSession session;
+  nuxtor::TTableCreateParams params = ReadEngineStructure(session.Folder(data), "Susuarios");
+  for (nuxtor::TFieldDefinition& field : params.FieldDefinitions) {
+    if (field.FieldName != "Clave") continue;
+    field.Length = static_cast<int32_t>(kOldClaveCapacity);
+    nuxtor::UpdateFieldSize(field);
+  }
+  AlterEngineTable(session.Folder(data), "Susuarios", params, false);
+}
+
+TUpgradeCompany CompanyOf(const std::string& folder) { return TSchemaUpgrade().Companies(folder).front(); }
+
+}  // namespace
+
+TEST_F(LoginTest, KeysAreStoredAsHashesAndCheckedWithoutCase) {
+  AddUser(folder, User("ANA", "Clave-de-Ana"));
+  const std::map<std::string, std::string> keys = StoredKeys(folder);
+  for (const char* name : {"ADMIN", "ANA"}) {
+    ASSERT_TRUE(keys.count(name)) << name;
+    EXPECT_TRUE(keys.at(name).starts_with("$argon2id$")) << name << ": " << keys.at(name);
+  }
+  // Nothing of the old transform, nor the key itself, is in the table.
+  EXPECT_EQ(keys.at("ANA").find(Win1252ToUtf8(TransformedKey("Clave-de-Ana"))), std::string::npos);
+  EXPECT_EQ(keys.at("ANA").find("CLAVE-DE-ANA"), std::string::npos);
+  // Each hash has its own salt: one key, two values.
+  EXPECT_NE(HashUserKey("1234"), HashUserKey("1234"));
+
+  struct Case {
+    const char* key;
+    TPasswordOutcome outcome;
+  };
+  for (const Case c : {Case{"Clave-de-Ana", TPasswordOutcome::Unlock}, Case{"CLAVE-DE-ANA", TPasswordOutcome::Unlock},
+                       Case{"clave-de-ana", TPasswordOutcome::Unlock}, Case{"Clave-de-Ana ", TPasswordOutcome::Stay},
+                       Case{"Clave-de-Ane", TPasswordOutcome::Stay}, Case{"", TPasswordOutcome::Stay}}) {
+    EXPECT_EQ(Window()->Aceptar(0, "ana", c.key), c.outcome) << c.key;
+  }
+  EXPECT_EQ(Window()->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
+}
+
+TEST_F(LoginTest, OneNameAndKeyOfTwoUsersIsRefusedWithTheRule) {
+  TestUser supervisor = User("SUPER", "5555");
+  supervisor.ValoresDefectoOperacion0 = 0x200000;
+  AddUser(folder, supervisor);
+  AddUser(folder, User("super", "5555"));
+  AddUser(folder, User("OTRO", "5555"));
+  const std::string rule = std::string("0|") + kClaveVariosUsuariosText;
+
+  auto login = Window(true);
+  EXPECT_EQ(login->Aceptar(0, "Super", "5555"), TPasswordOutcome::Stay);
+  EXPECT_FALSE(login->NewUserActivate);
+  EXPECT_EQ(boxes, std::vector<std::string>{rule});
+  // The other user of that key logs in under his own name.
+  EXPECT_EQ(login->Aceptar(0, "otro", "5555"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(Settings().ActiveUserName, "OTRO");
+
+  // Inside a document the supervisor's permission is never lent to the
+  // other user of the name.
+  boxes.clear();
+  auto authorise = Window(true);
+  authorise->InsideOperation = true;
+  authorise->PassWordOperation = 0;
+  authorise->ActiveAutoriza = 0;
+  EXPECT_EQ(authorise->Aceptar(0, "super", "5555"), TPasswordOutcome::Stay);
+  authorise->FormClose();
+  EXPECT_FALSE(authorise->OkKey);
+  EXPECT_EQ(boxes, std::vector<std::string>{rule});
+  EXPECT_EQ(Terminations(), 0);
+}
+
+TEST_F(LoginTest, SupervisorAuthorisationByHashedKey) {
+  TestUser supervisor = User("SUPER", "Jefe-55");
+  supervisor.ValoresDefectoOperacion0 = 0x200000;
+  AddUser(folder, supervisor);
+  auto login = Window(true);
+  login->InsideOperation = true;
+  login->PassWordOperation = 0;
+  EXPECT_EQ(login->Aceptar(0, "super", "jefe-56"), TPasswordOutcome::Stay);
+  EXPECT_EQ(login->Aceptar(0, "super", "jefe-55"), TPasswordOutcome::Close);
+  EXPECT_TRUE(login->OkKey);
+}
+
+TEST_F(LoginTest, UpgradeConvertsEveryKeyOnceAndEachUserStillLogsIn) {
+  // The upgrade runs as at the login's offer: without this station.
+  components.Tables().SistemaCloseFiles();
+  ProgramPresence().Leave();
+  TestUser pedro = User("PEDRO", "Ñandú-8");
+  pedro.OldForm = true;
+  AddUser(folder, pedro);
+  MakeOldKeys(folder, true);
+  // Before the upgrade the old form still opens the company.
+  EXPECT_FALSE(StoredKeys(folder).at("ADMIN").starts_with("$argon2id$"));
+  EXPECT_TRUE(UserKeyMatches(StoredKeys(folder).at("PEDRO"), "ñandú-8"));
+
+  const TUpgradeCompany company = CompanyOf(folder);
+  EXPECT_EQ(TSchemaUpgrade().Plan(company).KeysToConvert, 2);
+  const TUpgradeSummary first = TSchemaUpgrade().Run(company);
+  EXPECT_EQ(first.KeysConverted, 2);
+  const std::map<std::string, std::string> converted = StoredKeys(folder);
+  for (const auto& [name, stored] : converted) EXPECT_TRUE(stored.starts_with("$argon2id$")) << name;
+  EXPECT_TRUE(UserKeyMatches(converted.at("ADMIN"), "1234"));
+  EXPECT_TRUE(UserKeyMatches(converted.at("PEDRO"), "ÑANDÚ-8"));
+
+  // A second run finds nothing to do and writes nothing.
+  EXPECT_FALSE(TSchemaUpgrade().Plan(company).Work());
+  const TUpgradeSummary second = TSchemaUpgrade().Run(company);
+  EXPECT_EQ(second.KeysConverted, 0);
+  EXPECT_EQ(second.Tables, 0);
+  EXPECT_EQ(StoredKeys(folder), converted);
+
+  ProgramPresence().Enter(company.Data);
+  components.Tables().SistemaOpenFiles();
+  EXPECT_EQ(Window()->Aceptar(0, "admin", "1234"), TPasswordOutcome::Unlock);
+  EXPECT_EQ(Window()->Aceptar(0, "pedro", "ñandú-8"), TPasswordOutcome::Unlock);
+}
+
+// Upgrades the company under args[0], killed at the args[1]-th step of a
+// journaled flush or commit (0: never).
+KELVO_SCENARIO(user_keys_upgrade_killed) {
+  kelvo_test::KillAtCommitStep(std::stoi(args.at(1)), true);
+  TSchemaUpgrade().Run(CompanyOf(args.at(0)));
+  return 0;
+}
+
+TEST_F(LoginTest, KilledKeyConversionLeavesEveryUserAbleToLogIn) {
+  components.Tables().SistemaCloseFiles();
+  ProgramPresence().Leave();
+  TestUser pedro = User("PEDRO", "8888");
+  pedro.OldForm = true;
+  AddUser(folder, pedro);
+  // The key field already has its width: the steps killed are the
+  // conversion's.
+  MakeOldKeys(folder, false);
+  kelvo_test::TempDir pristine{kelvo_test::TempDir::Place::Memory};
+  std::filesystem::copy(folder, pristine.path(), std::filesystem::copy_options::recursive);
+  const std::map<std::string, std::string> typed = {{"ADMIN", "1234"}, {"PEDRO", "8888"}};
+  auto every_user_matches = [&](const std::string& when) {
+    const std::map<std::string, std::string> stored = StoredKeys(folder);
+    ASSERT_EQ(stored.size(), typed.size()) << when;
+    for (const auto& [name, key] : typed) EXPECT_TRUE(UserKeyMatches(stored.at(name), key)) << name << " " << when;
+  };
+  int killed = 0;
+  for (int step = 1;; ++step) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(pristine.path(), folder, std::filesystem::copy_options::recursive);
+    const int code = kelvo_test::RunScenario("user_keys_upgrade_killed", {folder, std::to_string(step)});
+    if (code == 0) break;
+    ASSERT_EQ(code, 128 + SIGKILL) << "step " << step;
+    ++killed;
+    every_user_matches("killed at step " + std::to_string(step));
+    TSchemaUpgrade().Run(CompanyOf(folder));
+    for (const auto& [name, stored] : StoredKeys(folder)) EXPECT_TRUE(stored.starts_with("$argon2id$")) << name;
+    every_user_matches("upgraded after step " + std::to_string(step));
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(killed, 2);
+  ProgramPresence().Enter(CompanyOf(folder).Data);
+  components.Tables().SistemaOpenFiles();
+  EXPECT_EQ(Window()->Aceptar(0, "pedro", "8888"), TPasswordOutcome::Unlock);
 }
 
 }  // namespace

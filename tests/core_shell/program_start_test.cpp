@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <set>
+
 #include "app/kelvo_components.h"
 #include "core/shell/menu_bar.h"
 #include "core/startup/startup.h"
@@ -16,6 +18,7 @@
 #include "core/widgets/password_form.h"
 #include "tests/core_shell/shell_fixture.h"
 #include "tests/support/built_tool.h"
+#include "tests/support/mnemonic_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -149,6 +152,53 @@ TEST_F(ProgramStartTest, TheCommandButtonCoversNoControlOfAnyProgramWindow) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(CoveredByCommandButton(*form).isEmpty()) << CoveredByCommandButton(*form).join(u',').toStdString();
     window->hide();
+    if (!window_class->LongLived) delete window.data();
+  }
+  main.close();
+}
+
+// Every registered window, opened as the menu opens it, gives each Alt
+// letter to one control a clerk can reach at a time: a letter shared by two
+// only moves the focus between them and presses neither.
+TEST_F(ProgramStartTest, EveryRegisteredWindowGivesEachAltLetterOnce) {
+  TKelvoComponents components;
+  ASSERT_TRUE(KelvoMainBlock(components, {})) << (shown.empty() ? "" : shown[0].text);
+  TMenuPrincipal& main = components.Main();
+  main.InitMenu();
+  main.ShowMenusWithoutUsers(Settings().TipoSucursal);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  // Windows whose shared letters are still to be given out: the fiscal
+  // printer's pages, the branch window's pages and the invoice's "&Cargos"
+  // beside "&Cargar". Whether "&Cargos" shows
+  // depends on the company's state, so the list is not checked both ways.
+  const std::set<std::string> pending = {"TUPrinterFiscalForm", "TqzSucursalUnitForm", "TKelvoVentasFacturasForm"};
+  for (const std::string& name : RegisteredWindowClasses()) {
+    SCOPED_TRACE(name);
+    const TWindowClass* window_class = FindWindowClass(name);
+    TWindowRequest request;
+    request.ClassName = name;
+    request.Owner = &main;
+    QPointer<QDialog> window = window_class->Create(request);
+    ASSERT_NE(window, nullptr);
+    bool shown_by_menu = true;
+    if (window->metaObject()->indexOfMethod("AfterCreate()") >= 0) {
+      QMetaObject::invokeMethod(window, "AfterCreate", Qt::DirectConnection);
+      shown_by_menu = !window->property("NoShowForm").toBool();
+    }
+    if (shown_by_menu) {
+      window->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      const QStringList clashes = MnemonicClashes(*window);
+      if (pending.count(name) != 0) {
+        window->hide();
+        if (!window_class->LongLived) delete window.data();
+        continue;
+      }
+      EXPECT_TRUE(clashes.isEmpty()) << clashes.join(u'\n').toStdString();
+      window->hide();
+    }
     if (!window_class->LongLived) delete window.data();
   }
   main.close();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -22,6 +23,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_shape.h"
 #include "core/widgets/memo_kelvo.h"
+#include "core/widgets/message_dialog.h"
 #include "tests/core_widgets/widget_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -490,6 +492,32 @@ TEST_F(EFormTest, ClearControlesResetsInputControlsIncludingThoseOfPlainContaine
   EXPECT_EQ(date->text(), QStringLiteral("05/03/2026"));
   EXPECT_TRUE(memo->toPlainText().isEmpty());
   EXPECT_TRUE(form.edits[0]->text().isEmpty());
+}
+
+// A code or name holding "<B>" shows as typed: in a window's label (one
+// filled after the window showed too) and in a message box, never as a tag.
+TEST_F(EFormTest, TextsHoldingATagShowAsTheyAreInLabelsAndMessageBoxes) {
+  const QString text = QStringLiteral("La serie <B> ya se encuentra asignada");
+  SampleForm form(1);
+  form.show();
+  form.price_label->setText(text);
+  form.hint_panel->setText(text);
+  for (QLabel* label : {form.price_label, form.hint_panel}) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(text));
+  }
+  Qt::TextFormat box_format = Qt::AutoText;
+  QString box_text;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    box_format = box->textFormat();
+    box_text = box->text();
+    box->accept();
+  });
+  ShowMessageBox(text.toStdString(), mtInformation, mbOK);
+  EXPECT_EQ(box_format, Qt::PlainText);
+  EXPECT_TRUE(box_text.contains(QStringLiteral("<B>"))) << box_text.toStdString();
 }
 
 TEST_F(EFormTest, SinRayaKeepsThePartAfterTheFirstDash) {

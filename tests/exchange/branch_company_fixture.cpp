@@ -1,5 +1,7 @@
 #include "tests/exchange/branch_company_fixture.h"
 
+#include "tests/exchange/branch_keys.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -65,6 +67,7 @@ TRegCasaMatriz BranchCompanyTest::Registro() const {
   r.SerieSucursal = "B";
   r.MetodoEnvio = 2;
   r.IdentidadMatriz = "A1B2C3D4E5F6A7B8C9D0";
+  r.ClaveSucursal = kelvo_test::BranchKeyHex();
   return r;
 }
 

@@ -16,6 +16,9 @@
 #include "exchange/exchange_journal.h"
 #include "exchange/package_documents.h"
 #include "tests/documents_posting/posting_fixture.h"
+#include "tests/exchange/branch_keys.h"
+#include "exchange/pending_packages.h"
+#include "tests/exchange/package_edit.h"
 #include "tests/exchange/received_fixture.h"
 #include "tests/support/commit_kill.h"
 #include "tests/support/scenario.h"
@@ -58,6 +61,7 @@ class BranchPostingTest : public ReceivedTest {
     TRegCasaMatriz record;
     record.DepositoSucursal = "7";
     record.IdentidadMatriz = kMatriz;
+    record.ClaveSucursal = kelvo_test::BranchKeyHex();
     fs::create_directories(SucursalesFolder("REGISTRO\\"));
     ASSERT_EQ(GrabarRegCasaMatriz(SucursalesFolder("REGISTRO\\") + "qzMatConfig.CFG", record), "");
   }
@@ -160,7 +164,9 @@ class BranchPostingTest : public ReceivedTest {
     std::vector<std::string> names;
     for (const char* table : kDocumentSetTables) names.push_back(SameNames(package, std::string(table) + ".DAT").front());
     fs::create_directories(SucursalesFolder(kRecibos));
-    const TPackResult packed = MakePackage(package, names, SucursalesFolder(kRecibos) + name.File(), manifest);
+    manifest.Secuencia = ++secuencia;
+    const TPackResult packed =
+        MakePackage(package, names, SucursalesFolder(kRecibos) + name.File(), manifest, kelvo_test::BranchSecret());
     EXPECT_TRUE(packed.Ok()) << packed.Message;
     return name.File();
   }
@@ -195,6 +201,7 @@ class BranchPostingTest : public ReceivedTest {
     }
     return false;
   }
+  uint32_t secuencia = 100;
 };
 
 TEST_F(BranchPostingTest, PostsTheTickedDocumentsForThisBranchOnce) {
@@ -367,10 +374,58 @@ TEST_F(BranchPostingTest, ACancelBeforeTheCommitLeavesNothing) {
   EXPECT_TRUE(fs::exists(SucursalesFolder(kRecibos) + file));
 }
 
+// The head office's package is applied once, whatever its Id or sequence
+// says; one edited without the key changes nothing and is moved aside.
+TEST_F(BranchPostingTest, AHeadOfficePackageIsAppliedOnceAndAForgedOneChangesNothing) {
+  const std::string file = Package();
+  const std::string copy = dir.File("copia.zip");
+  fs::copy_file(SucursalesFolder(kRecibos) + file, copy);
+  {
+    TBranchDocumentPosting posting(*modules);
+    std::string message;
+    ASSERT_TRUE(posting.Abrir(file, message)) << message;
+    ASSERT_TRUE(posting.Procesar().Ok);
+  }
+  const auto after = Written();
+  const std::string applied = "El paquete " + file + " ya fue aplicado.";
+  const std::vector<kelvo_test::TRepackCase> cases = {
+      {"con otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true, applied},
+      {"con la secuencia rebajada",
+       [](const std::string&, TPackageManifest& m) {
+         m.Id = std::string(32, 'C');
+         m.Secuencia = 1;
+       },
+       true, applied},
+      {"con una cantidad de 50 sin la clave",
+       [](const std::string& folder, TPackageManifest& m) {
+         m.Id = std::string(32, 'D');
+         m.Secuencia = 9999;
+         kelvo_test::SetFirstRow(folder, "SDetalleVenta", "FDI_CANTIDAD", Curr("50"));
+       },
+       false, "El paquete " + file + " no fue generado por la casa matriz registrada."},
+  };
+  for (const kelvo_test::TRepackCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(copy, SucursalesFolder(kRecibos) + file, fs::copy_options::overwrite_existing);
+    kelvo_test::RepackPackage(SucursalesFolder(kRecibos) + file, dir.File("rezip"), c.edit,
+                              c.with_key ? std::optional(kelvo_test::BranchKey()) : std::nullopt);
+    TBranchDocumentPosting posting(*modules);
+    std::string message;
+    EXPECT_FALSE(posting.Abrir(file, message));
+    EXPECT_EQ(message, c.expected);
+    EXPECT_EQ(Written(), after);
+    EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + kExchangeLockName));
+  }
+  // The forged one was listed and moved aside.
+  EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + file));
+  EXPECT_TRUE(fs::exists(SucursalesFolder(kRechazados) + file));
+}
+
 TEST_F(BranchPostingTest, AnotherHeadOfficesPackageIsRefused) {
   TRegCasaMatriz record;
   record.DepositoSucursal = "7";
   record.IdentidadMatriz = "FFFFFFFFFFFFFFFFFFFF";
+  record.ClaveSucursal = kelvo_test::BranchKeyHex();
   const std::string file = Package();
   ASSERT_EQ(GrabarRegCasaMatriz(SucursalesFolder("REGISTRO\\") + "qzMatConfig.CFG", record), "");
   TBranchDocumentPosting posting(*modules);

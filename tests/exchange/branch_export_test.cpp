@@ -30,6 +30,7 @@
 #include "exchange/stock_report_file.h"
 #include "exchange/sucursal_unit_form.h"
 #include "tests/exchange/branch_company_fixture.h"
+#include "tests/exchange/branch_keys.h"
 #include "tests/support/write_faults.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +61,7 @@ class BranchExportTest : public BranchCompanyTest {
     TPackageExpectation expected;
     expected.Matriz = Registro().IdentidadMatriz;
     expected.Registrada = [](int code) { return code == 7; };
+    expected.Clave = kelvo_test::BranchKeys();
     return UnpackPackage(path, expected, dir.File("recibido/"));
   }
   std::string Envios() const { return SucursalesFolder(kEnvios); }

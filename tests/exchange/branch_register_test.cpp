@@ -26,6 +26,7 @@
 #include "core/prompt_service.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "exchange/branch_creation_journal.h"
+#include "exchange/exchange_error.h"
 #include "exchange/exchange_folders.h"
 #include "exchange/exchange_text.h"
 #include "exchange/package_file.h"
@@ -67,7 +68,9 @@ class BranchRegisterTest : public ExchangeTest {
             {"FS_DETALLE", nuxtor::ftMemo, 0},
             {"FS_DIRECCION", nuxtor::ftMemo, 0},
             {"FS_METODOENVIO", nuxtor::ftSmallint, 0},
-            {"FS_CREACION", nuxtor::ftDate, 0}},
+            {"FS_CREACION", nuxtor::ftDate, 0},
+            {"FS_CLAVE", nuxtor::ftString, 64},
+            {"FS_SECENVIO", nuxtor::ftInteger, 0}},
            "FS_CODE", "FS_SERIE");
     Rows(data, "Susuarios.DAT", {{"Nombre", "ANA"}, {"Clave", "clave-de-ana"}});
     Rows(data, "Susuarios.DAT", {{"Nombre", "LUIS"}, {"Clave", "clave-de-luis"}});
@@ -195,10 +198,18 @@ TEST_F(BranchRegisterTest, CreatingABranchPacksItsChosenUsersUnderThePassphrase)
   EXPECT_EQ(record.DepositoSucursal, "7");
   EXPECT_EQ(record.SerieSucursal, "B");
   EXPECT_EQ(record.IdentidadMatriz, matriz.IdentidadMatriz);
+  // The branch's new key goes with it, the register keeping the same one.
+  ASSERT_TRUE(sealing::KeyFromHex(record.ClaveSucursal));
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_CLAVE")->AsString(), record.ClaveSucursal);
 
   const std::vector<uint8_t> bytes = Bytes(made.Paquete);
   const std::string text(bytes.begin(), bytes.end());
-  for (const char* secret : {"LUIS", "ANA", "clave-de-luis", "frase-de-paso"}) {
+  const std::optional<sealing::TKey> key = sealing::KeyFromHex(record.ClaveSucursal);
+  for (const std::string& secret : {std::string("LUIS"), std::string("ANA"), std::string("clave-de-luis"),
+                                    std::string("frase-de-paso"), record.ClaveSucursal,
+                                    std::string(key->begin(), key->end())}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   }
   std::vector<std::string> kept;
@@ -222,6 +233,46 @@ TEST_F(BranchRegisterTest, CreatingABranchPacksItsChosenUsersUnderThePassphrase)
   EliminarSucursal("7", register_table);
   EXPECT_FALSE(register_table.FindKey({nuxtor::Variant("7")}));
   EXPECT_FALSE(fs::exists(OficinaFolder(7)));
+}
+
+// A branch registered before keys is listed "sin clave" and gets one (and
+// a new package carrying it) once "Generar Sucursal" makes its package
+// again; a change that makes no package keeps the key.
+TEST_F(BranchRegisterTest, ABranchWithoutAKeyGetsOneWithItsNewPackage) {
+  const TRegCasaMatriz matriz = Matriz();
+  ASSERT_TRUE(GenerarSucursal(Branch(), matriz, true, "", true, "frase-de-paso", register_table).Ok);
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  register_table.Edit();
+  register_table.FieldByName("FS_CLAVE")->SetAsString("");  // as the schema upgrade leaves it
+  register_table.Post();
+  ASSERT_EQ(ListarSucursales(register_table).size(), 1u);
+  EXPECT_TRUE(ListarSucursales(register_table)[0].SinClave);
+  EXPECT_THROW(TomarEnvioASucursal(7), EExchangeError);
+
+  const TCreacionSucursal made = GenerarSucursal(Branch(), matriz, false, "7", true, "otra-frase-de-paso",
+                                                 register_table);
+  ASSERT_TRUE(made.Ok) << made.Mensaje;
+  EXPECT_FALSE(ListarSucursales(register_table)[0].SinClave);
+  TPackageExpectation expected;
+  expected.Passphrase = "otra-frase-de-paso";
+  UnpackPackage(made.Paquete, expected, dir.File("staging/"));
+  std::string error;
+  const std::string carried = LeerRegCasaMatriz(dir.File("staging/") + "qzMatConfig.CFG", error).ClaveSucursal;
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_CLAVE")->AsString(), carried);
+  EXPECT_EQ(ClaveRegistrada(register_table, 7), sealing::KeyFromHex(carried));
+  // The next package to it takes a higher sequence each time.
+  const TEnvioASucursal first = TomarEnvioASucursal(7), second = TomarEnvioASucursal(7);
+  EXPECT_EQ(first.Clave, *sealing::KeyFromHex(carried));
+  EXPECT_GT(second.Secuencia, first.Secuencia);
+
+  TBranchData renamed = Branch();
+  renamed.Descripcion = "Sucursal Valencia Norte";
+  ASSERT_TRUE(GenerarSucursal(renamed, matriz, false, "7", false, "", register_table).Ok);
+  register_table.Refresh();
+  ASSERT_TRUE(register_table.FindKey({nuxtor::Variant("7")}));
+  EXPECT_EQ(register_table.FieldByName("FS_CLAVE")->AsString(), carried);
 }
 
 TEST_F(BranchRegisterTest, NoUserOrAccountTickedLeavesBothTablesOut) {
@@ -277,9 +328,10 @@ TEST_F(BranchRegisterTest, ANewBranchIsCheckedBeforeAnythingIsMade) {
   for (const TCase& c : cases) {
     EXPECT_EQ(OkNewSucursal(c.branch, c.check, register_table), c.message) << c.branch.Codigo << c.branch.Serie;
   }
-  EXPECT_EQ(ValidarContrasena("1234567", "1234567"), "La contraseña debe tener al menos 8 caracteres.");
-  EXPECT_EQ(ValidarContrasena("12345678", "12345679"), "Las contraseñas no coinciden.");
-  EXPECT_EQ(ValidarContrasena("contraseña", "contraseña"), "");
+  // Eleven characters are too few, an accented letter counting once.
+  EXPECT_EQ(ValidarContrasena("contraseña1", "contraseña1"), "La contraseña debe tener al menos 12 caracteres.");
+  EXPECT_EQ(ValidarContrasena("123456789012", "123456789013"), "Las contraseñas no coinciden.");
+  EXPECT_EQ(ValidarContrasena("contraseña12", "contraseña12"), "");
   TBranchData empty;
   EXPECT_EQ(OkPaginaGenerar(empty, "Depósito"), "Indique Depósito");
 }
@@ -360,6 +412,14 @@ TEST_F(BranchRegisterTest, ACreationKilledAtEachStepLeavesTheOldBranchOrTheWhole
     EXPECT_FALSE(fs::exists(CreacionPendientePath(7)));
     TPackageExpectation expected;
     expected.Matriz = matriz.IdentidadMatriz;
+    {
+      // The row's key is always the one of the package in place.
+      expected.Passphrase = step == 1 ? "primera-frase" : "segunda-frase";
+      UnpackPackage(package, expected, dir.File("clave/"));
+      std::string error;
+      EXPECT_EQ(LeerRegCasaMatriz(dir.File("clave/") + "qzMatConfig.CFG", error).ClaveSucursal,
+                register_table.FieldByName("FS_CLAVE")->AsString());
+    }
     if (step == 1) {
       EXPECT_EQ(serie, "B");
       EXPECT_EQ(FileBytes(package), old_package);
@@ -442,13 +502,18 @@ TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
   EXPECT_EQ(form.ListaUsuarios->item(1)->text(), "LUIS");
   EXPECT_EQ(form.ListaBancos->item(1)->checkState(), Qt::Checked);
 
-  // A short passphrase, then "&Cancelar": nothing is made.
+  // A short passphrase, then "&Cancelar": nothing is made. Alt+S from the
+  // series presses "&Siguiente" (the series' own letter is E).
   messages.clear();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.EditSerie->setFocus();
+  QTest::keyClick(form.EditSerie, Qt::Key_S, Qt::AltModifier);
   WhenAsked("1234567", "1234567", true);
-  QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
+  QTRY_VERIFY_WITH_TIMEOUT(!messages.empty(), 5000);
   WhenAsked("frase-de-paso", "frase-de-paso", false);
   QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
-  EXPECT_EQ(messages, std::vector<std::string>{"La contraseña debe tener al menos 8 caracteres."});
+  EXPECT_EQ(messages, std::vector<std::string>{"La contraseña debe tener al menos 12 caracteres."});
   EXPECT_FALSE(fs::exists(OficinaFolder(7)));
   register_table.Refresh();
   EXPECT_EQ(register_table.RecordCount(), 0);
@@ -507,7 +572,7 @@ TEST_F(BranchRegisterTest, TheGenerarPagesCreateABranchByKeys) {
   QTest::keyClick(form.GroupEnvios[1], Qt::Key_Space);
   QTest::keyClick(form.B_SiguienteGenerar, Qt::Key_Space);
   EXPECT_EQ(form.EditSerie->currentText(), "A");
-  WhenAsked("otra-frase", "otra-frase", true);
+  WhenAsked("otra-frase-de-paso", "otra-frase-de-paso", true);
   QTest::keyClick(form.B_SiguienteUsuarios, Qt::Key_Space);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].find("<" + OficinaFolder(8, "REGISTRO\\") + ">"), std::string::npos) << messages[0];
@@ -539,6 +604,7 @@ TEST_F(BranchRegisterTest, TheGenerarPagesModifyAndDeleteARegisteredBranch) {
   ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabSeleccion");
   ASSERT_EQ(form.ListaSucursales->topLevelItemCount(), 1);
   EXPECT_EQ(form.ListaSucursales->topLevelItem(0)->text(2), "Marta Díaz");
+  EXPECT_EQ(form.ListaSucursales->topLevelItem(0)->text(1), "Sucursal Valencia");
   QTest::keyClick(form.B_AceptarSeleccion, Qt::Key_Space);
   ASSERT_EQ(form.MainPage->currentWidget()->objectName(), "TabGenerar");
   EXPECT_TRUE(form.PanelDatos->isEnabled());

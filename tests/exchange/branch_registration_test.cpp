@@ -189,7 +189,7 @@ class BranchRegistrationTest : public BranchCompanyTest {
       if ((upper.ends_with(".DAT") || upper.ends_with(".CFG")) && fs::exists(work + e.Nombre)) names.push_back(e.Nombre);
     }
     fs::create_directories(fs::path(target).parent_path());
-    ASSERT_TRUE(MakePackage(work, names, target, m, kFrase).Ok());
+    ASSERT_TRUE(MakePackage(work, names, target, m, TPackageSecret{{}, kFrase}).Ok());
     fs::remove_all(work);
   }
 

@@ -16,6 +16,11 @@ namespace {
 
 class DocumentExportTest : public TwoCompaniesTest {
  protected:
+  void SetUp() override {
+    TwoCompaniesTest::SetUp();
+    RegisterBranch(3, "Sucursal 3");
+    RegisterBranch(5, "Sucursal 5");
+  }
   int32_t Document(int kind, int status, const std::string& number, const std::vector<TLine>& lines) {
     return HeadDocument(kind, status, number, lines, EncodeDate(2024, 3, 4));
   }
@@ -47,6 +52,7 @@ class DocumentExportTest : public TwoCompaniesTest {
     TPackageExpectation e;
     e.Matriz = matriz;
     e.Sucursal = code;
+    e.Clave = kelvo_test::BranchKeys();
     std::vector<std::string> numbers;
     for (const TPackageDocument& d : CheckPackage(path, e).Documentos) numbers.push_back(d.Documento);
     return numbers;

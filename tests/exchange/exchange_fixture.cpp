@@ -4,7 +4,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/crypto/sealing.h"
 #include "engine/dataset/nuxtor_table.h"
+
+namespace {
+// Initialization packages sealed at the lowest cost keep the suite fast;
+// the child processes of the kill tests run this too.
+const bool kLowSealCost = (sealing::SetSealCostForTests({1, 8192}), true);
+}  // namespace
 
 void ExchangeTest::SetUp() {
   CoreTest::SetUp();

@@ -266,6 +266,7 @@ TEST_F(HeadOfficeReceptionTest, TheStockReportIsStoredForTheProductsTheHeadOffic
                                             "P0003|7|7.5|2|0|0|" + std::string(today) + "|"}));
 }
 
+// Authenticated but unsound, the package is moved aside, not tried again.
 TEST_F(HeadOfficeReceptionTest, AStockReportThatCannotBeReadRefusesThePackageWithNothingWritten) {
   const auto before = Written();
   for (const char* report : {"P0001\t7\t0\t0\t0\t14032026\t\r\nP0003\t1\t0\t0\t14032026\t\r\n",
@@ -275,8 +276,10 @@ TEST_F(HeadOfficeReceptionTest, AStockReportThatCannotBeReadRefusesThePackageWit
     ASSERT_EQ(outcome.Rechazos.size(), 1u) << report;
     EXPECT_NE(outcome.Rechazos[0].find("ExistScursal.Txt"), std::string::npos) << outcome.Rechazos[0];
     EXPECT_EQ(Written(), before);
-    EXPECT_TRUE(fs::exists(SucursalesFolder(kRecibos) + file));
-    fs::remove(SucursalesFolder(kRecibos) + file);
+    EXPECT_FALSE(fs::exists(SucursalesFolder(kRecibos) + file));
+    EXPECT_TRUE(fs::exists(OficinaFolder(7, kRechazados) + file));
+    EXPECT_EQ(Receive().Rechazos.size(), 0u);
+    fs::remove(OficinaFolder(7, kRechazados) + file);
   }
 }
 

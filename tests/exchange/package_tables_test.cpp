@@ -120,7 +120,9 @@ TEST_F(PackageTablesTest, TheJournalRecordsAPackageAndEachDocumentOnce) {
   journal.NUXTORFieldDefs().Add("FIX_FECHA", nuxtor::ftDateTime);
   journal.NUXTORFieldDefs().Add("FIX_USUARIO", nuxtor::ftString, 30);
   journal.NUXTORFieldDefs().Add("FIX_ESTADO", nuxtor::ftString, 20);
+  journal.NUXTORFieldDefs().Add("FIX_SECUENCIA", nuxtor::ftInteger);
   journal.IndexDefs().Add("", "FIX_ID;FIX_DOCUMENTO", {nuxtor::ixPrimary, nuxtor::ixUnique});
+  journal.IndexDefs().Add("FIX_KEYSECUENCIA", "FIX_SUCURSAL;FIX_SECUENCIA", {});
   journal.CreateTable();
   journal.Open();
   TExchangeJournal log(journal);
@@ -128,6 +130,7 @@ TEST_F(PackageTablesTest, TheJournalRecordsAPackageAndEachDocumentOnce) {
   m.Id = std::string(32, 'C');
   m.Tipo = TPackageKind::FileEnv110;
   m.Sucursal = 7;
+  m.Secuencia = 40;
   const TPackageDocument invoice{11, "B", "00000031", "20240305", "12"};
   EXPECT_FALSE(log.Contains(m.Id));
   log.RecordPackage(m, "FILEENV110202403050007.ZIP", "ANA", kEstadoAplicado);
@@ -138,6 +141,29 @@ TEST_F(PackageTablesTest, TheJournalRecordsAPackageAndEachDocumentOnce) {
   EXPECT_ANY_THROW(log.RecordDocument(m, invoice, "ANA"));
   EXPECT_ANY_THROW(log.RecordPackage(m, "otro", "ANA", kEstadoAplicado));
   EXPECT_EQ(journal.RecordCount(), 2);
+
+  // The highest sequence applied, per branch and kind, whatever the Id.
+  EXPECT_EQ(log.UltimaSecuencia(7, TPackageKind::FileEnv110), 40u);
+  EXPECT_EQ(log.UltimaSecuencia(7, TPackageKind::FileEnv100), 0u);
+  EXPECT_EQ(log.UltimaSecuencia(8, TPackageKind::FileEnv110), 0u);
+  TPackageManifest again = m;
+  again.Id = std::string(32, 'D');
+  for (uint32_t sequence : {40u, 39u, 0u}) {
+    again.Secuencia = sequence;
+    try {
+      log.RechazarSiNoEsNuevo(again, "FILEENV110202403050007.ZIP");
+      ADD_FAILURE() << sequence;
+    } catch (const EExchangeError& refusal) {
+      EXPECT_EQ(std::string(refusal.what()), "El paquete FILEENV110202403050007.ZIP ya fue aplicado.");
+    }
+  }
+  again.Secuencia = 41;
+  EXPECT_NO_THROW(log.RechazarSiNoEsNuevo(again, "FILEENV110202403050007.ZIP"));
+  // A price package older than the documents applied is still new.
+  TPackageManifest prices = again;
+  prices.Tipo = TPackageKind::FileEnv100;
+  prices.Secuencia = 20;
+  EXPECT_NO_THROW(log.RechazarSiNoEsNuevo(prices, "FILEENV100202403050007.ZIP"));
   journal.Close();
 }
 

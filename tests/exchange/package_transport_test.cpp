@@ -17,6 +17,7 @@
 #include "exchange/package_file.h"
 #include "printing/document_mailer.h"
 #include "printing/mail_account.h"
+#include "tests/exchange/branch_keys.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +105,7 @@ TEST_F(PackageTransportTest, APackKilledAtEachStepLeavesNoPackageOrTheWholeOne) 
       m.Tipo = TPackageKind::SucEnv110;
       m.Sucursal = 7;
       m.Fecha = "20240305";
-      ::_exit(MakePackage(work, {"SOperacionInv.DAT"}, target, m).Ok() ? 0 : 1);
+      ::_exit(MakePackage(work, {"SOperacionInv.DAT"}, target, m, kelvo_test::BranchSecret()).Ok() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -112,7 +113,9 @@ TEST_F(PackageTransportTest, APackKilledAtEachStepLeavesNoPackageOrTheWholeOne) 
     EXPECT_EQ(killed, step <= 4);
     EXPECT_EQ(fs::exists(target), step >= 4);
     if (fs::exists(target)) {
-      EXPECT_NO_THROW(CheckPackage(target, {}));
+      TPackageExpectation keyed;
+      keyed.Clave = kelvo_test::BranchKeys();
+      EXPECT_NO_THROW(CheckPackage(target, keyed));
     }
   }
 }

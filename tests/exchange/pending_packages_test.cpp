@@ -1,6 +1,6 @@
 // The waiting lists read from the manifests: a badly named file is listed
-// as an error and the scan goes on; an applied package is a duplicate at
-// the head office and processed at a branch.
+// as an error once, moved aside, and the scan goes on; an applied package
+// is a duplicate at the head office and processed at a branch.
 #include "exchange/pending_packages.h"
 
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/prompt_service.h"
+#include "exchange/exchange_folders.h"
+#include "tests/exchange/branch_keys.h"
 #include "tests/exchange/exchange_fixture.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +33,7 @@ class PendingPackagesTest : public ExchangeTest {
     m.Sucursal = branch;
     m.Fecha = date;
     const std::string file = TPackageName{kind, date, branch}.File();
-    const TPackResult r = MakePackage(work, {"SOperacionInv.DAT"}, recibos + file, m);
+    const TPackResult r = MakePackage(work, {"SOperacionInv.DAT"}, recibos + file, m, kelvo_test::BranchSecret());
     EXPECT_TRUE(r.Ok()) << r.Message;
     return m.Id;
   }
@@ -46,6 +48,7 @@ TEST_F(PendingPackagesTest, ABadlyNamedFileIsAnErrorAndTheOthersWait) {
   TPendingScan scan;
   scan.Expected.Matriz = "MATRIZ";
   scan.Expected.Registrada = [](int code) { return code == 7 || code == 8; };
+  scan.Expected.Clave = kelvo_test::BranchKeys();
   std::vector<TPendingPackage> list = ListPendingPackages(recibos, scan);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].File, "SUCENV110202403040007.ZIP");
@@ -54,9 +57,13 @@ TEST_F(PendingPackagesTest, ABadlyNamedFileIsAnErrorAndTheOthersWait) {
   EXPECT_EQ(list[2].File, "SUCENV110XX.ZIP");
   EXPECT_EQ(list[2].Estado, kErrorPaquete);
   EXPECT_EQ(list[2].Motivo, "El paquete SUCENV110XX.ZIP no corresponde a su nombre.");
+  // Moved aside: the next list no longer has it.
+  EXPECT_FALSE(fs::exists(recibos + "SUCENV110XX.ZIP"));
+  EXPECT_TRUE(fs::exists(SucursalesFolder(kRechazados) + "SUCENV110XX.ZIP"));
 
-  scan.Applied = [&](const std::string& id) { return id == first; };
+  scan.Applied = [&](const TPackageManifest& m) { return m.Id == first; };
   list = ListPendingPackages(recibos, scan);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].Estado, kErrorDuplicado);
   EXPECT_EQ(list[1].Estado, kPendiente);
 }
@@ -69,7 +76,8 @@ TEST_F(PendingPackagesTest, ABranchListsOnlyItsOwnHeadOfficePackages) {
   scan.HeadOffice = false;
   scan.Expected.Matriz = "MATRIZ";
   scan.Expected.Sucursal = 7;
-  scan.Applied = [&](const std::string& id) { return id == mine; };
+  scan.Expected.Clave = kelvo_test::BranchKeys();
+  scan.Applied = [&](const TPackageManifest& m) { return m.Id == mine; };
   const std::vector<TPendingPackage> list = ListPendingPackages(recibos, scan);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].File, "FILEENV110202403050007.ZIP");

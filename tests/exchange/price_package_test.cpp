@@ -12,6 +12,7 @@
 #include "exchange/exchange_text.h"
 #include "exchange/price_package_apply.h"
 #include "exchange/price_package_export.h"
+#include "tests/exchange/package_edit.h"
 #include "tests/exchange/two_companies.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/commit_kill.h"
@@ -30,6 +31,7 @@ KELVO_SCENARIO(price_apply_killed_at) {
   TPackageExpectation expected;
   expected.Matriz = args.at(2);
   expected.Sucursal = 7;
+  expected.Clave = kelvo_test::BranchKeys();
   kelvo_test::KillAtCommitStep(std::stoi(args.at(3)), true);
   TPriceApply apply(*company.modules);
   return apply.ProcesarArchivosDePreciosCasaMatriz(args.at(1), expected).Aplicado ? 0 : 1;
@@ -149,6 +151,7 @@ TEST_F(PricePackageTest, NothingStartsWithoutCostsOrAPrice) {
 TEST_F(PricePackageTest, OnlyTheTickedPricesTravelOnePackagePerBranch) {
   TPriceExportOptions o;
   o.Precios[0] = o.Precios[2] = true;  // "Precio1" and "Precio3", no costs
+  RegisterBranch(3, "Sucursal 3");
   const std::vector<TPricePackage> made = Export(o, {3, 7});
   ASSERT_EQ(made.size(), 2u);
   std::set<std::string> ids;
@@ -314,6 +317,32 @@ TEST_F(PricePackageTest, AppliedAtTheBranchOnceWhole) {
   EXPECT_FALSE(again.Aplicado);
   EXPECT_EQ(again.Mensaje, "El paquete " + file + " ya fue aplicado.");
   EXPECT_EQ(BranchTables(), after);
+  // Re-zipped under a new Id or with its sequence lowered by whoever holds
+  // the key, or with a price changed without it: nothing changes.
+  const std::vector<kelvo_test::TRepackCase> cases = {
+      {"otro Id", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'B'); }, true,
+       "El paquete " + file + " ya fue aplicado."},
+      {"secuencia rebajada",
+       [](const std::string&, TPackageManifest& m) {
+         m.Id = std::string(32, 'C');
+         m.Secuencia -= 1;
+       },
+       true, "El paquete " + file + " ya fue aplicado."},
+      {"otro Id sin la clave", [](const std::string&, TPackageManifest& m) { m.Id = std::string(32, 'D'); }, false,
+       "No se aplicó el paquete " + file + ": El paquete " + file +
+           " no fue generado por la casa matriz registrada."},
+  };
+  for (const kelvo_test::TRepackCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Deliver(made[0].Carpeta + made[0].Archivo);
+    kelvo_test::RepackPackage(Recibos() + file, dir.File("rezip"), c.edit,
+                              c.with_key ? std::optional(kelvo_test::BranchKey()) : std::nullopt);
+    const TPriceApplyResult replayed = Apply(file);
+    EXPECT_FALSE(replayed.Aplicado);
+    EXPECT_EQ(replayed.Mensaje, c.expected);
+    EXPECT_EQ(BranchTables(), after);
+  }
+  EXPECT_TRUE(fs::exists(Data(branch) + "Sucursales/RECHAZADOS/" + file));
 
   // One made on an earlier working date is refused.
   fecha = "04/03/2024";

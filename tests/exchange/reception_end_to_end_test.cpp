@@ -29,6 +29,7 @@ class ReceptionEndToEndTest : public ReceptionTest {
     registro.Descripcion = "Sucursal Este";
     registro.SerieSucursal = "B";
     registro.MetodoEnvio = 2;
+    registro.ClaveSucursal = kelvo_test::BranchKeyHex();
     fs::create_directories(SucursalesFolder(Settings().SUCURSALCONFIGPATH));
     EXPECT_EQ(GrabarRegCasaMatriz(ConfiguracionSucursalPath(), registro), "");
     Add(modules->ClientesFiles.FC_CLIENTE, [](nuxtor::TNUXTORTable& t) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "core/document_records.h"
 #include "exchange/branch_register.h"
 #include "exchange/exchange_folders.h"
+#include "exchange/package_documents.h"
 #include "exchange/package_file.h"
+#include "tests/exchange/branch_keys.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/exchange/received_fixture.h"
 
@@ -42,6 +45,7 @@ class ReceptionTest : public ReceivedTest {
       S(t, "FS_CODE", "7");
       S(t, "FS_NOMBRE", "Sucursal Este");
       S(t, "FS_SERIE", "B");
+      S(t, "FS_CLAVE", kelvo_test::BranchKeyHex());
     });
     reg.Close();
   }
@@ -57,8 +61,10 @@ class ReceptionTest : public ReceivedTest {
   }
 
   // The branch's package in the common "RECIBOS\"; its file name.
-  // With `stock`, the stock file "ExistScursal.Txt" holds those bytes.
-  std::string SendPackage(const std::string& fecha = "20260315", const std::string& stock = {}) {
+  // With `stock`, the stock file "ExistScursal.Txt" holds those bytes. Each
+  // package takes the next sequence unless `sequence` is given.
+  std::string SendPackage(const std::string& fecha = "20260315", const std::string& stock = {},
+                          std::optional<uint32_t> sequence = std::nullopt) {
     const std::string branch = dir.File("sucursal") + "/";
     std::filesystem::remove_all(branch);
     std::filesystem::create_directories(branch);
@@ -80,15 +86,21 @@ class ReceptionTest : public ReceivedTest {
         C(t, "FE_MONTO", "100");
       });
     }
+    TPackageManifest manifest;
+    nuxtor::TNUXTORTable& headers = Table("SOperacionInv");
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+      manifest.Documentos.push_back(
+          DocumentoDeCabecera(headers, std::to_string(headers.FieldByName("FTI_AUTOINCREMENT")->AsInteger())));
+    }
     for (auto& table : opened) table->Close();
     opened.clear();
     package = saved;
     std::string error;
-    TPackageManifest manifest;
     manifest.Tipo = TPackageKind::SucEnv110;
     manifest.Matriz = LeerConfiguracion(error).IdentidadMatriz;
     manifest.Sucursal = 7;
     manifest.Fecha = fecha;
+    manifest.Secuencia = sequence ? *sequence : ++secuencia;
     const TPackageName name{TPackageKind::SucEnv110, fecha, 7};
     std::vector<std::string> names;
     for (const char* table : {"SOperacionInv", "SDetalleInv", "SDetalleCompra", "SDetalleVenta", "SDetallePartes",
@@ -99,7 +111,8 @@ class ReceptionTest : public ReceivedTest {
       std::ofstream(branch + "ExistScursal.Txt", std::ios::binary) << stock;
       names.push_back("ExistScursal.Txt");
     }
-    const TPackResult packed = MakePackage(branch, names, SucursalesFolder(kRecibos) + name.File(), manifest);
+    const TPackResult packed = MakePackage(branch, names, SucursalesFolder(kRecibos) + name.File(), manifest,
+                                           kelvo_test::BranchSecret());
     EXPECT_TRUE(packed.Ok()) << packed.Message;
     return name.File();
   }
@@ -188,4 +201,5 @@ class ReceptionTest : public ReceivedTest {
                                                                      Settings().SUCURSALPATH);
     return rows;
   }
+  uint32_t secuencia = 100;
 };

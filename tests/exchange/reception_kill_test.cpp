@@ -1,7 +1,7 @@
 // The reception killed (SIGKILL) at every step of its consolidation's
 // commit and after every step that follows it: the package is then either
-// untouched and still pending, or consolidated whole; the next run applies
-// it exactly once.
+// untouched and still pending, or consolidated whole with its sequence; the
+// next run applies it exactly once.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/posting/posting_support.h"
+#include "exchange/exchange_journal.h"
 #include "exchange/exchange_lock.h"
 #include "exchange/head_office_reception.h"
 #include "tests/exchange/reception_fixture.h"
@@ -112,6 +114,14 @@ class ReceptionKillTest : public ReceptionTest {
     modules.reset();
     return state;
   }
+  // The highest sequence of branch 7 applied here.
+  uint32_t Sequence() {
+    return Seen([&] {
+      nuxtor::TNUXTORTable journal;
+      posting::TTableOpen open(modules->SistemaFiles, journal, kJournalTable);
+      return TExchangeJournal(journal).UltimaSecuencia(7, TPackageKind::SucEnv110);
+    });
+  }
   std::string Estado() {
     CreateModules();
     modules->SistemaFiles.InitConexionesDatos(false);
@@ -153,8 +163,10 @@ TEST_F(ReceptionKillTest, AKillLeavesThePackagePendingOrWholeAndTheRerunAppliesI
     const TState seen = Seen([&] { return Consolidated(); });
     if (seen == nothing) {
       ++nothing_seen;
+      EXPECT_EQ(Sequence(), 0u);
     } else {
       EXPECT_TRUE(seen == consolidated) << kelvo_test::DescribeDifference(seen, consolidated);
+      EXPECT_EQ(Sequence(), 101u);
       ++whole_seen;
     }
     EXPECT_EQ(Estado(), kPendiente);  // a consolidated package is still to finish
@@ -172,6 +184,7 @@ TEST_F(ReceptionKillTest, AKillLeavesThePackagePendingOrWholeAndTheRerunAppliesI
     EXPECT_EQ(run(0, step), 128 + SIGKILL);
     const bool committed = step >= 4;
     EXPECT_EQ(Seen([&] { return Consolidated(); }), committed ? consolidated : nothing);
+    EXPECT_EQ(Sequence(), committed ? 101u : 0u);
     EXPECT_EQ(Estado(), step >= 7 ? (step == 9 ? "" : kErrorDuplicado) : kPendiente);
     if (step < 7) {
       ASSERT_EQ(run(0, 0), 0);

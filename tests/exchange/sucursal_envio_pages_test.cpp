@@ -38,14 +38,13 @@ class EnvioPagesTest : public TwoCompaniesTest {
     TwoCompaniesTest::SetUp();
     answer = mrYes;
     fecha = FormatDateTime("dd/mm/yyyy", Date());
-    Add(Data(head) + "Sucursales/", "qzSucursales", {{"FS_CODE", "7"}, {"FS_NOMBRE", "Sucursal Este"},
-                                                      {"FS_METODOENVIO", "2"}});
     // The head office's transfer of 5 × P0001 from warehouse 1 to 7.
     HeadDocument(1, 1, "00000099", {{1, 7, "P0001"}}, Date());
     // Branch 7 registered with this head office.
     TRegCasaMatriz record;
     record.DepositoSucursal = "7";
     record.IdentidadMatriz = matriz;
+    record.ClaveSucursal = kelvo_test::BranchKeyHex();
     fs::create_directories(Data(branch) + "Sucursales/REGISTRO");
     ASSERT_EQ(GrabarRegCasaMatriz(Data(branch) + "Sucursales/REGISTRO/qzMatConfig.CFG", record), "");
   }

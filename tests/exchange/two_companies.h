@@ -1,6 +1,7 @@
 // Fixture of the head-office and branch runs: two copies of the demo
-// company, the head office (configured, with its identity) and branch 7,
-// and the data modules over the one in use.
+// company, the head office (configured, with its identity, branch 7 in its
+// register under the tests' key) and branch 7, and the data modules over
+// the one in use.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "exchange/exchange_folders.h"
 #include "exchange/package_file.h"
 #include "tests/core/installed_company.h"
+#include "tests/exchange/branch_keys.h"
 
 class TwoCompaniesTest : public CoreTest {
  protected:
@@ -38,6 +40,15 @@ class TwoCompaniesTest : public CoreTest {
     std::string error;
     matriz = LeerConfiguracion(error).IdentidadMatriz;
     ASSERT_FALSE(matriz.empty());
+    RegisterBranch(7, "Sucursal Este");
+  }
+  // Branch `code` in the head office's register under the tests' key.
+  void RegisterBranch(int code, const std::string& name) {
+    Add(Data(head) + "Sucursales/", "qzSucursales",
+        {{"FS_CODE", std::to_string(code)},
+         {"FS_NOMBRE", name},
+         {"FS_METODOENVIO", "2"},
+         {"FS_CLAVE", kelvo_test::BranchKeyHex()}});
   }
   void TearDown() override {
     modules.reset();
@@ -65,6 +76,7 @@ class TwoCompaniesTest : public CoreTest {
     TPackageExpectation e;
     e.Matriz = matriz;
     e.Sucursal = 7;
+    e.Clave = kelvo_test::BranchKeys();
     return e;
   }
 

@@ -239,7 +239,11 @@ class FiscalAuditWindowTest : public FiscalAuditPageTest {
     form.Edit_Desde->SetDate(EncodeDate(2026, 3, 1));
     form.Edit_Hasta->SetDate(EncodeDate(2026, 3, 31));
   }
-  static void Alt(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); }
+  // A button's letter presses it once the key has been delivered.
+  static void Alt(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+  }
 };
 
 TEST_F(FiscalAuditWindowTest, ListedRemovedAndFiledFromThePage) {

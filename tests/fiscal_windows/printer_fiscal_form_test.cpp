@@ -122,6 +122,8 @@ class PrinterFiscalFormTest : public WidgetTest {
   static void Alt(QWidget& form, Qt::Key key) {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr ? focus : &form, key, Qt::AltModifier);
+    // A button's letter presses it once the key has been delivered.
+    QCoreApplication::processEvents();
   }
   static void Choose(TUPrinterFiscalForm& form, int item) {
     form.ConsultaBotones->button(item)->click();

@@ -86,6 +86,8 @@ TEST_F(ComisionesVolumenFormTest, RangesTypedAcceptedAndSaved) {
   EXPECT_EQ(Cell(form, "ArrayHasta", 2), "400.00");
   Keys("7-.5");  // the "-" is swallowed
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+  // The button's letter presses it once the key has been delivered.
+  QCoreApplication::processEvents();
   EXPECT_FALSE(form.isVisible());
   OwnerSave(form);
   const RegTablasToleran saved = TablasToleranFromImage(Blob());

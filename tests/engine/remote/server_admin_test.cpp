@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/remote/server_password.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/error_codes.h"
 #include "engine/storage/remote_session.h"
@@ -182,7 +183,9 @@ TEST_F(ServerAdminTest, AdminRequestsAnswerWithTheirCodes) {
   }
   TServerUser user;
   remote.GetRemoteUser("admin", user);
-  EXPECT_EQ(user.Password, "QWTlerk");
+  // The server sends back the stored hash, never the password.
+  EXPECT_TRUE(user.Password.starts_with("$argon2id$")) << user.Password;
+  EXPECT_TRUE(ServerPasswordMatches(user.Password, "QWTlerk"));
   EXPECT_TRUE(user.IsAdministrator);
 
   auto client = MakeSession(server.MainPort(), "Admin", "QWTlerk");

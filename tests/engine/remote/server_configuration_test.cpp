@@ -47,6 +47,31 @@ std::vector<uint8_t> BodyOf(const std::vector<uint8_t>& file, const std::string&
   return DataEngine()->Decompress(body.data(), body.size());
 }
 
+// A configuration file of `body`, enciphered and deflated as the server
+// writes one.
+std::vector<uint8_t> FileOf(const std::vector<uint8_t>& body, const std::string& password) {
+  std::vector<uint8_t> deflated = DataEngine()->Compress(body.data(), body.size(), 9);
+  const TMD5Digest key = MD5String(password);
+  void* state = nullptr;
+  uint32_t size = 0;
+  DataEngine()->CryptoInit(key.data(), 16, state, size);
+  DataEngine()->Encrypt(state, deflated.data(), static_cast<uint32_t>(deflated.size()));
+  std::free(state);
+  std::vector<uint8_t> file(8, 0);
+  WriteI64(file, 0, kConfigFileVersion);
+  file.insert(file.end(), deflated.begin(), deflated.end());
+  return file;
+}
+
+// A string of the body: its length (four bytes, low first), then its bytes.
+std::vector<uint8_t> BodyString(const std::string& text) {
+  const auto length = static_cast<uint32_t>(text.size());
+  std::vector<uint8_t> out = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
 class ServerConfigurationTest : public testing::Test {
  protected:
   std::unique_ptr<TServerConfiguration> Open() {
@@ -106,7 +131,16 @@ TEST_F(ServerConfigurationTest, TheFileIsVersionThenTheEncipheredDeflatedBodyWit
   EXPECT_EQ(read_back.Days, event.Days);
   TServerUser clerk;
   ASSERT_TRUE(reread->GetUser("Clerk", clerk));
-  EXPECT_EQ(clerk.Password, "secret");
+  // Kept as a hash of its own salt, with regard to case; sent back
+  // unchanged it stays that hash.
+  EXPECT_TRUE(clerk.Password.starts_with("$argon2id$")) << clerk.Password;
+  EXPECT_EQ(std::search(body.begin(), body.end(), std::begin("secret"), std::end("secret") - 1), body.end());
+  EXPECT_TRUE(reread->LoginUser("Clerk", "secret", false));
+  EXPECT_FALSE(reread->LoginUser("Clerk", "Secret", false));
+  ASSERT_TRUE(reread->ModifyUser("Clerk", clerk));
+  TServerUser again;
+  ASSERT_TRUE(reread->GetUser("Clerk", again));
+  EXPECT_EQ(again.Password, clerk.Password);
   EXPECT_EQ(clerk.MaxConnections, 3);
 }
 
@@ -138,6 +172,39 @@ TEST_F(ServerConfigurationTest, ATruncatedFileStartsFromTheBackupAndBothDamagedD
   EXPECT_FALSE(config->LoginUser("clerk", "secret", true));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("without users"), std::string::npos);
+}
+
+TEST_F(ServerConfigurationTest, PasswordsOfAFileFromBeforeTheHashesAreHashedInTheFileAndItsBackup) {
+  std::vector<uint8_t> body;
+  {
+    auto config = Open();
+    ASSERT_TRUE(config->AddUser("clerk", TServerUser{"secret", "Clerk", false, 3}));
+    body = config->BuildBody();
+    // The body as a build before the hashes wrote it: each password itself.
+    for (const auto& [user, password] : {std::pair{"Admin", "QWTlerk"}, std::pair{"clerk", "secret"}}) {
+      TServerUser stored;
+      ASSERT_TRUE(config->GetUser(user, stored));
+      const std::vector<uint8_t> hash = BodyString(stored.Password), plain = BodyString(password);
+      const auto at = std::search(body.begin(), body.end(), hash.begin(), hash.end());
+      ASSERT_NE(at, body.end()) << user;
+      body.insert(body.erase(at, at + static_cast<std::ptrdiff_t>(hash.size())), plain.begin(), plain.end());
+    }
+  }
+  WriteAll(file, FileOf(body, "quorbantixy"));
+  std::filesystem::remove(backup);
+
+  auto config = Open();
+  EXPECT_TRUE(config->LoginUser("clerk", "secret", false));
+  EXPECT_TRUE(config->LoginUser("Admin", "QWTlerk", true));
+  EXPECT_TRUE(config->HasDefaultPassword());
+  for (const std::string& name : {file, backup}) {
+    const std::vector<uint8_t> written = BodyOf(ReadAll(name), "quorbantixy");
+    for (const std::string password : {"secret", "QWTlerk"}) {
+      EXPECT_EQ(std::search(written.begin(), written.end(), password.begin(), password.end()), written.end())
+          << password << " in " << name;
+    }
+  }
+  EXPECT_TRUE(log.empty());
 }
 
 TEST_F(ServerConfigurationTest, AnOldFormatFileIsTakenAsDamaged) {

@@ -1,0 +1,106 @@
+#include "tests/support/mnemonic_check.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+QChar MnemonicLetter(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    return caption[i + 1].toUpper();
+  }
+  return QChar();
+}
+
+namespace {
+
+struct TLetterOwner {
+  QString Caption;
+  QString Name;
+  // The pages it lies on: each stacked widget above it and the page index.
+  std::map<const QWidget*, int> Pages;
+};
+
+std::map<const QWidget*, int> PagesOf(const QWidget& widget, const QWidget& window) {
+  std::map<const QWidget*, int> pages;
+  const QWidget* child = &widget;
+  for (const QWidget* parent = widget.parentWidget(); parent != nullptr && child != &window;
+       child = parent, parent = parent->parentWidget()) {
+    if (const auto* stack = qobject_cast<const QStackedWidget*>(parent)) {
+      // A tab widget's pages sit in its own stacked widget.
+      const QWidget* owner = qobject_cast<const QTabWidget*>(stack->parentWidget()) != nullptr
+                                 ? stack->parentWidget()
+                                 : stack;
+      pages[owner] = stack->indexOf(const_cast<QWidget*>(child));
+    }
+  }
+  return pages;
+}
+
+// Two controls are shown together unless some stack holds them on
+// different pages.
+bool ShownTogether(const TLetterOwner& a, const TLetterOwner& b) {
+  for (const auto& [stack, page] : a.Pages) {
+    const auto other = b.Pages.find(stack);
+    if (other != b.Pages.end() && other->second != page) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QStringList MnemonicClashes(QWidget& window) {
+  std::map<QChar, std::vector<TLetterOwner>> owners;
+  auto note = [&](const QWidget& widget, const QString& caption, std::map<const QWidget*, int> pages) {
+    const QChar letter = MnemonicLetter(caption);
+    if (letter.isNull()) return;
+    owners[letter].push_back({caption, widget.objectName(), std::move(pages)});
+  };
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    // A control hidden on its own is never reached; one hidden only
+    // because its page is not the current one is reached on that page.
+    bool reachable = true;
+    for (QWidget* up = widget; up != nullptr && up != &window; up = up->parentWidget()) {
+      if (up->isHidden() && qobject_cast<QStackedWidget*>(up->parentWidget()) == nullptr) {
+        reachable = false;
+        break;
+      }
+    }
+    if (!reachable) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      note(*widget, button->text(), PagesOf(*widget, window));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (label->textFormat() != Qt::RichText) note(*widget, label->text(), PagesOf(*widget, window));
+    } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+      note(*widget, box->title(), PagesOf(*widget, window));
+    } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i)) note(*widget, tabs->tabText(i), PagesOf(*widget, window));
+      }
+    }
+  }
+  QStringList faults;
+  for (const auto& [letter, list] : owners) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      for (size_t j = i + 1; j < list.size(); ++j) {
+        if (!ShownTogether(list[i], list[j])) continue;
+        faults << QStringLiteral("%1: Alt+%2 is \"%3\" (%4) and \"%5\" (%6)")
+                      .arg(window.windowTitle(), QString(letter), list[i].Caption, list[i].Name, list[j].Caption,
+                           list[j].Name);
+      }
+    }
+  }
+  return faults;
+}
