@@ -29,6 +29,15 @@ TFieldCopy::TFieldCopy(const nuxtor::TNUXTORTable& source, nuxtor::TNUXTORTable&
 
 void TFieldCopy::Copy() {
   for (const TPair& pair : pairs_) {
+    if (pair.way == TWay::Blob) {
+      // Empty contents are a null BLOB: one read of the value answers both.
+      const std::vector<uint8_t> bytes = pair.from->AsBytes();
+      if (bytes.empty())
+        pair.to->Clear();
+      else
+        pair.to->SetAsBytes(bytes);  // whole: never cut to a buffer's size
+      continue;
+    }
     if (pair.from->IsNull()) {
       pair.to->Clear();
       continue;
@@ -40,7 +49,7 @@ void TFieldCopy::Copy() {
         pair.to->SetData(buffer_.data());
         break;
       }
-      case TWay::Blob: pair.to->SetAsBytes(pair.from->AsBytes()); break;  // whole: never cut to a buffer's size
+      case TWay::Blob: break;
       case TWay::Converted: pair.to->SetAsVariant(pair.from->AsVariant()); break;
     }
   }
