@@ -1,5 +1,6 @@
 #include "closing/anulacion_copia.h"
 #include "closing/anulacion_tablas.h"
+#include "closing/field_copy.h"
 
 #include <vector>
 
@@ -14,10 +15,6 @@ using nuxtor::TNUXTORTable;
 using nuxtor::Variant;
 
 namespace {
-
-bool IsBlobType(nuxtor::TFieldType type) {
-  return type == nuxtor::ftBlob || type == nuxtor::ftMemo || type == nuxtor::ftGraphic || type == nuxtor::ftFmtMemo;
-}
 
 // Cancels the range of a table when the scope ends, also on an exception.
 void CopyBlob(const TNUXTORTable& source, TNUXTORTable& target, const char* name) {
@@ -69,26 +66,7 @@ void TAnulacionCopia::Open(TNUXTORTable& table, const std::string& name) {
 }
 
 void TAnulacionCopia::CopyFields(const TNUXTORTable& source, TNUXTORTable& target, bool blobs) {
-  std::vector<uint8_t> buffer;
-  for (int i = 0; i < target.FieldCount(); ++i) {
-    nuxtor::TField* to = target.Fields()[i];
-    if (to->DataType() == nuxtor::ftAutoInc) continue;
-    const nuxtor::TField* from = source.FindField(to->FieldName());
-    if (from == nullptr) continue;
-    if (IsBlobType(to->DataType())) {
-      if (blobs) CopyBlob(source, target, to->FieldName().c_str());
-      continue;
-    }
-    if (from->IsNull()) {
-      to->Clear();
-    } else if (from->DataType() == to->DataType() && from->DataSize() == to->DataSize()) {
-      buffer.assign(static_cast<std::size_t>(from->DataSize()), 0);
-      from->GetData(buffer.data());
-      to->SetData(buffer.data());
-    } else {
-      to->SetAsVariant(from->AsVariant());
-    }
-  }
+  TFieldCopy(source, target, blobs).Copy();
 }
 
 int32_t TAnulacionCopia::Respaldar(const TNUXTORTable& header, TNUXTORTable& items, TNUXTORTable& serials,

@@ -1,8 +1,9 @@
 #include "closing/cierre_cuentas.h"
 
+#include <optional>
 #include <utility>
 
-#include "closing/anulacion_copia.h"
+#include "closing/field_copy.h"
 #include "closing/cierre_tables.h"
 #include "core/data/sistema_files.h"
 #include "core/kelvo_library.h"
@@ -16,11 +17,12 @@ using nuxtor::Variant;
 
 namespace {
 
-// Copies the current row of `from` as a new row of `to` (auto-increment
-// fields are the table's own, BLOBs whole) and posts it.
-void Carry(TNUXTORTable& from, TNUXTORTable& to) {
+// Copies the current row of the copy's source as a new row of `to`, its
+// target (auto-increment fields are the table's own, BLOBs whole); the
+// caller posts it.
+void Carry(TFieldCopy& copy, TNUXTORTable& to) {
   to.Append();
-  TAnulacionCopia::CopyFields(from, to, true);
+  copy.Copy();
 }
 
 int32_t Int(TNUXTORTable& t, const std::string& name) { return t.FieldByName(name)->AsInteger(); }
@@ -113,9 +115,10 @@ void TCierreCuentas::ProcesarTransaccionesFinancieras(TCierreContext& context) {
   current.EmptyTable();
   OpenCierreHistory(history, context.HistoryFolder, "SIGTF");
   if (context.Mensaje) context.Mensaje("Actualizando transacciones IGTFSIGTF");
+  TFieldCopy copy(history, current, true);
   for (history.First(); !history.Eof(); history.Next()) {
     if (history.FieldByName("FITF_FECHADECLARACION")->AsDateTime() < context.NuevoInicio) continue;
-    Carry(history, current);
+    Carry(copy, current);
     current.Post();
   }
 }
@@ -139,6 +142,9 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
   Identidades.clear();
   history.SetIndexName("");
   TCierreBatch batch(sistema_.qzDataBaseI, {&current, proveedores ? &adm : nullptr});
+  TFieldCopy copy(history, current, true);
+  std::optional<TFieldCopy> adm_copy;
+  if (proveedores) adm_copy.emplace(adm_history, adm, true);
   for (history.First(); !history.Eof(); history.Next(), batch.Done()) {
     batch.Begin();
     const int32_t kind = Int(history, p + "TIPOTRANSACCION");
@@ -152,7 +158,7 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
     }
     if (!OkTransaccionCuenta(proveedores, kind, saldo, libro)) continue;
     const int32_t old_identity = Int(history, p + "CODIGOUNICO");
-    Carry(history, current);
+    Carry(copy, current);
     current.FieldByName(p + "MONTODOCUMENTO")->SetAsCurrency(history.FieldByName(p + "SALDODOCUMENTO")->AsCurrency());
     current.FieldByName(p + "MONTOMONEDAEXT")->SetAsCurrency(history.FieldByName(p + "SALDOMONEDAEXT")->AsCurrency());
     current.Post();
@@ -163,7 +169,7 @@ void TCierreCuentas::ProcessCuentas(bool proveedores, TCierreContext& context) {
       const Variant codigo(history.FieldByName("FCP_CODIGO")->AsString());
       adm_history.SetRange({Variant(0), codigo, numero}, {Variant(0), codigo, numero});
       for (adm_history.First(); !adm_history.Eof(); adm_history.Next()) {
-        Carry(adm_history, adm);
+        Carry(*adm_copy, adm);
         adm.Post();
       }
       adm_history.CancelRange();

@@ -1,11 +1,14 @@
 #include "closing/cierre_documentos.h"
 
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "closing/anulacion_copia.h"
 #include "closing/cierre_tables.h"
 #include "closing/cierre_cuentas.h"
+#include "closing/field_copy.h"
 #include "core/data/sistema_files.h"
 #include "core/document_kinds.h"
 #include "core/environment.h"
@@ -51,6 +54,14 @@ struct TCierreDocumentos::TTables {
   TNUXTORTable stock;
   bool has_partes = false;
   TCierreLimites limites;
+  // The copy from a history table into its current one, its fields
+  // matched once for the pass (BLOBs and memos whole).
+  std::map<std::pair<const TNUXTORTable*, TNUXTORTable*>, TFieldCopy> copies;
+  void Copy(const TNUXTORTable& from, TNUXTORTable& to) {
+    auto found = copies.find({&from, &to});
+    if (found == copies.end()) found = copies.emplace(std::pair{&from, &to}, TFieldCopy(from, to, true)).first;
+    found->second.Copy();
+  }
   // The item table of a kind, current or its history copy.
   TNUXTORTable& Items(bool history, int32_t kind) {
     if (TransaccionesDeInvent.Contains(kind)) return history ? h_inv : inv;
@@ -93,10 +104,11 @@ void TCierreDocumentos::ProcessCierreCaja(TCierreContext& context) {
   current.EmptyTable();
   OpenCierreHistory(history, context.HistoryFolder, "SCierresCaja");
   if (context.Mensaje) context.Mensaje("Actualizando Cierres de caja del periodo actual SCierresCaja");
+  TFieldCopy copy(history, current, true);  // FP_DETALLEMONEDAS whole
   for (history.First(); !history.Eof(); history.Next()) {
     if (DateField(history, "FP_FECHAINICIO") < context.NuevoInicio) continue;
     current.Append();
-    TAnulacionCopia::CopyFields(history, current, true);  // FP_DETALLEMONEDAS whole
+    copy.Copy();
     current.Post();
   }
 }
@@ -178,7 +190,7 @@ void TCierreDocumentos::CopyDataRegistro(TTables& t, TCierreContext& context) {
     const int32_t old_number = Int(t.h_header, "FTI_AUTOINCREMENT");
     if (!OkParameters(t, context, t.limites, survival)) continue;
     t.header.Append();
-    TAnulacionCopia::CopyFields(t.h_header, t.header, true);  // BLOBs and memos whole
+    t.Copy(t.h_header, t.header);
     if (!t.h_header.FieldByName("FTI_EXISTEPLANILLAIMPORTACION")->AsBoolean())
       t.header.FieldByName("FTI_PLANILLAIMPORTACION")->Clear();
     t.header.FieldByName("FTI_TIMESAVED")->SetAsInteger(Int(t.h_header, "FTI_TIMESAVED") + survival);
@@ -245,7 +257,7 @@ void TCierreDocumentos::AddItems(TTables& t, int32_t kind, int32_t new_number, i
   for (source.First(); !source.Eof(); source.Next()) {
     if (!source.FieldByName("FDI_VISIBLE")->AsBoolean()) continue;
     target.Append();
-    TAnulacionCopia::CopyFields(source, target, true);
+    t.Copy(source, target);
     if (!source.FieldByName("FDI_EXISTEDETALLEDECOSTOS")->AsBoolean())
       target.FieldByName("FDI_DETALLECOSTOSIMPORTACION")->Clear();
     if (!source.FieldByName("FDI_EXISTEDETALLEIMPORTACION")->AsBoolean())
@@ -265,7 +277,7 @@ void TCierreDocumentos::AddPartes(TTables& t, int32_t new_number, int32_t old_nu
   t.h_partes.SetRange({Variant(old_number)}, {Variant(old_number)});
   for (t.h_partes.First(); !t.h_partes.Eof(); t.h_partes.Next()) {
     t.partes.Append();
-    TAnulacionCopia::CopyFields(t.h_partes, t.partes, true);
+    t.Copy(t.h_partes, t.partes);
     t.partes.FieldByName("FDC_AUTOINCOPERACION")->SetAsInteger(new_number);
     t.partes.Post();
   }

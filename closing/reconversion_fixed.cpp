@@ -139,8 +139,10 @@ TUnitFigures TFixedConversion::ConvertRows(TNUXTORTable& copy) {
     copy.Edit();
     const std::vector<int>& columns = StatisticsAmountColumns(row_type);
     nuxtor::TField* statistics = copy.FindField("FX_ESTADISTICA");
-    if (!columns.empty() && statistics != nullptr && !statistics->IsNull()) {
-      const std::vector<uint8_t> bytes = statistics->AsBytes();
+    // Read once: empty contents are a null BLOB.
+    const std::vector<uint8_t> bytes =
+        !columns.empty() && statistics != nullptr ? statistics->AsBytes() : std::vector<uint8_t>();
+    if (!bytes.empty()) {
       TStatisticsRecord record = TStatisticsRecord::FromBlob(
           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       for (int year = 0; year < TStatisticsRecord::kYears; ++year)
@@ -170,8 +172,9 @@ TUnitFigures TFixedConversion::ConvertRows(TNUXTORTable& copy) {
       for (const char* name : {"FX_COSTOINICIALINV", "FX_COSTODETALLADO", "FX_COSTOAJUSTADO", "FX_COSTOAJUSTADOINICIAL"})
         if (nuxtor::TField* f = copy.FindField(name)) a.Convert(*f, table_);
       nuxtor::TField* field = copy.FindField("FX_COSTOS");
-      if (field != nullptr && !field->IsNull()) {
-        RegCostos costs = CostosFromImage(field->AsBytes());
+      const std::vector<uint8_t> stored = field != nullptr ? field->AsBytes() : std::vector<uint8_t>();
+      if (!stored.empty()) {
+        RegCostos costs = CostosFromImage(stored);
         ReadFixedCostos(costs);
         const Currency stock = Stock(code);
         figures[kResumenInventario].first += costs.CostoPromedioBs * stock;

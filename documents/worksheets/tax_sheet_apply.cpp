@@ -19,7 +19,7 @@ using nuxtor::Variant;
 nuxtor::TField& F(TNUXTORTable& table, const char* field) { return *table.FieldByName(field); }
 
 RegCostos StoredCosts(nuxtor::TField& field) {
-  RegCostos record = CostosFromImage(field.IsNull() ? std::vector<uint8_t>() : field.AsBytes());
+  RegCostos record = CostosFromImage(field.AsBytes());  // empty when null: one read of the BLOB
   ReadFixedCostos(record);
   return record;
 }
@@ -34,7 +34,7 @@ void TTaxSheetApply::Run() {
   const std::vector<TNUXTORTable*> tables{&fixed, &lots, &offers};
   ApplySheetRows(modules_, sheet_, tables, OnProgress, [&] {
     nuxtor::TField& image = F(sheet_, "FA_PRECIOS");
-    RegCostos record = CostosFromImage(image.IsNull() ? std::vector<uint8_t>() : image.AsBytes());
+    RegCostos record = CostosFromImage(image.AsBytes());
     UpdateRow(record);
   });
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/dataset/dataset.h"
 #include "engine/dataset/streams.h"
@@ -633,7 +635,11 @@ void TBlobField::SetAsString(std::string_view value) {
   WriteContents(value.data(), static_cast<int64_t>(value.size()));
 }
 
-Variant TBlobField::AsVariant() const { return IsNull() ? Variant::Null() : Variant::Bytes(AsBytes()); }
+Variant TBlobField::AsVariant() const {
+  // Null is empty contents (IsNull): one read of the value answers both.
+  std::vector<uint8_t> bytes = AsBytes();
+  return bytes.empty() ? Variant::Null() : Variant::Bytes(std::move(bytes));
+}
 
 void TBlobField::LoadFromStream(TStream& stream) {
   std::unique_ptr<TStream> blob = DataSet()->CreateBlobStream(this, bmWrite);

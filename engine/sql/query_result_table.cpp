@@ -68,7 +68,11 @@ void TDataQuery::AssignResultTableParams() {
   const std::string& extension = DataEngine()->DataExtension();
   FreeResultTable();
   if (name.empty()) {
-    FResultDataDirectory = session->OpenDataDirectory("", session->GetPrivateDirectory(), false, false, false);
+    // A result of its own lives in memory (spilling past the budget): a
+    // statement run again opens, creates and removes no file for it.
+    std::string path;
+    session->DoGetPath(kMemoryDatabaseName, path);
+    FResultDataDirectory = session->OpenDataDirectory(kMemoryDatabaseName, path, false, false, false);
     FResultTable = new TDataCursor(FResultDataDirectory);
     FResultTable->SetTableName(ExtractFileRoot(FResultDataDirectory->GetTempDataTableName(), extension));
     FResultTable->SetErrorTableName("query (" + FResultTable->GetTableName() + ")");

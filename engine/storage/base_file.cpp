@@ -1,11 +1,14 @@
 #include "engine/storage/base_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+
+#include <unistd.h>
 
 #include "engine/storage/data_engine.h"
 #include "engine/storage/error_codes.h"
@@ -181,17 +184,77 @@ int32_t TBaseFile::GetHandlePos(int32_t handle) const {
 // ---------------------------------------------------------------------------
 // TMemoryFile
 
+std::atomic<int64_t> gHeldResultBytes{0};
+
 TMemoryFile::TMemoryFile(std::string file_name) : TBaseFile(std::move(file_name)) {}
 
-void TMemoryFile::ResizeFileBuffer(int64_t new_size) {
+TMemoryFile::~TMemoryFile() {
+  DropChunks(0);
+  if (FSpillHandle >= 0) OSFileClose(FSpillHandle);
+}
+
+int64_t TMemoryFile::HeldResultBytes() { return gHeldResultBytes.load(); }
+
+void TMemoryFile::SetSpillDirectory(std::string directory) {
+  FileGuard guard(FFileSection);
+  if (FSpillable) return;
+  FSpillable = true;
+  FSpillDirectory = std::move(directory);
+  gHeldResultBytes += FileBufferSize();
+}
+
+void TMemoryFile::DropChunks(size_t chunks) {
+  if (chunks >= FFileBuffers.size()) return;
+  if (FSpillable) gHeldResultBytes -= static_cast<int64_t>(FFileBuffers.size() - chunks) * ChunkSize;
+  FFileBuffers.resize(chunks);
+}
+
+bool TMemoryFile::Spill() {
+  static std::atomic<uint32_t> counter{0};
+  const std::string name = FSpillDirectory + "kelvo-spill-" + std::to_string(OSGetProcessID()) + "-" +
+                           std::to_string(counter++) + ".tmp";
+  const int32_t fd = OSFileCreate(name, true, false);
+  if (fd < 0) return false;
+  ::unlink(name.c_str());  // nameless from the start: nothing outlives the process
+  int64_t position = 0;
+  for (const auto& chunk : FFileBuffers) {
+    const int64_t span = std::min(ChunkSize, FFileSize - position);
+    if (span <= 0) break;
+    if (OSFileWriteAt(fd, position, chunk.get(), span) != span) {
+      const int32_t error_number = OSLastError();
+      OSFileClose(fd);
+      OSSetLastError(error_number);
+      return false;
+    }
+    position += span;
+  }
+  FSpillHandle = fd;
+  DropChunks(0);
+  return true;
+}
+
+bool TMemoryFile::ResizeFileBuffer(int64_t new_size) {
+  if (FSpillHandle >= 0) return true;
   if (new_size <= 0) {
-    FFileBuffers.clear();
-    return;
+    DropChunks(0);
+    return true;
   }
   const int64_t chunks = (new_size + ChunkSize - 1) / ChunkSize;
-  while (static_cast<int64_t>(FFileBuffers.size()) < chunks) {
-    FFileBuffers.push_back(std::make_unique<uint8_t[]>(ChunkSize));  // zero-filled
+  const int64_t more = chunks - static_cast<int64_t>(FFileBuffers.size());
+  if (more <= 0) return true;
+  if (FSpillable) {
+    if (gHeldResultBytes.load() + more * ChunkSize > DataEngine()->ResultMemoryBudget()) return Spill();
+    gHeldResultBytes += more * ChunkSize;
   }
+  try {
+    while (static_cast<int64_t>(FFileBuffers.size()) < chunks) {
+      FFileBuffers.push_back(std::make_unique<uint8_t[]>(ChunkSize));  // zero-filled
+    }
+  } catch (const std::bad_alloc&) {
+    if (FSpillable) gHeldResultBytes -= (chunks - static_cast<int64_t>(FFileBuffers.size())) * ChunkSize;
+    throw;
+  }
+  return true;
 }
 
 void TMemoryFile::ClearFrom(int64_t from) {
@@ -206,6 +269,10 @@ void TMemoryFile::ClearFrom(int64_t from) {
 
 int32_t TMemoryFile::CreateNew() {
   FileGuard guard(FFileSection);
+  if (FSpillHandle >= 0) {
+    OSFileClose(FSpillHandle);
+    FSpillHandle = -1;
+  }
   ResizeFileBuffer(0);
   return TBaseFile::CreateNew();
 }
@@ -216,6 +283,17 @@ int64_t TMemoryFile::Read(int32_t handle, void* buffer, int64_t count) {
   if (delivered <= 0) return delivered;
   int64_t position = FindHandle(handle)->FilePos - delivered;
   auto* out = static_cast<uint8_t*>(buffer);
+  if (FSpillHandle >= 0) {
+    // Bytes past the spill file's end (a write that grew the size but not
+    // the file) read as zeros, as in memory.
+    const int64_t got = OSFileReadAt(FSpillHandle, position, out, delivered);
+    if (got < 0) {
+      FindHandle(handle)->FilePos = position;
+      return -1;
+    }
+    if (got < delivered) std::memset(out + got, 0, static_cast<size_t>(delivered - got));
+    return delivered;
+  }
   int64_t done = 0;
   while (done < delivered) {
     const int64_t offset = position % ChunkSize;
@@ -235,7 +313,7 @@ int64_t TMemoryFile::Write(int32_t handle, const void* buffer, int64_t count) {
   const int64_t start = record->FilePos;
   if (count > 0 && start >= 0 && count <= std::numeric_limits<int64_t>::max() - start) {
     try {
-      ResizeFileBuffer(start + count);
+      if (!ResizeFileBuffer(start + count)) return -1;
     } catch (const std::bad_alloc&) {
       OSSetLastError(ENOMEM);
       return -1;
@@ -245,25 +323,41 @@ int64_t TMemoryFile::Write(int32_t handle, const void* buffer, int64_t count) {
   if (taken < 0) return taken;
   if (count == 0) {
     const int64_t end = record->FilePos;
-    if (end <= 0) {
+    if (FSpillHandle >= 0) {
+      if (!OSSetFileSize(FSpillHandle, std::max<int64_t>(end, 0))) {
+        FFileSize = old_size;
+        return -1;
+      }
+    } else if (end <= 0) {
       ResizeFileBuffer(0);
     } else if (end < old_size) {
       // Drop whole chunks past the end and zero the rest of the last one,
       // so that growing the file again reads zeros, not old bytes.
-      FFileBuffers.resize(static_cast<size_t>((end + ChunkSize - 1) / ChunkSize));
+      DropChunks(static_cast<size_t>((end + ChunkSize - 1) / ChunkSize));
       ClearFrom(end);
     } else {
+      bool resized = false;
       try {
-        ResizeFileBuffer(end);
+        resized = ResizeFileBuffer(end);
       } catch (const std::bad_alloc&) {
-        FFileSize = old_size;
         OSSetLastError(ENOMEM);
+      }
+      if (!resized) {
+        FFileSize = old_size;
         return -1;
       }
     }
     return 0;
   }
   const auto* in = static_cast<const uint8_t*>(buffer);
+  if (FSpillHandle >= 0) {
+    if (OSFileWriteAt(FSpillHandle, start, in, taken) != taken) {
+      record->FilePos = start;
+      FFileSize = old_size;
+      return -1;
+    }
+    return taken;
+  }
   int64_t position = start;
   int64_t done = 0;
   while (done < taken) {

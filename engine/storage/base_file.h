@@ -143,12 +143,18 @@ class TBaseFile {
   int32_t FLastHandle = 0;                      // last number issued
 };
 
-// A file that lives only in memory, in chunks of 65,536 bytes.
+// A file that lives only in memory, in chunks of 65,536 bytes. A spillable
+// one (a result table's) counts its chunks against the process's result
+// memory budget: when growing it would pass the budget, its bytes move to
+// a nameless file in its spill folder (created and unlinked at once, so
+// nothing is left behind) and every later read and write goes there.
+// Callers see the same bytes, sizes and handles either way.
 class TMemoryFile : public TBaseFile {
  public:
   static constexpr int64_t ChunkSize = 65536;
 
   explicit TMemoryFile(std::string file_name);
+  ~TMemoryFile() override;
 
   int32_t CreateNew() override;
   int64_t Read(int32_t handle, void* buffer, int64_t count) override;
@@ -158,14 +164,30 @@ class TMemoryFile : public TBaseFile {
   // Bytes of storage held (a multiple of ChunkSize).
   int64_t FileBufferSize() const { return static_cast<int64_t>(FFileBuffers.size()) * ChunkSize; }
 
+  // Makes the file spillable into `directory` (with its separator).
+  void SetSpillDirectory(std::string directory);
+  // The bytes live in the spill file.
+  bool Spilled() const { return FSpillHandle >= 0; }
+  // Bytes that spillable files of this process hold in memory.
+  static int64_t HeldResultBytes();
+
  private:
   // Grows the chunks to hold new_size bytes (never shrinks); new_size <= 0
-  // frees them all.
-  void ResizeFileBuffer(int64_t new_size);
+  // frees them all. A spillable file past the budget spills instead; false
+  // when the spill failed (the OS failure is set).
+  bool ResizeFileBuffer(int64_t new_size);
   // Zeroes the bytes from `from` to the end of the held chunks.
   void ClearFrom(int64_t from);
+  // Drops chunks from the end down to `chunks`, returning them to the budget.
+  void DropChunks(size_t chunks);
+  // Moves the bytes to the spill file; false (the OS failure set) when it
+  // cannot be made or written, the bytes still in memory.
+  bool Spill();
 
   std::vector<std::unique_ptr<uint8_t[]>> FFileBuffers;  // the chunks, in order
+  bool FSpillable = false;
+  std::string FSpillDirectory;
+  int32_t FSpillHandle = -1;  // OS handle of the spill file, -1 while in memory
 };
 
 // A file on disk, opened once at the OS level however many handles it has.

@@ -205,6 +205,9 @@ void TDataEngine::SetMaxDataBufferSize(int32_t value) {
   CheckInactive();
   FMaxDataBufferSize = value;
 }
+void TDataEngine::SetResultMemoryBudget(int64_t value) {
+  FResultMemoryBudget.store(std::max<int64_t>(value, 0), std::memory_order_relaxed);
+}
 void TDataEngine::SetMaxDataBufferCount(int32_t value) {
   CheckInactive();
   FMaxDataBufferCount = value;

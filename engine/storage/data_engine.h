@@ -154,6 +154,13 @@ class TDataEngine {
   void SetMaxIndexBufferCount(int32_t value);
   void SetMaxBlobBufferSize(int32_t value);
   void SetMaxBlobBufferCount(int32_t value);
+  // Bytes the process's result tables (a query's result, a join's
+  // temporary table, a report's sorted rows) hold in memory together;
+  // beyond it each growing one moves to a file in the temporary folder.
+  // Unlike the settings above it may change while active: it counts from
+  // the next growth on.
+  int64_t ResultMemoryBudget() const { return FResultMemoryBudget.load(std::memory_order_relaxed); }
+  void SetResultMemoryBudget(int64_t value);
 
   uint8_t FilterIndexThreshhold() const { return FFilterIndexThreshhold; }
   void SetFilterIndexThreshhold(uint8_t value);
@@ -530,6 +537,7 @@ class TDataEngine {
   bool FTempTablesInDataDirectory = false;
 
   int32_t FMaxDataBufferSize = 32768;
+  std::atomic<int64_t> FResultMemoryBudget{64LL * 1024 * 1024};
   int32_t FMaxDataBufferCount = 8192;
   int32_t FMaxIndexBufferSize = 65536;
   int32_t FMaxIndexBufferCount = 8192;

@@ -98,8 +98,16 @@ void TDataTable::AssignTableParams(bool use_temporary_flag, bool is_result_set) 
   } files[] = {{FDataFile.get(), FTemporary ? engine.DataTempExtension() : engine.DataExtension()},
                {FIndexFile.get(), FTemporary ? engine.IndexTempExtension() : engine.IndexExtension()},
                {FBlobFile.get(), FTemporary ? engine.BlobTempExtension() : engine.BlobExtension()}};
+  // A temporary result table in memory spills into the session's private
+  // folder (the temporary folder) past the result memory budget.
+  std::string spill;
+  if (is_result_set && in_memory && use_temporary_flag && FTemporary) {
+    spill = FDataDirectory->GetDataSession()->GetPrivateDirectory();
+    if (!spill.empty() && spill.back() != '/') spill += '/';
+  }
   for (const auto& entry : files) {
     entry.file->SetFileName(directory + EnsureFileExt(FTableName, entry.extension, entry.extension));
+    entry.file->SetSpillDirectory(spill);
     entry.file->SetExclusive(FExclusive);
     entry.file->SetReadOnly(FReadOnly);
     entry.file->SetInMemory(in_memory);

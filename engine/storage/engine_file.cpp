@@ -33,6 +33,7 @@ void TEngineFile::CreateFile() {
   TBaseFile* base = nullptr;
   const int32_t handle = FileRegistry()->CreateFile(FFileName, FInMemory, base, FTemporary, FHidden);
   if (handle < 0) RaiseFileError(static_cast<uint16_t>(-handle));
+  if (FInMemory && !FSpillDirectory.empty()) static_cast<TMemoryFile*>(base)->SetSpillDirectory(FSpillDirectory);
   FBaseFile = base;
   FHandle = handle;
   FReadOnly = false;

@@ -118,6 +118,9 @@ class TEngineFile {
   bool Hidden() const { return FHidden; }
   void SetHidden(bool value) { FHidden = value; }
   bool IsOpen() const { return FIsOpen; }
+  // An in-memory file created while this is set counts against the result
+  // memory budget and spills into this folder beyond it.
+  void SetSpillDirectory(std::string directory) { FSpillDirectory = std::move(directory); }
   TBaseFile* BaseFile() const { return FBaseFile; }
   int32_t Handle() const { return FHandle; }
 
@@ -135,6 +138,7 @@ class TEngineFile {
   bool FIsOpen = false;
   bool FTemporary = false;       // deleted at its last close
   bool FHidden = false;
+  std::string FSpillDirectory;   // empty: never spills
 };
 
 }  // namespace nuxtor

@@ -175,7 +175,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     for (fixed.First(); !fixed.Eof(); fixed.Next()) {
       if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
       nuxtor::TField* image = fixed.FieldByName("FX_COSTOS");
-      RegCostos record = CostosFromImage(image->IsNull() ? std::vector<uint8_t>() : image->AsBytes());
+      RegCostos record = CostosFromImage(image->AsBytes());  // empty when null: one read of the BLOB
       ReadFixedCostos(record);
       costs[fixed.FieldByName("FX_CODIGO")->AsString()] = {
           record,

@@ -8,6 +8,7 @@
 
 #include "engine/storage/server_services.h"
 #include "engine/storage/error_codes.h"
+#include "engine/storage/file_registry.h"
 #include "tests/engine/sql/sql_prepare_fixture.h"
 
 namespace {
@@ -158,10 +159,21 @@ TEST_F(ResultTableTest, IntoMakesAPermanentTableAndNeverOverwritesOne) {
 }
 
 TEST_F(ResultTableTest, ATemporaryResultGoesWithItsStatementAndAFailureLeavesNothing) {
+  // The result lives in memory: no file in the private directory. (The
+  // memory database's lock file stays with the session.)
+  auto memory_files = [] {
+    std::vector<std::string> names;
+    FileRegistry()->GetFileNames(true, "*", false, true, names);
+    return std::count_if(names.begin(), names.end(),
+                         [](const std::string& name) { return name.find(".lck") == std::string::npos; });
+  };
+  const auto before = memory_files();
   TQueryStatement* statement = Prepare("SELECT x FROM T");
   ASSERT_NE(statement, nullptr);
-  EXPECT_GT(PrivateFiles(), 0);
+  EXPECT_GT(memory_files(), before);
+  EXPECT_EQ(PrivateFiles(), 0);
   delete statement;
+  EXPECT_EQ(memory_files(), before);
   EXPECT_EQ(PrivateFiles(), 0);
 
   // Bookkeeping columns take the result past the field limit at creation.

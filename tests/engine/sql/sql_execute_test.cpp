@@ -519,6 +519,9 @@ TEST_F(LargeResultTest, AWriteFailingWhileTheResultFillsFailsTheStatementAlone) 
     cursor.CloseCursor();
     const std::string text = "SELECT v, id FROM big ORDER BY v DESC";
     TQueryStatement* failing = prepare(text);
+    // Results live in memory up to the budget: with none, this one goes to
+    // its file in the private folder, whose write fails.
+    DataEngine()->SetResultMemoryBudget(0);
     OSFailNext(TOSFault::Write, ENOSPC);
     try {
       failing->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
@@ -526,6 +529,7 @@ TEST_F(LargeResultTest, AWriteFailingWhileTheResultFillsFailsTheStatementAlone) 
       failure = error.ErrorCode;
     }
     OSClearFaults();
+    DataEngine()->SetResultMemoryBudget(64LL * 1024 * 1024);
     delete failing;
     TQueryStatement* again = prepare(text);
     again->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);

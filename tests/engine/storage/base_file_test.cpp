@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/storage/data_engine.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_file.h"
 #include "engine/storage/error_codes.h"
@@ -34,14 +36,22 @@ void WriteAt(TBaseFile& file, int32_t handle, int64_t position, const std::strin
 }
 
 
-// Runs the same checks on both kinds of base file.
-class BothKinds : public ::testing::TestWithParam<bool> {
+enum class Kind { Memory, Physical, Spilled };
+
+// Runs the same checks on both kinds of base file, and on a memory file
+// that went past the result memory budget at its first byte.
+class BothKinds : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
-    if (GetParam()) {
-      file_ = std::make_unique<TMemoryFile>("mem/t.dat");
-    } else {
+    if (GetParam() == Kind::Physical) {
       file_ = std::make_unique<TPhysicalFile>(dir_.File("t.dat"));
+    } else {
+      auto memory = std::make_unique<TMemoryFile>("mem/t.dat");
+      if (GetParam() == Kind::Spilled) {
+        DataEngine()->SetResultMemoryBudget(0);
+        memory->SetSpillDirectory(dir_.path() + "/");
+      }
+      file_ = std::move(memory);
     }
     first_ = file_->CreateNew();
     second_ = file_->Open();
@@ -49,10 +59,17 @@ class BothKinds : public ::testing::TestWithParam<bool> {
     ASSERT_GT(second_, first_);
   }
   void TearDown() override {
+    if (GetParam() == Kind::Spilled) {
+      EXPECT_TRUE(static_cast<TMemoryFile&>(*file_).Spilled());
+      EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));  // nameless
+      DataEngine()->SetResultMemoryBudget(kDefaultBudget);
+    }
     file_->Close(first_);
     file_->Close(second_);
     EXPECT_EQ(file_->UseCount(), 0);
   }
+
+  static constexpr int64_t kDefaultBudget = 64LL * 1024 * 1024;
 
   kelvo_test::TempDir dir_;
   std::unique_ptr<TBaseFile> file_;
@@ -88,8 +105,46 @@ TEST_P(BothKinds, ZeroByteWriteEndsTheFileAndGrowthReadsZeros) {
   EXPECT_EQ(ReadAt(*file_, second_, 38, 53), "aa" + std::string(50, '\0') + "z");
 }
 
-INSTANTIATE_TEST_SUITE_P(BaseFile, BothKinds, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Memory" : "Physical"; });
+INSTANTIATE_TEST_SUITE_P(BaseFile, BothKinds, ::testing::Values(Kind::Memory, Kind::Physical, Kind::Spilled),
+                         [](const auto& info) {
+                           return info.param == Kind::Memory ? "Memory"
+                                  : info.param == Kind::Physical ? "Physical"
+                                                                 : "Spilled";
+                         });
+
+TEST(MemoryFile, ASpillableFileMovesPastTheBudgetWithItsBytesAndComesBackWhenRecreated) {
+  kelvo_test::TempDir dir;
+  DataEngine()->SetResultMemoryBudget(2 * TMemoryFile::ChunkSize);
+  const int64_t held_before = TMemoryFile::HeldResultBytes();
+  {
+    TMemoryFile file("m.dat");
+    file.SetSpillDirectory(dir.path() + "/");
+    const int32_t handle = file.CreateNew();
+    std::string data(TMemoryFile::ChunkSize + 300, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 253);
+    WriteAt(file, handle, 0, data);
+    EXPECT_FALSE(file.Spilled());
+    EXPECT_EQ(TMemoryFile::HeldResultBytes(), held_before + 2 * TMemoryFile::ChunkSize);
+    // The third chunk would pass the budget: the bytes move, the chunks go.
+    WriteAt(file, handle, 2 * TMemoryFile::ChunkSize + 10, "fin");
+    EXPECT_TRUE(file.Spilled());
+    EXPECT_EQ(TMemoryFile::HeldResultBytes(), held_before);
+    EXPECT_EQ(file.FileBufferSize(), 0);
+    EXPECT_EQ(file.GetFileSize(), 2 * TMemoryFile::ChunkSize + 13);
+    EXPECT_EQ(ReadAt(file, handle, 0, static_cast<int64_t>(data.size())), data);
+    EXPECT_EQ(ReadAt(file, handle, 2 * TMemoryFile::ChunkSize + 8, 10), std::string(2, '\0') + "fin");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // Created again it starts in memory.
+    file.Close(handle);
+    const int32_t again = file.CreateNew();
+    EXPECT_FALSE(file.Spilled());
+    WriteAt(file, again, 0, "x");
+    EXPECT_EQ(TMemoryFile::HeldResultBytes(), held_before + TMemoryFile::ChunkSize);
+    file.Close(again);
+  }
+  EXPECT_EQ(TMemoryFile::HeldResultBytes(), held_before);
+  DataEngine()->SetResultMemoryBudget(64LL * 1024 * 1024);
+}
 
 TEST(MemoryFile, WritesAcrossChunksAndGrowsWholeZeroedChunks) {
   TMemoryFile file("m.dat");
