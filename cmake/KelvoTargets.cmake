@@ -236,6 +236,13 @@ function(kelvo_unity_target target)
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
+    # A source the build generates does not exist before the first build
+    # and cannot be read: it compiles as a unit of its own.
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+    if(generated)
+      list(APPEND others "${source}")
+      continue()
+    endif()
     kelvo_unit_names("${path}" unit${index})
     set(seen)
     foreach(header IN LISTS unit${index}_headers)
