@@ -38,10 +38,10 @@
 #include "inquiry/history/consulta_historico_form.h"
 #include "inquiry/history/estad_ventas_form.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
-#include "inventory/worksheets/kelvo_ajustes_form.h"
-#include "inventory/worksheets/kelvo_ajustes_impuestos_form.h"
-#include "inventory/worksheets/kelvo_ajustes_ofertas_form.h"
-#include "inventory/worksheets/kelvo_ajustes_precios_form.h"
+#include "documents/worksheets/kelvo_ajustes_form.h"
+#include "documents/worksheets/kelvo_ajustes_impuestos_form.h"
+#include "documents/worksheets/kelvo_ajustes_ofertas_form.h"
+#include "documents/worksheets/kelvo_ajustes_precios_form.h"
 #include "printing/bar_codes.h"
 #include "printing/band_events.h"
 #include "printing/document_variables.h"
@@ -74,8 +74,9 @@
 #include "documents/sales/kelvo_ventas_pedidos_form.h"
 #include "documents/sales/kelvo_ventas_presupuestos_form.h"
 #include "documents/purchases/purchase_windows.h"
-#include "inquiry/info_form.h"
-#include "inquiry/info_operaciones_form.h"
+#include "core/browser/info_form.h"
+#include "printing/windows/estad_form.h"
+#include "core/browser/info_operaciones_form.h"
 #include "inquiry/leaves/info_bancos_form.h"
 #include "inquiry/leaves/info_categoria_form.h"
 #include "inquiry/leaves/info_clientes_form.h"
@@ -83,7 +84,7 @@
 #include "inquiry/leaves/resumen_clientes_form.h"
 #include "inquiry/mensajes_envios_form.h"
 #include "masters/main_file_load_form.h"
-#include "inquiry/preview_form.h"
+#include "printing/windows/preview_form.h"
 #include "masters/categoria_file.h"
 #include "masters/bancos_form.h"
 #include "masters/beneficiarios_form.h"
@@ -172,6 +173,7 @@ void TKelvoComponents::Create(std::string_view class_name) {
     RegisterBackupWindows(restore_access_.get());
     RegisterConfigMainForm(*data_);
     RegisterInquiryWindows();
+    RegisterStatisticsWindow();
     RegisterHistoryWindows(*data_);
     RegisterEstadVentasForm(*data_);
     RegisterMensajesEnviosForm(data_->SistemaFiles);

@@ -15,7 +15,7 @@
 #include "documents/framework/document_lines.h"
 #include "documents/framework/item_editor_rules.h"
 #include "documents/framework/line_builder.h"
-#include "inventory/worksheets/ajuste_seriales_rules.h"
+#include "documents/worksheets/ajuste_seriales_rules.h"
 
 namespace {
 

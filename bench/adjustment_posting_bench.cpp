@@ -10,8 +10,8 @@
 
 #include "bench/bench_company.h"
 #include "core/data/data_modules.h"
-#include "inventory/worksheets/adjustment_posting.h"
-#include "inventory/worksheets/worksheet_table.h"
+#include "documents/worksheets/adjustment_posting.h"
+#include "documents/worksheets/worksheet_table.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/browser_rows.h"
-#include "inquiry/browser_search.h"
+#include "core/browser/browser_rows.h"
+#include "core/browser/browser_search.h"
 
 namespace {
 

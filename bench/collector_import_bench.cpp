@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "bench/bench_database.h"
-#include "inventory/worksheets/collector_import.h"
+#include "documents/worksheets/collector_import.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "core/pascal_format.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/document_browser_rules.h"
-#include "inquiry/document_pager.h"
+#include "core/browser/document_browser_rules.h"
+#include "core/browser/document_pager.h"
 
 namespace {
 

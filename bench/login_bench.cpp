@@ -64,6 +64,11 @@ void BM_LoginEnterToMainWindow(benchmark::State& state) {
       state.SkipWithError("the start-up failed");
       break;
     }
+    // What the main window's first activation does before the login window
+    // shows (TLoginSequence::ActivatePassWord): the data connected and the
+    // system tables opened.
+    components.Tables().InitConexionesDatos(1);
+    components.Tables().SistemaOpenFiles();
     TPasswordController login(components.Tables());
     login.FormCreate();
     login.CloseProgram = false;

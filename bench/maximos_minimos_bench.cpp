@@ -8,8 +8,8 @@
 
 #include "bench/bench_company.h"
 #include "core/data/data_modules.h"
-#include "inventory/worksheets/maximos_minimos.h"
-#include "inventory/worksheets/worksheet_table.h"
+#include "documents/worksheets/maximos_minimos.h"
+#include "documents/worksheets/worksheet_table.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "bench/bench_company.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
-#include "inventory/worksheets/price_sheet_apply.h"
-#include "inventory/worksheets/price_sheet_fill.h"
-#include "inventory/worksheets/worksheet_table.h"
+#include "documents/worksheets/price_sheet_apply.h"
+#include "documents/worksheets/price_sheet_fill.h"
+#include "documents/worksheets/worksheet_table.h"
 
 namespace {
 

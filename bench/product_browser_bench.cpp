@@ -11,7 +11,7 @@
 #include "bench/bench_company.h"
 #include "core/cost_record.h"
 #include "core/pascal_format.h"
-#include "inquiry/browser_rows.h"
+#include "core/browser/browser_rows.h"
 #include "inquiry/leaves/product_columns.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "bench/bench_company.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
-#include "inventory/worksheets/spreadsheet_price_apply.h"
-#include "inventory/worksheets/workbook_reader.h"
+#include "documents/worksheets/spreadsheet_price_apply.h"
+#include "documents/worksheets/workbook_reader.h"
 
 namespace {
 

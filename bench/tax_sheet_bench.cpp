@@ -10,8 +10,8 @@
 #include "bench/bench_company.h"
 #include "core/cost_record.h"
 #include "core/data/data_modules.h"
-#include "inventory/worksheets/tax_sheet_apply.h"
-#include "inventory/worksheets/worksheet_table.h"
+#include "documents/worksheets/tax_sheet_apply.h"
+#include "documents/worksheets/worksheet_table.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "bench/bench_company.h"
 #include "core/data/data_modules.h"
 #include "core/matrix_cells.h"
-#include "inventory/worksheets/worksheet_fill.h"
-#include "inventory/worksheets/worksheet_table.h"
+#include "documents/worksheets/worksheet_fill.h"
+#include "documents/worksheets/worksheet_table.h"
 
 namespace {
 

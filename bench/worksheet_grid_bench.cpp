@@ -7,8 +7,8 @@
 
 #include "bench/bench_company.h"
 #include "core/data/data_modules.h"
-#include "inventory/worksheets/worksheet_model.h"
-#include "inventory/worksheets/worksheet_table.h"
+#include "documents/worksheets/worksheet_model.h"
+#include "documents/worksheets/worksheet_table.h"
 
 namespace {
 

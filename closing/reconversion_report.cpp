@@ -2,7 +2,7 @@
 
 #include "core/qt_text.h"
 #include "core/settings.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/report_runner.h"
 

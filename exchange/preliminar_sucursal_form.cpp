@@ -3,7 +3,7 @@
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "exchange/exchange_text.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/preview_seam.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/report_runner.h"

@@ -267,7 +267,7 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
   u.GroupBoxActivos[2]->setChecked(true);
   layout->addWidget(activos);
   auto* clases = new QHBoxLayout;
-  const char* const tipos[3] = {"P&roductos", "S&ervicios", "&Compuestos"};
+  const char* const tipos[3] = {"P&roductos", "Servici&os", "&Compuestos"};
   for (std::size_t i = 0; i < 3; ++i) {
     u.T[i] = new QCheckBox(QString::fromUtf8(tipos[i]), page);
     u.T[i]->setObjectName(QStringLiteral("T%1").arg(i + 1));
@@ -289,7 +289,7 @@ QWidget* TqzSucursalUnitForm::BuildFiltros() {
   u.Edit_SubCategoria = Edit("Edit_SubCategoria", page);
   form->addRow(QStringLiteral("Su&bcategoría:"), u.Edit_SubCategoria);
   u.Edit_Modelo = Edit("Edit_Modelo", page);
-  form->addRow(QStringLiteral("M&odelo:"), u.Edit_Modelo);
+  form->addRow(QStringLiteral("Mode&lo:"), u.Edit_Modelo);
   u.Edit_Marca = Edit("Edit_Marca", page);
   form->addRow(QStringLiteral("Marca:"), u.Edit_Marca);
   u.Edit_Unidad = Edit("Edit_Unidad", page);

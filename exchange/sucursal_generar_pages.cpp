@@ -91,15 +91,15 @@ QWidget* TqzSucursalUnitForm::BuildGenerar() {
   auto* label = new QLabel(QStringLiteral("&Depósito:"), PanelDatos);
   label->setBuddy(KeyDepositoSucursal);
   form->addRow(label, deposito);
-  EditDescripcion = edit("EditDescripcion", "D&escripción:", 60);
+  EditDescripcion = edit("EditDescripcion", "Descri&pción:", 60);
   EditAbreviatura = edit("EditAbreviatura", "A&breviatura:", 10);
   EditResponsable = edit("EditResponsable", "&Responsable:", 60);
   MemoDireccion = new QPlainTextEdit(PanelDatos);
   MemoDireccion->setObjectName("MemoDireccion");
   MemoDireccion->setTabChangesFocus(true);
-  form->addRow(QStringLiteral("Dir&ección:"), MemoDireccion);
+  form->addRow(QStringLiteral("Direcci&ón:"), MemoDireccion);
   EditTelefonos = edit("EditTelefonos", "&Teléfonos:", 60);
-  EditEmail = edit("EditEmail", "E-&mail:", 100);
+  EditEmail = edit("EditEmail", "E-m&ail:", 100);
   MemoDetalle = new QPlainTextEdit(PanelDatos);
   MemoDetalle->setObjectName("MemoDetalle");
   MemoDetalle->setTabChangesFocus(true);

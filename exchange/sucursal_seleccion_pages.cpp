@@ -36,7 +36,7 @@ QWidget* TqzSucursalUnitForm::BuildSeleccion() {
   auto* page = new QWidget(MainPage);
   page->setObjectName("TabSeleccion");
   auto* layout = new QVBoxLayout(page);
-  auto* label = new QLabel(QStringLiteral("&Sucursales registradas:"), page);
+  auto* label = new QLabel(QStringLiteral("Sucursales &registradas:"), page);
   ListaSucursales = new QTreeWidget(page);
   ListaSucursales->setObjectName("ListaSucursales");
   ListaSucursales->setRootIsDecorated(false);

@@ -1,6 +1,6 @@
 #include "masters/autorizados_file.h"
 
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/leaf_lookup.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -14,7 +14,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/autorizados_move.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/mod_est_form.h"
+#include "printing/windows/mod_est_form.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/leaf_support.h"
 #include "masters/screen_builder.h"

@@ -16,7 +16,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/master_in_use.h"
 #include "masters/master_screen_parts.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/master_screen_parts.h"
 
 namespace nuxtor {

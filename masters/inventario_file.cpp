@@ -24,7 +24,7 @@
 #include "core/data/table_state_guard.h"
 #include "core/kelvo_library.h"
 #include "core/shell/record_chooser.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/leaf_lookup.h"
 #include "inventory/editors/codigo_unico_form.h"
 #include "inventory/editors/existencias_form.h"
 #include "inventory/editors/lot_costs_form.h"

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "core/widgets/kelvo_icons.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/master_record_display.h"
+#include "core/browser/master_record_display.h"
 
 TKelvoMainFileLoadForm::TKelvoMainFileLoadForm(TKelvoDataModules& modules, QWidget* parent)
     : TKelvoMainFormFiles(modules, parent) {

@@ -44,7 +44,7 @@
 #include "engine/cursor/table_read_hold.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/time_out_form.h"
+#include "core/tools/time_out_form.h"
 
 namespace {
 

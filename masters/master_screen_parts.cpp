@@ -10,7 +10,7 @@
 #include "core/text_codec.h"
 #include "core/widgets/kelvo_edit.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 
 QFrame* MakeProgressPanel(QWidget* window, const QString& caption, QLabel*& label, QProgressBar*& bar) {
   auto* panel = new QFrame(window);

@@ -6,8 +6,8 @@
 
 #include "core/shell/window_factory.h"
 #include "core/under_construction.h"
-#include "inquiry/estad_form.h"
-#include "inquiry/kelvo_reportes.h"
+#include "printing/windows/estad_form.h"
+#include "printing/windows/kelvo_reportes.h"
 #include "printing/report/preview_seam.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/text_measurer.h"
@@ -17,26 +17,6 @@ namespace {
 // Subsystems that own the windows reached from here.
 constexpr int kConsultasSubsystem = 16;
 constexpr int kImpresionSubsystem = 9;
-
-// The statistics window over the record's figures; in modify mode what the
-// user left comes back for the master window to store.
-bool ShowStatistics(QWidget* owner, TStatisticsRequest& request) {
-  TKelvoEstad window(owner);
-  window.Model = TStatisticsModel(request.last_column + 1);
-  for (std::size_t k = 0; k < window.Model.Titulos.size() && k < request.column_titles.size(); ++k)
-    window.Model.Titulos[k] = request.column_titles[k];
-  window.Model.GetMonedaLocal = request.currency;
-  window.Model.HideDecimal = request.hide_decimals;
-  if (request.values.size() == window.Model.Values().size()) window.Model.Values() = request.values;
-  window._Title = request.title;
-  window.setWindowTitle(QString::fromStdString(request.caption));
-  window._InModify = request.editable;
-  window.AfterCreate();
-  window.exec();
-  if (!request.editable) return false;
-  request.values = window.Model.Values();
-  return true;
-}
 
 // The printed record in a preview that stays open beside the screen. The
 // pages are made at once: the screen may move on or close while the preview

@@ -9,22 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/browser/statistics_window.h"
+
 class QWidget;
 struct TNewControl;
 namespace nuxtor {
 class TNUXTORTable;
 }
 
-struct TStatisticsRequest {
-  std::string caption;            // "ESTADISTICAS " + the record's title
-  std::string title;
-  std::string currency;           // the local currency's name
-  bool hide_decimals = false;
-  bool editable = false;
-  int last_column = 0;
-  std::vector<std::string> column_titles;
-  std::vector<double> values;     // years 0-2, rows 0-16, columns 0 … last, in that order
-};
 
 struct TMasterServices {
   // Shows the statistics window; true when `values` hold what the user left.

@@ -3,8 +3,8 @@
 #include <QToolButton>
 
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/info_form.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/info_form.h"
+#include "core/browser/leaf_lookup.h"
 #include "masters/main_form_files.h"
 
 bool MoneyMasterSearch(TKelvoMainFormFiles& screen) {

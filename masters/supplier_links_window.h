@@ -21,7 +21,7 @@
 
 #include "core/money.h"
 #include "core/widgets/new_control.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 
 class QToolButton;
 class TKelvoDataModules;

@@ -12,7 +12,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/browser_search.h"
+#include "core/browser/browser_search.h"
 #include "masters/master_screen_parts.h"
 
 namespace {

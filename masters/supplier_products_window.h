@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 
 namespace nuxtor {
 class TNUXTORTable;

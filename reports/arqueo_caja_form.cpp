@@ -26,7 +26,7 @@
 #include "fiscal/printer_fiscal.h"
 #include "fiscal/qz_printer_fiscal.h"
 #include "fiscal/station_record.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/text_measurer.h"
 #include "reports/cierre_caja_report.h"

@@ -6,7 +6,7 @@
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/report_runner.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/atomic_file.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 
 void TDueBrackets::Leave(int field, int value) {
   if (field < 2 || field > 6) return;

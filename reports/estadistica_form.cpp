@@ -21,7 +21,7 @@
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "core/shell/window_factory.h"
-#include "inquiry/statistics_model.h"
+#include "printing/windows/statistics_model.h"
 #include "printing/export.h"
 #include "printing/report/preview_seam.h"
 #include "printing/report/printer_catalogue.h"

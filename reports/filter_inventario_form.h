@@ -22,7 +22,7 @@
 
 #include "core/product_filter.h"
 #include "core/widgets/eform.h"
-#include "inventory/worksheets/worksheet_filter.h"
+#include "documents/worksheets/worksheet_filter.h"
 #include "reports/report_lookups.h"
 
 class QCheckBox;

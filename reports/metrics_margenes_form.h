@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/widgets/eform.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 
 class QCheckBox;
 class QComboBox;

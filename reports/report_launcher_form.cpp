@@ -21,7 +21,7 @@
 #include "core/system_messages.h"
 #include "printing/export.h"
 #include "printing/report/printer_catalogue.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "reports/metrics_margenes_form.h"
 #include "reports/report_mail.h"
 #include "reports/report_run.h"

@@ -9,7 +9,7 @@
 #include "core/prompt_service.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "reports/mail_library.h"
 #include "reports/report_launcher_form.h"
 #include "reports/runner/report_library_runner.h"

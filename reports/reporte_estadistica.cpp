@@ -4,7 +4,7 @@
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/export.h"
 #include "printing/report/report_runner.h"
 #include "reports/runner/report_content.h"

@@ -151,7 +151,7 @@ def compound(stream):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
-    fixtures = os.path.join(root, "tests/inventory_worksheets/fixtures")
+    fixtures = os.path.join(root, "tests/documents_worksheets/fixtures")
     seeds_x = os.path.join(root, "tests/fuzz/workbook_xlsx_seeds")
     seeds_b = os.path.join(root, "tests/fuzz/workbook_xls_seeds")
     for d in (fixtures, seeds_x, seeds_b):

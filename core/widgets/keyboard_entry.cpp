@@ -32,6 +32,11 @@ namespace {
 const char* const kKeepsCaret = "kelvo_keeps_caret";
 const char* const kHoldsNoKeys = "kelvo_holds_no_keys";
 
+// Buttons pressed by their letter whose press has not run yet: the keys
+// typed after the letter are for what the press shows (the window it
+// opens, the field it gives the keyboard), not for the button.
+int pending_presses = 0;
+
 // The single-line text a field edits, when it may propose one.
 QLineEdit* ProposedTextOf(QObject* watched) {
   if (auto* combo = qobject_cast<QComboBox*>(watched)) return combo->isEditable() ? combo->lineEdit() : nullptr;
@@ -113,7 +118,14 @@ bool PressAltButton(QWidget& window, QObject* watched, QEvent* event) {
     }
     // Pressed once the key has been delivered: the button may open a modal
     // window, which must not run inside the key's delivery.
-    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    ++pending_presses;
+    QMetaObject::invokeMethod(
+        qApp,
+        [pressed = QPointer<QAbstractButton>(button)] {
+          --pending_presses;
+          if (pressed != nullptr) pressed->click();
+        },
+        Qt::QueuedConnection);
     return true;
   }
   // A button that is off takes its letter all the same: it types nothing.
@@ -184,25 +196,60 @@ class TKeyRouter : public QAbstractNativeEventFilter {
       --in_flight_;
       key->response_type = kind;
       key->pad0 = 0;
+      // Sent back after an Alt letter not yet delivered, or whose press has
+      // not run: kept again, before the keys typed after it.
+      if (after_alt_ || pending_presses > 0) {
+        HoldAgain(*key);
+        return true;
+      }
+      PassAlt(*key);
       return false;
     }
     // A key sent back to a window destroyed before it arrived never comes.
     if (in_flight_ > 0 && sent_.elapsed() > 1000) in_flight_ = 0;
     QWindow* modal = QGuiApplication::modalWindow();
-    if (!held_.empty() || in_flight_ > 0 || HoldsNoKeys(modal) || Blocked(WindowOfId(key->event), modal)) {
+    if (!held_.empty() || in_flight_ > 0 || after_alt_ || pending_presses > 0 || HoldsNoKeys(modal) ||
+        Blocked(WindowOfId(key->event), modal)) {
       Hold(*key);
       return true;
     }
+    PassAlt(*key);
     return false;
   }
 
  private:
+  // Qt delivers a key after the filter has seen those that follow it: the
+  // keys after an Alt letter wait until it has been delivered (and the
+  // button it presses has been pressed), so that they reach what the press
+  // shows rather than the button.
+  void PassAlt(const xcb_key_press_event_t& key) {
+    if ((key.response_type & 0x7f) != XCB_KEY_PRESS || (key.state & XCB_MOD_MASK_1) == 0) return;
+    if (!after_alt_) {
+      QTimer::singleShot(0, qApp, [this] {
+        after_alt_ = false;
+        Release();
+      });
+    }
+    after_alt_ = true;
+  }
+
   void Hold(const xcb_key_press_event_t& key) {
     if (held_.empty()) {
       held_since_.start();
       QTimer::singleShot(0, qApp, [this] { Release(); });
     }
     held_.push_back(key);
+  }
+  // A key already sent back once goes before those typed after it, which
+  // were kept while it was on its way.
+  void HoldAgain(const xcb_key_press_event_t& key) {
+    if (held_.empty()) {
+      Hold(key);
+      ++held_again_;
+      return;
+    }
+    held_.insert(held_.begin() + held_again_, key);
+    ++held_again_;
   }
 
   // Gives the kept keys back, in order, once the window that takes them has
@@ -214,7 +261,7 @@ class TKeyRouter : public QAbstractNativeEventFilter {
     if (held_.empty()) return;
     QWindow* modal = QGuiApplication::modalWindow();
     QWindow* focus = QGuiApplication::focusWindow();
-    const bool busy = HoldsNoKeys(modal);
+    const bool busy = HoldsNoKeys(modal) || after_alt_ || pending_presses > 0;
     const bool ready = !busy && focus != nullptr && focus->handle() != nullptr && !Blocked(focus, modal);
     if (!ready && (busy || held_since_.elapsed() < 2000)) {
       if (!busy && modal != nullptr && focus != modal) modal->requestActivate();
@@ -225,8 +272,10 @@ class TKeyRouter : public QAbstractNativeEventFilter {
     QWindow* target = focus != nullptr && focus->handle() != nullptr ? focus : modal;
     if (target == nullptr || target->handle() == nullptr) {
       held_.clear();
+      held_again_ = 0;
       return;
     }
+    held_again_ = 0;
     while (!held_.empty()) {
       xcb_key_press_event_t key = held_.front();
       held_.pop_front();
@@ -242,6 +291,8 @@ class TKeyRouter : public QAbstractNativeEventFilter {
 
   xcb_connection_t* connection_;
   std::deque<xcb_key_press_event_t> held_;
+  std::ptrdiff_t held_again_ = 0;  // the keys at the front of held_ kept again
+  bool after_alt_ = false;         // an Alt letter passed on, not yet delivered
   QElapsedTimer held_since_;
   QElapsedTimer sent_;
   int in_flight_ = 0;

@@ -14,9 +14,12 @@
 // in the order typed. While a window that holds no keys of its own is the
 // modal one (the posting's progress window, closing as soon as its work is
 // done), the keys are kept and given, in order, to the window that shows
-// after it. A window that closes gives the keyboard back to the modal
-// window left, or to the window it was opened from, where the platform
-// gives it to none (an X server without a window manager).
+// after it. The keys typed after an Alt letter wait until the button it
+// presses has been pressed, and go to what the press shows (the window it
+// opens, the field it gives the keyboard), not to the button. A window
+// that closes gives the keyboard back to the modal window left, or to the
+// window it was opened from, where the platform gives it to none (an X
+// server without a window manager).
 #pragma once
 
 class QEvent;
@@ -37,6 +40,11 @@ bool PressAltButton(QWidget& window, QObject* watched, QEvent* event);
 // Installs the typing-ahead routing for the program (once; nothing on
 // platforms other than X).
 void InstallKeyRouting();
+
+// Property of a page of a window's stacked pages that carries buttons of
+// its own: while it shows, the window's common buttons are hidden, so its
+// letters are given apart from theirs.
+inline constexpr const char* kPageWithOwnButtons = "kelvo_page_own_buttons";
 
 // Marks a window as one that holds no keys: while it is the modal window,
 // keys are kept for the window that shows after it.

@@ -14,7 +14,7 @@
 #include "documents/batch/preliminary_edit.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/report_runner.h"
 

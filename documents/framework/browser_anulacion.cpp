@@ -5,7 +5,7 @@
 
 #include "core/shell/app_exception.h"
 #include "core/system_messages.h"
-#include "inquiry/info_operaciones_form.h"
+#include "core/browser/info_operaciones_form.h"
 
 void AnularEnBrowser(TKelvoInfoOperacionesForm& browser, const std::function<TAnulacion(int32_t row)>& run) {
   const RegUnicoOperacion* current = browser.CurrentRow();

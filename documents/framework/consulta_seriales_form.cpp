@@ -22,7 +22,7 @@
 #include "documents/framework/framework_windows.h"
 #include "documents/framework/reporte_seriales_form.h"
 #include "documents/framework/window_parts.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/text_measurer.h"
 

@@ -23,7 +23,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "core/system_messages.h"
-#include "inquiry/info_operaciones_form.h"
+#include "core/browser/info_operaciones_form.h"
 
 using nuxtor::TNUXTORTable;
 using nuxtor::Variant;

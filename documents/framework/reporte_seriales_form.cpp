@@ -1,7 +1,7 @@
 #include "documents/framework/reporte_seriales_form.h"
 
 #include "core/settings.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/report_runner.h"
 #include "core/qt_text.h"
 

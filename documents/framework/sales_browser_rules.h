@@ -15,7 +15,7 @@
 
 #include "core/document_records.h"
 #include "core/money.h"
-#include "inquiry/document_browser_rules.h"
+#include "core/browser/document_browser_rules.h"
 
 // The kind items of the sales browser's menu, in menu order: quotes,
 // orders, invoices, returns, delivery notes, layaways.

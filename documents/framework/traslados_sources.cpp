@@ -28,7 +28,7 @@
 #include "documents/framework/kelvo_traslados_form.h"
 #include "documents/framework/source_consumption.h"
 #include "documents/framework/stored_items.h"
-#include "inquiry/reportes_progress_form.h"
+#include "printing/windows/reportes_progress_form.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "documents/framework/totales_rules.h"
 #include "documents/framework/totals_storage.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/pascal_format.h"
 #include "core/qt_text.h"
 #include "core/settings.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 
 std::string CifraPreliminar(Currency value, int decimals) {
   std::string text = Format("%18." + std::to_string(decimals) + "N", {value});

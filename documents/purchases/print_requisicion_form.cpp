@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "documents/purchases/preliminary_report_parts.h"
 #include "documents/purchases/supplier_list_text.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/report_runner.h"
 
 namespace {

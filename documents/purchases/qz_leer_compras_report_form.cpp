@@ -3,7 +3,7 @@
 #include "core/qt_text.h"
 #include "core/settings.h"
 #include "documents/purchases/preliminary_report_parts.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/report_runner.h"
 
 namespace {

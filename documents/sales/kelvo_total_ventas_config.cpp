@@ -33,7 +33,7 @@
 #include "documents/sales/giros_financiamiento.h"
 #include "documents/sales/totals_stored.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "core/qt_text.h"
 #include "documents/sales/total_ventas_tabs.h"

@@ -255,7 +255,7 @@ void TKelvoVentasForm::BuildSalesControls() {
   B_HistoricoPrecios = SalesToolButton(ToolBar1, "B_HistoricoPrecios", "H.Precios");
   B_Plantillas = SalesToolButton(ToolBar1, "B_Plantillas", "Plantillas");
   B_Ventas = SalesToolButton(ToolBar1, "B_Ventas", "Ventas");
-  B_Cargos = SalesToolButton(ToolBar1, "B_Cargos", "&Cargos");
+  B_Cargos = SalesToolButton(ToolBar1, "B_Cargos", "Ca&rgos");
   for (QToolButton* b : {B_AbonoApartados, B_HistoricoPrecios, B_Plantillas, B_Ventas, B_Cargos})
     ShowToolButton(b, false);
   QMenu* archivos = MainMenu->actions().isEmpty() ? nullptr : MainMenu->actions().first()->menu();

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "core/settings.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/report_runner.h"
 #include "core/qt_text.h"
 

@@ -41,7 +41,7 @@
 #include "documents/framework/window_parts.h"
 #include "documents/sales/reporte_costos_form.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "inventory/pricing/windows/sustitutos_form.h"
 #include "masters/supplier_links_window.h"
 #include "printing/report/printer_catalogue.h"

@@ -164,7 +164,6 @@ void TUPrinterFiscalForm::ActivarAuditoria() {
   AuditoriaModel->Vaciar();
   ListaAuditoria->setEnabled(false);
   (GroupTipo == 1 ? TipoDevoluciones : TipoFacturas)->setChecked(true);
-  PanelBack->setVisible(false);
   Pages->setCurrentWidget(TabAuditoria);
   B_Iniciar015->setEnabled(true);
   B_Borrar010->setEnabled(false);
@@ -259,7 +258,6 @@ void TUPrinterFiscalForm::IncluirDocumentosAuditoria() {
 }
 
 void TUPrinterFiscalForm::SalirAuditoria() {
-  PanelBack->setVisible(true);
   qzMeter->setVisible(false);
   // The status bar lays its panels out again.
   qzStatusBar->resize(qzStatusBar->width() + 1, qzStatusBar->height());

@@ -31,6 +31,7 @@
 #include "core/path_mapper.h"
 #include "core/shell/app_exception.h"
 #include "core/shell/window_factory.h"
+#include "core/widgets/keyboard_entry.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "fiscal/qz_printer_fiscal.h"
 #include "fiscal/station_record.h"
@@ -159,6 +160,11 @@ TUPrinterFiscalForm::TUPrinterFiscalForm(QWidget* parent) : TEForm(parent) {
   B_Salir016 = button("B_Salir016", "&Salir", 2);
   B_Back016 = button("B_Back016", "&Atrás", 3);
   layout->addWidget(PanelBack);
+  // The audit and tax-rate pages carry their own buttons (their "&Salir",
+  // "&Cancelar"): the common ones are hidden while such a page shows.
+  for (QWidget* page : {TabAuditoria, TabAlicuotas, TabIvas}) page->setProperty(kPageWithOwnButtons, true);
+  connect(Pages, &QStackedWidget::currentChanged, this,
+          [this] { PanelBack->setVisible(!Pages->currentWidget()->property(kPageWithOwnButtons).toBool()); });
 
   qzStatusBar = new QStatusBar(this);
   qzStatusBar->setObjectName(QStringLiteral("qzStatusBar"));
@@ -469,7 +475,6 @@ void TUPrinterFiscalForm::BotonClick(int tag) {
       ActivarAlicuotasIVA();
       [[fallthrough]];
     case 31:
-      PanelBack->setVisible(true);
       Pages->setCurrentWidget(TabConsultas);
       break;
     default:

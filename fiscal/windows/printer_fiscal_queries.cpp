@@ -417,7 +417,6 @@ void TUPrinterFiscalForm::ConsultarBematech(int item) {
       break;
     case 6:
       for (QLineEdit* edit : EditAlicuotas) edit->setText(QStringLiteral("0"));
-      PanelBack->setVisible(false);
       Pages->setCurrentWidget(TabAlicuotas);
       EditAlicuotas.front()->setFocus();
       break;
@@ -425,7 +424,6 @@ void TUPrinterFiscalForm::ConsultarBematech(int item) {
       DisableControl(false, kConectando);
       GetIvas();
       if (ListaIVAS->count() > 0) {
-        PanelBack->setVisible(false);
         Pages->setCurrentWidget(TabIvas);
       } else if (!p.OkConnected) {
         // A printer that did not answer has not said it holds no rates.

@@ -23,9 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "inquiry/document_browser_rules.h"
+#include "core/browser/document_browser_rules.h"
 #include "inquiry/documents/item_browser_rules.h"
-#include "inquiry/info_operaciones_form.h"
+#include "core/browser/info_operaciones_form.h"
 
 namespace nuxtor {
 class TNUXTORTable;

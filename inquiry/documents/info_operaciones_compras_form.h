@@ -15,7 +15,7 @@
 #include "core/shell/document_browser.h"
 #include "documents/framework/sales_browser_rules.h"
 #include "inquiry/documents/purchase_browser_rules.h"
-#include "inquiry/info_operaciones_form.h"
+#include "core/browser/info_operaciones_form.h"
 
 class QHeaderView;
 class QListWidget;

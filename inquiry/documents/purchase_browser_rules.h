@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/money.h"
-#include "inquiry/document_browser_rules.h"
+#include "core/browser/document_browser_rules.h"
 
 // The kind items of the purchase browser's menu, in menu order: purchase
 // orders, service orders, purchases, returns, delivery notes; the sixth

@@ -29,7 +29,7 @@
 #include "core/widgets/interrupt_probe.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "inquiry/history/sales_statistics_run.h"
-#include "inquiry/select_grafico_form.h"
+#include "printing/windows/select_grafico_form.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/dataset/nuxtor_query.h"
 #include "engine/dataset/nuxtor_table.h"
 #include "inquiry/history/display_historico_form.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/printer_catalogue.h"
 #include "printing/report/report_runner.h"
 #include "printing/report/text_measurer.h"

@@ -22,7 +22,7 @@
 #include "core/system_messages.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/browser_search.h"
+#include "core/browser/browser_search.h"
 #include "inventory/editors/select_matriz.h"
 #include "masters/comision_categoria_form.h"
 #include "masters/comisiones_volumen_form.h"

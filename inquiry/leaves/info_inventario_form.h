@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/cost_record.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/leaf_lookup.h"
 #include "inquiry/leaves/info_leaf_form.h"
 #include "inquiry/leaves/product_columns.h"
 #include "inventory/editors/product_editors.h"

@@ -16,8 +16,8 @@
 #include "core/widgets/kelvo_prop.h"
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/browser_search.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/browser_search.h"
+#include "core/browser/leaf_lookup.h"
 #include "masters/load_module.h"
 
 using nuxtor::TNUXTORTable;

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "core/shell/window_factory.h"
-#include "inquiry/info_form.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/info_form.h"
+#include "core/browser/leaf_lookup.h"
 
 class QToolButton;
 class TKelvoDataModules;

@@ -18,7 +18,7 @@
 
 #include "core/cost_record.h"
 #include "core/money.h"
-#include "inquiry/browser_hooks.h"
+#include "core/browser/browser_hooks.h"
 
 class TKelvoDataModules;
 namespace nuxtor {

@@ -5,7 +5,7 @@
 #include "core/shell/window_factory.h"
 #include "documents/framework/product_info.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/leaf_lookup.h"
 #include "inquiry/leaves/info_inventario_form.h"
 
 namespace {

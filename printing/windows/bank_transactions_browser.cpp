@@ -8,7 +8,7 @@
 #include "core/system_messages.h"
 #include "core/widgets/new_control.h"
 #include "engine/dataset/nuxtor_table.h"
-#include "inquiry/browser_search.h"
+#include "core/browser/browser_search.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "printing/bank_reprint.h"
 
 namespace nuxtor {

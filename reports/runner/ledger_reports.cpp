@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "core/document_kinds.h"
 #include "core/document_records.h"
@@ -302,8 +303,9 @@ class TLedgerReport : public TReportContent {
     if (table.Rows.empty()) return table;
     std::array<Currency, 6> percents{};
     for (std::size_t i = 0; i < 6; ++i) percents[i] = Percent(totals[i], totals[5]);
-    TReportRow& share = detail ? table.AddRow({{"%", "del total"}}, cells("% del total", {}, percents))
-                               : table.AddRow({}, cells("% del total", {}, percents));
+    std::vector<TReportGroupKey> share_group;
+    if (detail) share_group.push_back({"%", "del total"});
+    TReportRow& share = table.AddRow(std::move(share_group), cells("% del total", {}, percents));
     share.Summed = share.Detail = false;
     (void)first;
     return table;

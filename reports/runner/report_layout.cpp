@@ -7,7 +7,7 @@
 #include "core/pascal_format.h"
 #include "core/text_codec.h"
 #include "engine/storage/currency.h"
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/report/report_runner.h"
 
 namespace {

@@ -30,10 +30,10 @@
 #include "printing/report/text_measurer.h"
 #include "reports/runner/report_block.h"
 #include "reports/runner/report_content.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 #include "reports/runner/report_table.h"
 
-// The margins file's settings (reports/runner/report_margins.h).
+// The margins file's settings (printing/report_margins.h).
 struct TReportPageSetup : TReportMargins {
   TReportPageSetup() = default;
   explicit TReportPageSetup(const TReportMargins& margins) : TReportMargins(margins) {}

@@ -17,7 +17,7 @@
 #include "printing/report/report_runner.h"
 #include "reports/runner/report_dates.h"
 #include "reports/runner/report_layout.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 #include "reports/runner/report_tables.h"
 
 namespace {

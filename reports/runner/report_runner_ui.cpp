@@ -7,8 +7,8 @@
 
 #include "core/prompt_service.h"
 #include "core/widgets/interrupt_probe.h"
-#include "inquiry/reportes_progress_form.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/reportes_progress_form.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "reports/runner/report_library_runner.h"
 

@@ -43,7 +43,7 @@
 #include "core/shell/config_main_form.h"
 #include "core/shell/directorios_form.h"
 #include "core/shell/image_load_form.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "core/shell/window_factory.h"
 #include "core/system_messages.h"
 #include "core/text_codec.h"

@@ -9,11 +9,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <set>
+#include <memory>
 
 #include "app/kelvo_components.h"
 #include "core/shell/menu_bar.h"
 #include "core/startup/startup.h"
+#include "core/startup/user_options.h"
 #include "core/widgets/kelvo_edit.h"
 #include "core/widgets/password_form.h"
 #include "tests/core_shell/shell_fixture.h"
@@ -168,12 +169,13 @@ TEST_F(ProgramStartTest, EveryRegisteredWindowGivesEachAltLetterOnce) {
   main.ShowMenusWithoutUsers(Settings().TipoSucursal);
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  // The invoice's "Ca&rgos" (automatic charges) shows only where the user
+  // may load them: allowed, so that its letter is checked too.
+  bool& cargos = UserOptions().SpecialFacturaItem.T_AllowCargoAutomatico;
+  const bool cargos_before = cargos;
+  cargos = true;
+  const std::shared_ptr<void> restore(nullptr, [&](void*) { cargos = cargos_before; });
 
-  // Windows whose shared letters are still to be given out: the fiscal
-  // printer's pages, the branch window's pages and the invoice's "&Cargos"
-  // beside "&Cargar". Whether "&Cargos" shows
-  // depends on the company's state, so the list is not checked both ways.
-  const std::set<std::string> pending = {"TUPrinterFiscalForm", "TqzSucursalUnitForm", "TKelvoVentasFacturasForm"};
   for (const std::string& name : RegisteredWindowClasses()) {
     SCOPED_TRACE(name);
     const TWindowClass* window_class = FindWindowClass(name);
@@ -191,11 +193,6 @@ TEST_F(ProgramStartTest, EveryRegisteredWindowGivesEachAltLetterOnce) {
       window->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
       const QStringList clashes = MnemonicClashes(*window);
-      if (pending.count(name) != 0) {
-        window->hide();
-        if (!window_class->LongLived) delete window.data();
-        continue;
-      }
       EXPECT_TRUE(clashes.isEmpty()) << clashes.join(u'\n').toStdString();
       window->hide();
     }

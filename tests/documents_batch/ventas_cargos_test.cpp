@@ -1,4 +1,4 @@
-// The invoice window's "&Cargos" and "Plantillas" by a clerk's keys on a
+// The invoice window's "Ca&rgos" and "Plantillas" by a clerk's keys on a
 // copy of the demo company: the first due period of a customer's charges
 // goes into the grid with its next billing date, the posting moves the
 // customer's last cut date there (and counts an instalment of a limited
@@ -30,7 +30,7 @@ class VentasCargosTest : public FacturasTotalizarTest {
     SetPlantillaVentasMaker(nullptr);
     FacturasTotalizarTest::TearDown();
   }
-  // The customer (by the start of its name), "&Cargos", the first period
+  // The customer (by the start of its name), "Ca&rgos", the first period
   // ticked and accepted; then totalled and paid in cash.
   void BillFirstPeriod(const char* customer, const char* paid) {
     const bool shown = OpenFacturas([&](TKelvoVentasFacturasForm& w) {

@@ -25,7 +25,7 @@
 #include "core/path_mapper.h"
 #include "core/shell/window_factory.h"
 #include "documents/framework/reporte_seriales_form.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "tests/documents_posting/posting_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "core/widgets/kelvo_number_edit.h"
 #include "core/widgets/password_form.h"
 #include "documents/framework/stored_items.h"
-#include "inquiry/info_operaciones_form.h"
+#include "core/browser/info_operaciones_form.h"
 #include "tests/documents_framework/traslados_fixture.h"
 
 namespace {

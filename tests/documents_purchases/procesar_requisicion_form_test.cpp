@@ -18,7 +18,7 @@
 #include "core/settings.h"
 #include "documents/purchases/kelvo_procesar_requisicion_form.h"
 #include "tests/documents_purchases/requisition_fixture.h"
-#include "tests/inventory_worksheets/pdf_print_form.h"
+#include "tests/documents_worksheets/pdf_print_form.h"
 #include "tests/printing/print_job_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/widgets/tool_windows.h"
-#include "inquiry/calculator_form.h"
-#include "inquiry/info_form.h"
+#include "core/tools/calculator_form.h"
+#include "core/browser/info_form.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 
 namespace {

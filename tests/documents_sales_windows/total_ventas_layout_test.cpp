@@ -25,7 +25,7 @@
 #include "documents/payments/monto_financiar_form.h"
 #include "documents/posting/posting_support.h"
 #include "documents/sales/kelvo_total_ventas_form.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "tests/documents_payments/payment_fixture.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 #include "tests/support/scenario.h"

@@ -11,7 +11,7 @@
 #include "core/company_folder.h"
 #include "core/path_mapper.h"
 #include "documents/sales/ventas_update_costos_form.h"
-#include "inquiry/select_printer.h"
+#include "printing/windows/select_printer.h"
 #include "printing/report/printer_catalogue.h"
 #include "tests/documents_sales_windows/facturas_fixture.h"
 

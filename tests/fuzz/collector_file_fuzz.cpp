@@ -5,15 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
-#include "inventory/worksheets/collector_import.h"
+#include "documents/worksheets/collector_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   TCollectorSettings s;
   s.LongSeparador = data[0] & 1;
-  s.Separador = (data[0] & 2) ? "#9" : ";";
+  // A string moved in: g++ 12 takes a literal copied over the default for a
+  // read of unset bytes (-Wmaybe-uninitialized) in optimised builds.
+  s.Separador = std::string((data[0] & 2) ? "#9" : ";");
   s.SeparadorDecimal = (data[0] >> 2) % 3;
   s.Decimales = (data[0] >> 4) % 4;
   s.CampoCodigo = (data[1] & 3) == 0 ? 0 : data[1] % 31;

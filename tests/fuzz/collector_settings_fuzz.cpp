@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "inventory/worksheets/collector_import.h"
+#include "documents/worksheets/collector_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

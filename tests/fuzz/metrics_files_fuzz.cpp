@@ -19,7 +19,7 @@
 #include "documents/payments/financing_defaults.h"
 #include "reports/due_brackets.h"
 #include "reports/payment_form_list.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/info_options.h"
 #include "core/settings.h"
 #include "core/station_settings.h"
-#include "inquiry/taxpayer_query.h"
+#include "core/tools/taxpayer_query.h"
 #include "printing/report/printer_catalogue.h"
 #include "tests/fuzz/fuzz_file.h"
 

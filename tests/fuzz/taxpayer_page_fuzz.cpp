@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "inquiry/taxpayer_lookup.h"
+#include "core/tools/taxpayer_lookup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

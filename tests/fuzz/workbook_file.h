@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "inventory/worksheets/workbook_reader.h"
+#include "documents/worksheets/workbook_reader.h"
 #include "tests/fuzz/fuzz_file.h"
 
 // Reads `data` as a workbook with extension `ext` (".xlsx" or ".xls"):

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "inventory/worksheets/spreadsheet_import.h"
+#include "documents/worksheets/spreadsheet_import.h"
 
 namespace {
 

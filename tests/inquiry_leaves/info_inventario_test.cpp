@@ -15,7 +15,7 @@
 #include "core/data/module_support.h"
 #include "core/shell/leaf_chooser.h"
 #include "documents/framework/product_info.h"
-#include "inquiry/detalle_info_form.h"
+#include "core/browser/detalle_info_form.h"
 #include "inventory/editors/existencias_form.h"
 #include "masters/inventario_file.h"
 #include "masters/supplier_links_window.h"

@@ -17,8 +17,8 @@
 #include "core/path_mapper.h"
 #include "core/schema/company_installer.h"
 #include "core/widgets/kelvo_prop.h"
-#include "inquiry/browser_search.h"
-#include "inquiry/leaf_lookup.h"
+#include "core/browser/browser_search.h"
+#include "core/browser/leaf_lookup.h"
 #include "tests/masters_windows/master_company_fixture.h"
 
 class LeafTest : public MasterCompanyTest {

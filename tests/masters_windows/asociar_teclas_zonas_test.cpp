@@ -15,8 +15,8 @@
 #include "core/path_mapper.h"
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/tool_windows.h"
-#include "inquiry/asociar_teclas_form.h"
-#include "inquiry/info_form.h"
+#include "core/tools/asociar_teclas_form.h"
+#include "core/browser/info_form.h"
 #include "masters/zonas_files.h"
 #include "tests/masters_windows/master_company_fixture.h"
 

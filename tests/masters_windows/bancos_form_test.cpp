@@ -32,7 +32,7 @@
 #include "core/shell/record_chooser.h"
 #include "core/widgets/kelvo_date_edit.h"
 #include "core/widgets/kelvo_number_edit.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/bancos_form.h"
 #include "masters/bancos_formatos_form.h"
 #include "masters/bancos_saldos_form.h"

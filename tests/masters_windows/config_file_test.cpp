@@ -21,7 +21,7 @@
 #include "core/path_mapper.h"
 #include "core/system_messages.h"
 #include "engine/dataset/fields.h"
-#include "inquiry/mod_est_form.h"
+#include "printing/windows/mod_est_form.h"
 #include "masters/descuentos_clientes_form.h"
 #include "masters/series_form.h"
 #include "tests/masters_windows/master_company_fixture.h"

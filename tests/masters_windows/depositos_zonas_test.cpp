@@ -10,7 +10,7 @@
 #include "core/shell/menu_data_module.h"
 #include "core/shell/menu_principal.h"
 #include "core/statistics_record.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/depositos_file.h"
 #include "masters/master_in_use.h"
 #include "masters/master_screen_parts.h"

@@ -28,7 +28,7 @@
 #include "core/widgets/kelvo_prop.h"
 #include "core/widgets/kelvo_shape.h"
 #include "engine/storage/engine_error.h"
-#include "inquiry/time_out_form.h"
+#include "core/tools/time_out_form.h"
 #include "tests/documents_posting/posting_fixture.h"
 #include "tests/support/scenario.h"
 

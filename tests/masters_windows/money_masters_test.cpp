@@ -16,7 +16,7 @@
 #include "core/shell/window_factory.h"
 #include "core/statistics_record.h"
 #include "core/widgets/kelvo_prop.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/beneficiarios_form.h"
 #include "masters/comisiones_volumen_form.h"
 #include "masters/conceptos_form.h"

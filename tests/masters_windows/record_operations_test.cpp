@@ -33,7 +33,7 @@
 #include "engine/dataset/fields.h"
 #include "engine/dataset/nuxtor_blob_stream.h"
 #include "engine/storage/engine_error.h"
-#include "inquiry/info_form.h"
+#include "core/browser/info_form.h"
 #include "masters/master_services.h"
 #include "masters/record_mover.h"
 #include "core/statistics_record.h"

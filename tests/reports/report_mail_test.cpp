@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "inquiry/report_library.h"
+#include "printing/windows/report_library.h"
 #include "printing/document_mailer.h"
 #include "reports/mail_library.h"
 #include "reports/report_launcher_form.h"
 #include "reports/report_mail.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 #include "tests/reports/report_fixture.h"
 
 namespace {

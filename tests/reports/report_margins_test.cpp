@@ -19,7 +19,7 @@
 #include "core/widgets/kelvo_radio_group.h"
 #include "reports/metrics_margenes_form.h"
 #include "reports/report_launcher_form.h"
-#include "reports/runner/report_margins.h"
+#include "printing/report_margins.h"
 #include "tests/reports/report_fixture.h"
 
 namespace {

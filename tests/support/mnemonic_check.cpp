@@ -8,7 +8,10 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "core/widgets/keyboard_entry.h"
+
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -31,10 +34,18 @@ struct TLetterOwner {
   QString Name;
   // The pages it lies on: each stacked widget above it and the page index.
   std::map<const QWidget*, int> Pages;
+  // The stacks whose page it lies on carries buttons of its own: while
+  // that page shows, the window's common buttons are hidden.
+  std::set<const QWidget*> OwnButtons;
 };
 
-std::map<const QWidget*, int> PagesOf(const QWidget& widget, const QWidget& window) {
-  std::map<const QWidget*, int> pages;
+struct TPlace {
+  std::map<const QWidget*, int> Pages;
+  std::set<const QWidget*> OwnButtons;
+};
+
+TPlace PagesOf(const QWidget& widget, const QWidget& window) {
+  TPlace place;
   const QWidget* child = &widget;
   for (const QWidget* parent = widget.parentWidget(); parent != nullptr && child != &window;
        child = parent, parent = parent->parentWidget()) {
@@ -43,30 +54,41 @@ std::map<const QWidget*, int> PagesOf(const QWidget& widget, const QWidget& wind
       const QWidget* owner = qobject_cast<const QTabWidget*>(stack->parentWidget()) != nullptr
                                  ? stack->parentWidget()
                                  : stack;
-      pages[owner] = stack->indexOf(const_cast<QWidget*>(child));
+      place.Pages[owner] = stack->indexOf(const_cast<QWidget*>(child));
+      if (child->property(kPageWithOwnButtons).toBool()) place.OwnButtons.insert(owner);
     }
   }
-  return pages;
+  return place;
 }
 
 // Two controls are shown together unless some stack holds them on
 // different pages.
+// Two controls are shown together unless some stack holds them on
+// different pages, or one lies on a page with buttons of its own and the
+// other off that page.
+bool OnOwnPage(const TLetterOwner& a, const TLetterOwner& b) {
+  for (const QWidget* stack : a.OwnButtons) {
+    if (b.Pages.find(stack) == b.Pages.end()) return true;
+  }
+  return false;
+}
+
 bool ShownTogether(const TLetterOwner& a, const TLetterOwner& b) {
   for (const auto& [stack, page] : a.Pages) {
     const auto other = b.Pages.find(stack);
     if (other != b.Pages.end() && other->second != page) return false;
   }
-  return true;
+  return !OnOwnPage(a, b) && !OnOwnPage(b, a);
 }
 
 }  // namespace
 
 QStringList MnemonicClashes(QWidget& window) {
   std::map<QChar, std::vector<TLetterOwner>> owners;
-  auto note = [&](const QWidget& widget, const QString& caption, std::map<const QWidget*, int> pages) {
+  auto note = [&](const QWidget& widget, const QString& caption, TPlace place) {
     const QChar letter = MnemonicLetter(caption);
     if (letter.isNull()) return;
-    owners[letter].push_back({caption, widget.objectName(), std::move(pages)});
+    owners[letter].push_back({caption, widget.objectName(), std::move(place.Pages), std::move(place.OwnButtons)});
   };
   for (QWidget* widget : window.findChildren<QWidget*>()) {
     // A control hidden on its own is never reached; one hidden only

@@ -2,7 +2,9 @@
 // group boxes and tabs. A letter given to two controls a clerk can reach at
 // the same time presses neither reliably (Qt cycles the focus between them),
 // so each is a fault. Controls on different pages of one stacked widget or
-// tab widget are never shown together and do not clash.
+// tab widget are never shown together and do not clash; nor do those of a
+// page with buttons of its own (kPageWithOwnButtons) with the window's
+// controls off the pages, which are hidden while it shows.
 #pragma once
 
 #include <QString>

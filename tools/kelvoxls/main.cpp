@@ -1,5 +1,5 @@
 // kelvoxls <file.xls>: reads the first sheet of an .xls workbook with FreeXL
-// and writes its cells on standard output (inventory/worksheets/
+// and writes its cells on standard output (documents/worksheets/
 // xls_cell_stream.h). It runs as a process of its own: the program hands
 // workbooks from outside to it, so that a fault inside the library ends
 // this process only. FreeXL cannot tell which sheet was active when the
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "inventory/worksheets/xls_cell_stream.h"
+#include "documents/worksheets/xls_cell_stream.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KELVO_XLS_LEAK_CHECK 1

@@ -28,7 +28,7 @@
 #include "core/path_mapper.h"
 #include "core/print_formats.h"
 #include "core/settings.h"
-#include "inquiry/preview_form.h"
+#include "printing/windows/preview_form.h"
 #include "printing/band_events.h"
 #include "printing/bar_codes.h"
 #include "printing/labels.h"

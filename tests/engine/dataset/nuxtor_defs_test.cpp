@@ -170,7 +170,7 @@ TEST(DecodeFieldDefinition, TypesAndSizes) {
     definition.Length = c.length;
     definition.Decimals = c.decimals;
     definition.Required = true;
-    definition.Default = "S\xED";
+    definition.Default = std::string("S\xED");  // moved in: g++ 12 reads a copied literal as unset
     definition.CharCase = 2;
     definition.Compression = 5;
     int32_t field_no = 0, size = -1;

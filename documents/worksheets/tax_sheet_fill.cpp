@@ -1,0 +1,57 @@
+#include "documents/worksheets/tax_sheet_fill.h"
+
+#include <vector>
+
+#include "core/data/data_modules.h"
+#include "core/data/table_state_guard.h"
+#include "engine/dataset/fields.h"
+#include "engine/dataset/nuxtor_table.h"
+#include "documents/worksheets/tax_rate_change.h"
+#include "documents/worksheets/worksheet_filter.h"
+
+TTaxSheetFill::TTaxSheetFill(TKelvoDataModules& modules, nuxtor::TNUXTORTable& sheet) : TWorksheetFill(modules, sheet) {
+  ManageDetalleLotes = false;
+  ManageDetalleMatriz = false;
+}
+
+bool TTaxSheetFill::OkParameters() {
+  Costos = RegCostos();
+  nuxtor::TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  if (Filter != nullptr && !Filter->VerifyParameters(products, NoReadMore, DepSource)) return false;
+  nuxtor::TNUXTORTable& fixed = modules_.SistemaFiles.FX_FIXED;
+  TTableStateGuard guard(fixed);
+  if (!fixed.IndexName().empty()) fixed.SetIndexName("");
+  fixed.Refresh();
+  // A product without a cost record is listed; applying skips it.
+  if (!fixed.FindKey({nuxtor::Variant("B"), nuxtor::Variant(products.FieldByName("FI_CODIGO")->AsString())}))
+    return true;
+  nuxtor::TField& field = *fixed.FieldByName("FX_COSTOS");
+  Costos = CostosFromImage(field.IsNull() ? std::vector<uint8_t>() : field.AsBytes());
+  ReadFixedCostos(Costos);
+  return TTaxRateChange::Listed(Costos, Tax, Exentos, Todos);
+}
+
+void TTaxSheetFill::BuildNodoLocal(bool, bool, const std::string&, const std::string& suffix, int32_t, bool, bool,
+                                   bool, bool) {
+  nuxtor::TNUXTORTable& products = modules_.InventarioFiles.FI_INVENTARIOS;
+  const std::string shown = products.FieldByName("FI_DESCRIPCION")->AsString() + " " + suffix;
+  sheet_.Append();
+  try {
+    sheet_.FieldByName("FA_CODIGO")->SetAsString(products.FieldByName("FI_CODIGO")->AsString());
+    sheet_.FieldByName("FA_REFERENCIA")->SetAsString(products.FieldByName("FI_REFERENCIA")->AsString());
+    const int size = sheet_.FieldByName("FA_DESCRIPCION")->Size();
+    sheet_.FieldByName("FA_DESCRIPCION")
+        ->SetAsString(size > 0 && static_cast<int>(shown.size()) > size ? shown.substr(0, size) : shown);
+    sheet_.FieldByName("FA_MANEJOINVENTARIO")->SetAsInteger(products.FieldByName("FI_MANEJOINVENTARIO")->AsInteger());
+    sheet_.FieldByName("FA_EXISTENCIAMINIMA")->SetAsCurrency(Value);
+    sheet_.FieldByName("FA_EXISTENCIAMAXIMA")->SetAsCurrency(Currency::FromInteger(Tax));
+    sheet_.FieldByName("FA_EXISTENCIADECIMAL")->SetAsBoolean(true);
+    sheet_.FieldByName("FA_HASUPDATE")->SetAsBoolean(true);
+    const auto image = CostosImage(Costos);
+    sheet_.FieldByName("FA_PRECIOS")->SetAsBytes(std::vector<uint8_t>(image.begin(), image.end()));
+    sheet_.Post();
+  } catch (...) {
+    sheet_.Cancel();
+    throw;
+  }
+}
