@@ -55,6 +55,30 @@ function(kelvo_library name dir)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  kelvo_unity_later(${name})
+endfunction()
+
+# Folders that do not compile in batches (kelvo_unity_later), by target:
+# those whose file-local helpers the batching cannot tell apart.
+set(KELVO_UNITY_APART "" CACHE STRING "Targets whose units compile one by one")
+
+# Batches the target's units once its folder's list is read, unless that
+# list batched them itself or the target is named in KELVO_UNITY_APART: a
+# folder's units compile in batches without a line of its own (the folders
+# left out of the batches were most of a cold build's compile).
+function(kelvo_unity_later target)
+  if(target IN_LIST KELVO_UNITY_APART)
+    return()
+  endif()
+  # The name is taken now: a deferred call reads its arguments when it runs.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kelvo_unity_unless_batched [[${target}]])")
+endfunction()
+
+function(kelvo_unity_unless_batched target)
+  get_target_property(batched ${target} UNITY_BUILD)
+  if(NOT batched)
+    kelvo_unity(${target})
+  endif()
 endfunction()
 
 # One test program per test folder: every source in it (tests, fixtures,
@@ -71,6 +95,7 @@ function(kelvo_tests name dir label)
   target_compile_options(${name} PRIVATE ${KELVO_WARNINGS})
   target_link_libraries(${name} PRIVATE kelvo_test_support ${ARGN})
   kelvo_discover_tests(${name} ${label})
+  kelvo_unity_later(${name})
 endfunction()
 
 # The CTest tests of a test program: its GoogleTest cases, a suite's run
@@ -215,6 +240,13 @@ function(kelvo_unity_target target)
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" OUTPUT_VARIABLE path)
+    # A source the build generates does not exist before the first build
+    # and cannot be read: it compiles as a unit of its own.
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+    if(generated)
+      list(APPEND others "${source}")
+      continue()
+    endif()
     kelvo_unit_names("${path}" unit${index})
     set(seen)
     foreach(header IN LISTS unit${index}_headers)

@@ -3,7 +3,7 @@
 KELVO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsqlite3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   qt6-base-dev qt6-charts-dev
   breeze-icon-theme libqt6svg6
   fonts-liberation2 fonts-dejavu-core poppler-utils
@@ -24,6 +24,17 @@ kelvo_jobs() {
     echo "$KELVO_JOBS"
   else
     nproc 2>/dev/null || echo 2
+  fi
+}
+
+# Tests at once: KELVO_JOBS, or one more than the cores. A test spends a
+# fifth of its time waiting for the disk (its durable writes): on two cores
+# a third test keeps them busy meanwhile.
+kelvo_test_jobs() {
+  if [ -n "${KELVO_JOBS:-}" ]; then
+    echo "$KELVO_JOBS"
+  else
+    echo $(( $(nproc 2>/dev/null || echo 2) + 1 ))
   fi
 }
 
@@ -52,22 +63,65 @@ kelvo_configure() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
 
-# kelvo_tested_state DIR: a digest of everything a test run in build
-# directory DIR depends on: the sources (committed, staged, changed and new
-# files), the programs and shared objects built there, the installed
-# packages and the sanitizers' options. Fails outside a git checkout, where
-# changes cannot be told.
-kelvo_tested_state() {
-  local dir="$1"
+# A test reads its own program, the tools and shared objects built beside
+# it, the files of the checkout that are not compiled (formats, goldens,
+# seeds, documents, the build's own lists), the installed packages and the
+# sanitizers' options. A unit of code reaches a test only through the
+# programs built from it: once every test passed, one changed file runs
+# again only the tests of the programs it rebuilt.
+
+# kelvo_tested_common DIR PROGRAMS: a digest of what every test in build
+# directory DIR reads besides its own program: the names of every file of
+# the checkout, the contents of those not compiled, the programs and shared
+# objects built in DIR that are not test programs (the file PROGRAMS lists
+# those, a path a line; the program kelvo and the benchmarks, which no test
+# runs, are left out), the installed packages and the sanitizers' options.
+# Fails outside a git checkout, where changes cannot be told.
+kelvo_tested_common() {
+  local dir programs="$2"
   git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 1
+  # Absolute, as CTest names the test programs.
+  dir="$(cd "$1" && pwd -P)" || return 1
+  local files
+  files="$(git ls-files -d; echo '//'; git ls-files -co --exclude-standard)"
+  files="$(awk '$0 == "//" { listed = 1; next } !listed { gone[$0] = 1; next } !($0 in gone)' <<<"$files" | LC_ALL=C sort -u)"
   {
-    git rev-parse HEAD 2>/dev/null || true
-    git ls-files -s
-    git diff --binary
-    git ls-files -o --exclude-standard -z | xargs -0 -r sha1sum
-    find "$dir" -type d \( -name CMakeFiles -o -name Testing -o -name installed-companies \) -prune \
-      -o -type f \( -perm -u+x -o -name '*.so' \) -printf '%p %s %i %T@\n' | sort
+    printf '%s\n' "$files"
+    grep -vE '\.(cpp|h|c)$' <<<"$files" | git hash-object --stdin-paths
+    find "$dir" -type d \( -name CMakeFiles -o -name Testing -o -name installed-companies \
+        -o -path "$dir/app" -o -path "$dir/bench" \) -prune \
+      -o -type f \( -perm -u+x -o -name '*.so' \) -printf '%p %s %i %T@\n' |
+      awk 'FILENAME == ARGV[1] { test[$0] = 1; next } !($1 in test)' "$programs" - | LC_ALL=C sort
     stat -c '%n %s %Y' /var/lib/dpkg/status 2>/dev/null || true
     printf '%s|%s|%s\n' "${ASAN_OPTIONS:-}" "${UBSAN_OPTIONS:-}" "${QT_QPA_PLATFORM:-}"
   } | sha1sum | cut -d' ' -f1
+}
+
+# kelvo_tests_to_run DIR PASSED: lists the CTest tests of DIR as
+# "<number>\t<key>\t<command>", the key being what the test reads (the
+# common digest and its own program's size, inode and time), and writes to
+# DIR/kelvo-tests-to-run the numbers of those whose key and command are not
+# among the lines "<key>\t<command>" of the file PASSED, in the form of
+# ctest -I. Prints nothing and fails outside a git checkout.
+kelvo_tests_to_run() {
+  local dir="$1" passed="$2"
+  local listed="$dir/kelvo-tests-listed"
+  ctest --test-dir "$dir" -N -V |
+    sed -n 's/^\([0-9][0-9]*\): Test command: \(.*\)$/\1\t\2/p' > "$listed"
+  # The program: the command's first word, quoted when it holds a space.
+  awk -F'\t' '{ c = $2; if (c ~ /^"/) { sub(/^"/, "", c); sub(/".*$/, "", c) } else sub(/ .*$/, "", c); print c }' \
+    "$listed" | LC_ALL=C sort -u > "$listed.programs"
+  local common
+  common="$(kelvo_tested_common "$dir" "$listed.programs")" || return 1
+  xargs -r -d '\n' stat -c '%n %s %i %.9Y' < "$listed.programs" 2>/dev/null > "$listed.stats" || true
+  awk -F'\t' -v common="$common" -v run="$dir/kelvo-tests-to-run" '
+    FILENAME == ARGV[1] { n = index($0, " "); stats[substr($0, 1, n - 1)] = substr($0, n + 1); next }
+    FILENAME == ARGV[2] { passed[$0] = 1; next }
+    {
+      c = $2; if (c ~ /^"/) { sub(/^"/, "", c); sub(/".*$/, "", c) } else sub(/ .*$/, "", c)
+      key = common ":" stats[c]
+      print $1 "\t" key "\t" $2
+      if (!((key "\t" $2) in passed)) numbers = numbers "," $1
+    }
+    END { printf "0,0,0%s\n", numbers > run }' "$listed.stats" "$passed" "$listed"
 }

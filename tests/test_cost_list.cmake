@@ -8,6 +8,33 @@
 # late and running on alone at the end. Names of tests that no longer exist
 # are passed over; a test missing here only starts later.
 set(kelvo_test_costs
+  # The kill loops and long cases found in a cold run of the whole suite on
+  # two cores of a machine busy with other builds, in its seconds.
+  "ReconversionFoldersTest.AKillInsideAFolderUnitThenReanudarConvertsEachOnce 175"
+  "BranchRegistrationTest.AKillAtAnyStepLeavesOldTablesOrNewTablesWithoutTheRecord 75"
+  "LoginTest.KilledKeyConversionLeavesEveryUserAbleToLogIn 58"
+  "ReceptionKillTest.AKillLeavesThePackagePendingOrWholeAndTheRerunAppliesItOnce 52"
+  "BranchPostingTest.AKillAtEveryCommitStepLeavesAllOrNothing 35"
+  "CierreRunTest.AFailedEngineWriteAnywhereInTheRealStepsIsUndone 34"
+  "AjustesFormTest.AKeyDuringALongFillAsksAndNoCarriesOn 23"
+  "ReconversionRunTest.ASimulationConvertsTheCopyAndLeavesTheLiveFolderByteIdentical 21"
+  "ReconversionSummaryTest.AResumedRunKeepsTheFiguresOfUnitsDoneBeforeTheStop 18"
+  "ProgramStartTest.EveryRegisteredWindowGivesEachAltLetterOnce 16"
+  "CierreRunTest.KillAtEveryEventIsUndoneByTheNextLogin 14"
+  "InfoBancosTest.TheFirstSummaryAtTwoAndFourDecimals 12"
+  "HeadOfficeReceptionTest.AFailureAtAnyWriteLeavesThePackagePendingAndTheRerunAppliesItOnce 12"
+  "ExchangeLockTest.OfTwoRacingProcessesOneTakesTheMarker 12"
+  "DevolucionTest.AKillAtEveryCommitStepLeavesAllOrNothing 12"
+  "ControlesFiscalesDbTest.FortyThousandDocumentsAreAllListedAndNumbered 11"
+  "CierreEstadisticasTest.AClosingKilledAnywhereIsFinishedExactlyOnce 11"
+  "AnulacionKillTest.KilledAtEveryWriteTheInvoiceIsAsPostedOrAsAnnulled 11"
+  "ReconversionRunTest.ARealRunBacksUpConvertsOnceAndStoresTheFactor 10"
+  "ReconversionFormTest.AConversionWithItsSummaryShowsTheFiveRowsAndPrintsThem 10"
+  "NotaEntregaProveedorTest.AKillAtEveryCommitStepLeavesAllOrNothing 10"
+  "JoinAnswersTest.RandomJoinsGiveTheSameRowsInEveryFromOrder 10"
+  "EstructuraFormTest.ListsThePlanAndUpgradesWithTheProgramsTablesClosed 10"
+  "CierreEstadisticasTest.AFailedWriteLeavesAClosingThatContinuarFinishesOnce 10"
+  "BranchPostingTest.AFailureAtAnyWriteOrACancelPostsNothing 10"
   "ReconversionKillTest.KilledAtAnyStepOfATableSwap 90"
   "ReconversionKillTest.KilledInsideEachRecordLevelConversion 70"
   "ReconversionKillTest.KilledAtAnyDurableWriteInsideTheBankCurrencyAndSettingsSteps 65"

@@ -18,6 +18,7 @@
 #include "core/date_time.h"
 #include "core/document_records.h"
 #include "core/money.h"
+#include "masters/agreement_rules.h"
 
 // Billing frequencies of a customer (FC_FRECUENCIA).
 enum TBillingFrequency : int {
@@ -90,8 +91,8 @@ struct TBatchProduct {
   RegCostos Costos;  // already read back (ReadFixedCostos)
 };
 
-// Agreement kinds (FCV_TIPO).
-inline constexpr int kConvenioCategoria = 0, kConvenioProducto = 1, kConvenioGeneral = 2;
+// Agreement kinds (FCV_TIPO): kConvenioCategoria, kConvenioProducto and
+// kConvenioGeneral, the price agreements' own.
 
 struct TBatchAgreement {
   bool Visible = true;

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Currency Curr(const char* text) { return Currency::Parse(text); }
-
 class ReconversionFoldersTest : public ReconversionTest {
  protected:
   // A folder of `root` holding a copy of the company's documents table
