@@ -228,6 +228,10 @@ bool TReceivedDocuments::LoadEncabezadoDocumento(int mode, const std::string& de
   h.Total_Serie.clear();
   ExcentoImpuestos = r.B("FTI_EXCENTO");
   const int32_t tipo = r.I("FTI_TIPO");
+  // The kind is kept in one byte: a damaged 267 would otherwise load as an invoice.
+  if (tipo < _None || tipo > _RetencionIVA) {
+    throw EExchangeError("Tipo de documento no válido en el paquete: " + std::to_string(tipo) + ".");
+  }
   LoadSourceOp = static_cast<TOpInventario>(tipo);
   if (mode == 1 && tipo == 1) {
     LoadSourceOp = std::to_string(r.I("FTI_DEPOSITOSOURCE")) == KeyDepositoActivo ? _Descargos : _Cargos;

@@ -109,6 +109,18 @@ TEST_F(ReceivedDocumentsTest, TransferLandsAsDischargeOrChargeAndTheFilterPicksI
   EXPECT_EQ(l.LoadItems[0].Item->OrigenTrans, 0);  // no source document to consume
 }
 
+TEST_F(ReceivedDocumentsTest, AKindOutsideTheDocumentKindsIsRefusedNotReadAsAnother) {
+  MakeDocumentSet();
+  Header(256 + _Ventas, "00000001", "A");
+  TReceivedDocuments& l = Loader();
+  try {
+    l.LoadEncabezadoDocumento(0, "7", "");
+    FAIL() << "a kind of 267 loaded as " << int(l.LoadSourceOp);
+  } catch (const EExchangeError& error) {
+    EXPECT_STREQ(error.what(), "Tipo de documento no válido en el paquete: 267.");
+  }
+}
+
 TEST_F(ReceivedDocumentsTest, SeriesPrefixAndOriginTellDuplicates) {
   MakeDocumentSet();
   Header(11, "00000001", "A");
