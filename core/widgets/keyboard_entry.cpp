@@ -1,7 +1,5 @@
 #include "core/widgets/keyboard_entry.h"
 
-#include <deque>
-
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QAbstractButton>
@@ -23,6 +21,8 @@
 
 #ifdef KELVO_KEY_ROUTING
 #include <xcb/xcb.h>
+
+#include "core/widgets/type_ahead_queue.h"
 #endif
 
 namespace {
@@ -160,6 +160,12 @@ QWindow* WindowOfId(xcb_window_t id) {
   return nullptr;
 }
 
+// A window hidden or destroyed since the X server gave it the key (a
+// popup the key before closed, a window closing): the key is for the
+// window that has the keyboard now. Qt gives it to the hidden window,
+// which drops it.
+bool Gone(const QWindow* window) { return window == nullptr || !window->isVisible(); }
+
 // Whether the modal window blocks the keys of that window (one unknown to
 // the program, a window just destroyed, is blocked).
 bool Blocked(QWindow* window, QWindow* modal) {
@@ -192,25 +198,27 @@ class TKeyRouter : public QAbstractNativeEventFilter {
     const uint8_t kind = key->response_type & 0x7f;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     const bool replayed = (key->response_type & 0x80) != 0 && key->pad0 == kReplayMark;
+    const bool was_empty = queue_.Empty();
     if (replayed) {
-      --in_flight_;
       key->response_type = kind;
       key->pad0 = 0;
       // Sent back after an Alt letter not yet delivered, or whose press has
-      // not run: kept again, before the keys typed after it.
-      if (after_alt_ || pending_presses > 0) {
-        HoldAgain(*key);
+      // not run, or to a window gone meanwhile: kept again, before the keys
+      // typed after it.
+      if (queue_.Replayed(*key, after_alt_ || pending_presses > 0 || Gone(WindowOfId(key->event)))) {
+        Kept(was_empty);
         return true;
       }
       PassAlt(*key);
       return false;
     }
-    // A key sent back to a window destroyed before it arrived never comes.
-    if (in_flight_ > 0 && sent_.elapsed() > 1000) in_flight_ = 0;
+    ForgetLost();
     QWindow* modal = QGuiApplication::modalWindow();
-    if (!held_.empty() || in_flight_ > 0 || after_alt_ || pending_presses > 0 || HoldsNoKeys(modal) ||
-        Blocked(WindowOfId(key->event), modal)) {
-      Hold(*key);
+    QWindow* window = WindowOfId(key->event);
+    const bool must_hold =
+        after_alt_ || pending_presses > 0 || HoldsNoKeys(modal) || Gone(window) || Blocked(window, modal);
+    if (queue_.Typed(*key, must_hold)) {
+      Kept(was_empty);
       return true;
     }
     PassAlt(*key);
@@ -233,23 +241,15 @@ class TKeyRouter : public QAbstractNativeEventFilter {
     after_alt_ = true;
   }
 
-  void Hold(const xcb_key_press_event_t& key) {
-    if (held_.empty()) {
-      held_since_.start();
-      QTimer::singleShot(0, qApp, [this] { Release(); });
-    }
-    held_.push_back(key);
+  // The first key kept starts the look for the window that takes them.
+  void Kept(bool first) {
+    if (!first) return;
+    held_since_.start();
+    QTimer::singleShot(0, qApp, [this] { Release(); });
   }
-  // A key already sent back once goes before those typed after it, which
-  // were kept while it was on its way.
-  void HoldAgain(const xcb_key_press_event_t& key) {
-    if (held_.empty()) {
-      Hold(key);
-      ++held_again_;
-      return;
-    }
-    held_.insert(held_.begin() + held_again_, key);
-    ++held_again_;
+  // A key sent back to a window destroyed before it arrived never comes.
+  void ForgetLost() {
+    if (queue_.Travelling() > 0 && sent_.elapsed() > 1000) queue_.ForgetTravelling();
   }
 
   // Gives the kept keys back, in order, once the window that takes them has
@@ -258,44 +258,40 @@ class TKeyRouter : public QAbstractNativeEventFilter {
   // manager) has them after two seconds, rather than a keyboard that types
   // nothing.
   void Release() {
-    if (held_.empty()) return;
+    if (queue_.Empty()) return;
+    ForgetLost();
     QWindow* modal = QGuiApplication::modalWindow();
     QWindow* focus = QGuiApplication::focusWindow();
-    const bool busy = HoldsNoKeys(modal) || after_alt_ || pending_presses > 0;
-    const bool ready = !busy && focus != nullptr && focus->handle() != nullptr && !Blocked(focus, modal);
+    // Keys sent back earlier and not yet in go before these.
+    const bool busy = HoldsNoKeys(modal) || after_alt_ || pending_presses > 0 || !queue_.MaySend();
+    auto usable = [](QWindow* window) { return window != nullptr && window->handle() != nullptr && !Gone(window); };
+    const bool ready = !busy && usable(focus) && !Blocked(focus, modal);
     if (!ready && (busy || held_since_.elapsed() < 2000)) {
       if (!busy && modal != nullptr && focus != modal) modal->requestActivate();
       if (busy) held_since_.start();
       QTimer::singleShot(10, qApp, [this] { Release(); });
       return;
     }
-    QWindow* target = focus != nullptr && focus->handle() != nullptr ? focus : modal;
-    if (target == nullptr || target->handle() == nullptr) {
-      held_.clear();
-      held_again_ = 0;
+    QWindow* target = usable(focus) && !Blocked(focus, modal) ? focus : modal;
+    if (!usable(target)) {
+      queue_.Clear();
       return;
     }
-    held_again_ = 0;
-    while (!held_.empty()) {
-      xcb_key_press_event_t key = held_.front();
-      held_.pop_front();
+    for (xcb_key_press_event_t key : queue_.TakeForSending()) {
       key.event = static_cast<xcb_window_t>(target->winId());
       key.child = XCB_NONE;
       key.pad0 = kReplayMark;
       xcb_send_event(connection_, 0, key.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
-      ++in_flight_;
     }
     xcb_flush(connection_);
     sent_.start();
   }
 
   xcb_connection_t* connection_;
-  std::deque<xcb_key_press_event_t> held_;
-  std::ptrdiff_t held_again_ = 0;  // the keys at the front of held_ kept again
-  bool after_alt_ = false;         // an Alt letter passed on, not yet delivered
+  TTypeAheadQueue<xcb_key_press_event_t> queue_;
+  bool after_alt_ = false;  // an Alt letter passed on, not yet delivered
   QElapsedTimer held_since_;
   QElapsedTimer sent_;
-  int in_flight_ = 0;
 };
 
 // A window that closes gives the keyboard back to the modal window left,
@@ -308,6 +304,7 @@ class TKeyboardReturn : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && watched->isWidgetType()) HandOver(static_cast<QWidget*>(watched));
     if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);
     if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
@@ -322,6 +319,24 @@ class TKeyboardReturn : public QObject {
       if (next != nullptr && next->isVisible()) next->activateWindow();
     });
     return false;
+  }
+
+ private:
+  // A window with the keyboard that is about to close hands it to the
+  // window it was opened from first: once unmapped, the X server gives it
+  // to none (or to the window manager's frame), and the keys typed until
+  // the next window takes it are lost to every program. Kept there, they
+  // reach the opener (blocked until the closing is over, so they are
+  // held). A closing refused takes the keyboard back.
+  void HandOver(QWidget* window) {
+    if (!window->isWindow() || !window->isVisible() || !window->isActiveWindow()) return;
+    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) return;
+    QWidget* opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    if (opener == nullptr || !opener->isVisible() || opener->windowHandle() == nullptr) return;
+    opener->windowHandle()->requestActivate();
+    QTimer::singleShot(0, this, [kept = QPointer<QWidget>(window)] {
+      if (kept != nullptr && kept->isVisible()) kept->activateWindow();
+    });
   }
 };
 

@@ -16,7 +16,9 @@
 // done), the keys are kept and given, in order, to the window that shows
 // after it. The keys typed after an Alt letter wait until the button it
 // presses has been pressed, and go to what the press shows (the window it
-// opens, the field it gives the keyboard), not to the button. A window
+// opens, the field it gives the keyboard), not to the button. Keys the X
+// server gave a window hidden since (a list closed by the Enter before
+// them) go to the window that has the keyboard now. A window
 // that closes gives the keyboard back to the modal window left, or to the
 // window it was opened from, where the platform gives it to none (an X
 // server without a window manager).
