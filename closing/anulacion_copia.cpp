@@ -16,16 +16,11 @@ using nuxtor::Variant;
 
 namespace {
 
-// Cancels the range of a table when the scope ends, also on an exception.
+// The BLOB or memo of that name, whole, where both tables have it.
 void CopyBlob(const TNUXTORTable& source, TNUXTORTable& target, const char* name) {
   const nuxtor::TField* from = source.FindField(name);
   nuxtor::TField* to = target.FindField(name);
-  if (from == nullptr || to == nullptr) return;
-  if (from->IsNull()) {
-    to->Clear();
-    return;
-  }
-  to->SetAsBytes(from->AsBytes());  // whole: never cut to a buffer's size
+  if (from != nullptr && to != nullptr) CopyBlobValue(*from, *to);
 }
 
 }  // namespace

@@ -27,30 +27,26 @@ TFieldCopy::TFieldCopy(const nuxtor::TNUXTORTable& source, nuxtor::TNUXTORTable&
   }
 }
 
+void CopyBlobValue(const nuxtor::TField& from, nuxtor::TField& to) {
+  const std::vector<uint8_t> bytes = from.AsBytes();
+  if (bytes.empty())
+    to.Clear();
+  else
+    to.SetAsBytes(bytes);
+}
+
 void TFieldCopy::Copy() {
   for (const TPair& pair : pairs_) {
     if (pair.way == TWay::Blob) {
-      // Empty contents are a null BLOB: one read of the value answers both.
-      const std::vector<uint8_t> bytes = pair.from->AsBytes();
-      if (bytes.empty())
-        pair.to->Clear();
-      else
-        pair.to->SetAsBytes(bytes);  // whole: never cut to a buffer's size
-      continue;
-    }
-    if (pair.from->IsNull()) {
+      CopyBlobValue(*pair.from, *pair.to);
+    } else if (pair.from->IsNull()) {
       pair.to->Clear();
-      continue;
-    }
-    switch (pair.way) {
-      case TWay::Stored: {
-        buffer_.assign(static_cast<std::size_t>(std::max(pair.from->DataSize(), 0)), 0);
-        pair.from->GetData(buffer_.data());
-        pair.to->SetData(buffer_.data());
-        break;
-      }
-      case TWay::Blob: break;
-      case TWay::Converted: pair.to->SetAsVariant(pair.from->AsVariant()); break;
+    } else if (pair.way == TWay::Stored) {
+      buffer_.assign(static_cast<std::size_t>(std::max(pair.from->DataSize(), 0)), 0);
+      pair.from->GetData(buffer_.data());
+      pair.to->SetData(buffer_.data());
+    } else {
+      pair.to->SetAsVariant(pair.from->AsVariant());
     }
   }
 }

@@ -19,6 +19,10 @@ namespace nuxtor {
 class TField;
 }
 
+// Copies a BLOB or memo value whole (never cut to a buffer's size); empty
+// contents are a null BLOB, so one read answers both.
+void CopyBlobValue(const nuxtor::TField& from, nuxtor::TField& to);
+
 class TFieldCopy {
  public:
   TFieldCopy(const nuxtor::TNUXTORTable& source, nuxtor::TNUXTORTable& target, bool blobs);

@@ -17,7 +17,6 @@ namespace nuxtor {
 class TNUXTORTable;
 }
 
-
 struct TMasterServices {
   // Shows the statistics window; true when `values` hold what the user left.
   std::function<bool(QWidget* owner, TStatisticsRequest& request)> estadisticas;

@@ -106,11 +106,13 @@ kelvo_tested_common() {
 kelvo_tests_to_run() {
   local dir="$1" passed="$2"
   local listed="$dir/kelvo-tests-listed"
+  # "<number>\t<program>\t<command>", the program being the command's first
+  # word (quoted when it holds a space).
   ctest --test-dir "$dir" -N -V |
-    sed -n 's/^\([0-9][0-9]*\): Test command: \(.*\)$/\1\t\2/p' > "$listed"
-  # The program: the command's first word, quoted when it holds a space.
-  awk -F'\t' '{ c = $2; if (c ~ /^"/) { sub(/^"/, "", c); sub(/".*$/, "", c) } else sub(/ .*$/, "", c); print c }' \
-    "$listed" | LC_ALL=C sort -u > "$listed.programs"
+    sed -n 's/^\([0-9][0-9]*\): Test command: \(.*\)$/\1\t\2/p' |
+    awk -F'\t' '{ c = $2; if (c ~ /^"/) { sub(/^"/, "", c); sub(/".*$/, "", c) } else sub(/ .*$/, "", c)
+                  print $1 "\t" c "\t" $2 }' > "$listed"
+  cut -f2 "$listed" | LC_ALL=C sort -u > "$listed.programs"
   local common
   common="$(kelvo_tested_common "$dir" "$listed.programs")" || return 1
   xargs -r -d '\n' stat -c '%n %s %i %.9Y' < "$listed.programs" 2>/dev/null > "$listed.stats" || true
@@ -118,10 +120,9 @@ kelvo_tests_to_run() {
     FILENAME == ARGV[1] { n = index($0, " "); stats[substr($0, 1, n - 1)] = substr($0, n + 1); next }
     FILENAME == ARGV[2] { passed[$0] = 1; next }
     {
-      c = $2; if (c ~ /^"/) { sub(/^"/, "", c); sub(/".*$/, "", c) } else sub(/ .*$/, "", c)
-      key = common ":" stats[c]
-      print $1 "\t" key "\t" $2
-      if (!((key "\t" $2) in passed)) numbers = numbers "," $1
+      key = common ":" stats[$2]
+      print $1 "\t" key "\t" $3
+      if (!((key "\t" $3) in passed)) numbers = numbers "," $1
     }
     END { printf "0,0,0%s\n", numbers > run }' "$listed.stats" "$passed" "$listed"
 }

@@ -265,14 +265,15 @@ class TKeyRouter : public QAbstractNativeEventFilter {
     // Keys sent back earlier and not yet in go before these.
     const bool busy = HoldsNoKeys(modal) || after_alt_ || pending_presses > 0 || !queue_.MaySend();
     auto usable = [](QWindow* window) { return window != nullptr && window->handle() != nullptr && !Gone(window); };
-    const bool ready = !busy && usable(focus) && !Blocked(focus, modal);
+    const bool focus_takes = usable(focus) && !Blocked(focus, modal);
+    const bool ready = !busy && focus_takes;
     if (!ready && (busy || held_since_.elapsed() < 2000)) {
       if (!busy && modal != nullptr && focus != modal) modal->requestActivate();
       if (busy) held_since_.start();
       QTimer::singleShot(10, qApp, [this] { Release(); });
       return;
     }
-    QWindow* target = usable(focus) && !Blocked(focus, modal) ? focus : modal;
+    QWindow* target = focus_takes ? focus : modal;
     if (!usable(target)) {
       queue_.Clear();
       return;
@@ -304,15 +305,19 @@ class TKeyboardReturn : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close && watched->isWidgetType()) HandOver(static_cast<QWidget*>(watched));
-    if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+    if (event->type() != QEvent::Close && event->type() != QEvent::Hide) return false;
+    if (!watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(watched);
     if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
       return false;
-    QPointer<QWidget> opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    QWidget* opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    if (event->type() == QEvent::Close) {
+      HandOver(window, opener);
+      return false;
+    }
     // Once the closing is over; a window that took the keyboard meanwhile
     // keeps it.
-    QTimer::singleShot(0, this, [opener] {
+    QTimer::singleShot(0, this, [opener = QPointer<QWidget>(opener)] {
       if (QApplication::activeWindow() != nullptr) return;
       QWidget* next = QApplication::activeModalWidget();
       if (next == nullptr) next = opener;
@@ -328,10 +333,8 @@ class TKeyboardReturn : public QObject {
   // the next window takes it are lost to every program. Kept there, they
   // reach the opener (blocked until the closing is over, so they are
   // held). A closing refused takes the keyboard back.
-  void HandOver(QWidget* window) {
-    if (!window->isWindow() || !window->isVisible() || !window->isActiveWindow()) return;
-    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) return;
-    QWidget* opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+  void HandOver(QWidget* window, QWidget* opener) {
+    if (!window->isVisible() || !window->isActiveWindow()) return;
     if (opener == nullptr || !opener->isVisible() || opener->windowHandle() == nullptr) return;
     opener->windowHandle()->requestActivate();
     QTimer::singleShot(0, this, [kept = QPointer<QWidget>(window)] {

@@ -100,7 +100,6 @@ inline void CopyInstalledCompany(bool demo, const std::string& folder) {
 
 }  // namespace kelvo_test
 
-
 class InstalledCompanyTest : public CoreTest {
  protected:
   InstalledCompanyTest() = default;

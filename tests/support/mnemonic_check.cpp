@@ -29,22 +29,22 @@ QChar MnemonicLetter(const QString& caption) {
 
 namespace {
 
-struct TLetterOwner {
-  QString Caption;
-  QString Name;
-  // The pages it lies on: each stacked widget above it and the page index.
+// Where a control lies among the window's stacked pages.
+struct TPlace {
+  // Each stacked widget above it and the page index.
   std::map<const QWidget*, int> Pages;
   // The stacks whose page it lies on carries buttons of its own: while
   // that page shows, the window's common buttons are hidden.
   std::set<const QWidget*> OwnButtons;
 };
 
-struct TPlace {
-  std::map<const QWidget*, int> Pages;
-  std::set<const QWidget*> OwnButtons;
+struct TLetterOwner {
+  QString Caption;
+  QString Name;
+  TPlace Place;
 };
 
-TPlace PagesOf(const QWidget& widget, const QWidget& window) {
+TPlace PlaceOf(const QWidget& widget, const QWidget& window) {
   TPlace place;
   const QWidget* child = &widget;
   for (const QWidget* parent = widget.parentWidget(); parent != nullptr && child != &window;
@@ -61,19 +61,18 @@ TPlace PagesOf(const QWidget& widget, const QWidget& window) {
   return place;
 }
 
-// Two controls are shown together unless some stack holds them on
-// different pages.
-// Two controls are shown together unless some stack holds them on
-// different pages, or one lies on a page with buttons of its own and the
-// other off that page.
-bool OnOwnPage(const TLetterOwner& a, const TLetterOwner& b) {
+// Whether `a` lies on a page with buttons of its own that `b` is off.
+bool OnOwnPage(const TPlace& a, const TPlace& b) {
   for (const QWidget* stack : a.OwnButtons) {
     if (b.Pages.find(stack) == b.Pages.end()) return true;
   }
   return false;
 }
 
-bool ShownTogether(const TLetterOwner& a, const TLetterOwner& b) {
+// Two controls are shown together unless some stack holds them on
+// different pages, or one lies on a page with buttons of its own and the
+// other off that page.
+bool ShownTogether(const TPlace& a, const TPlace& b) {
   for (const auto& [stack, page] : a.Pages) {
     const auto other = b.Pages.find(stack);
     if (other != b.Pages.end() && other->second != page) return false;
@@ -88,7 +87,7 @@ QStringList MnemonicClashes(QWidget& window) {
   auto note = [&](const QWidget& widget, const QString& caption, TPlace place) {
     const QChar letter = MnemonicLetter(caption);
     if (letter.isNull()) return;
-    owners[letter].push_back({caption, widget.objectName(), std::move(place.Pages), std::move(place.OwnButtons)});
+    owners[letter].push_back({caption, widget.objectName(), std::move(place)});
   };
   for (QWidget* widget : window.findChildren<QWidget*>()) {
     // A control hidden on its own is never reached; one hidden only
@@ -102,14 +101,14 @@ QStringList MnemonicClashes(QWidget& window) {
     }
     if (!reachable) continue;
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-      note(*widget, button->text(), PagesOf(*widget, window));
+      note(*widget, button->text(), PlaceOf(*widget, window));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-      if (label->textFormat() != Qt::RichText) note(*widget, label->text(), PagesOf(*widget, window));
+      if (label->textFormat() != Qt::RichText) note(*widget, label->text(), PlaceOf(*widget, window));
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-      note(*widget, box->title(), PagesOf(*widget, window));
+      note(*widget, box->title(), PlaceOf(*widget, window));
     } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
       for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->isTabVisible(i)) note(*widget, tabs->tabText(i), PagesOf(*widget, window));
+        if (tabs->isTabVisible(i)) note(*widget, tabs->tabText(i), PlaceOf(*widget, window));
       }
     }
   }
@@ -117,7 +116,7 @@ QStringList MnemonicClashes(QWidget& window) {
   for (const auto& [letter, list] : owners) {
     for (size_t i = 0; i < list.size(); ++i) {
       for (size_t j = i + 1; j < list.size(); ++j) {
-        if (!ShownTogether(list[i], list[j])) continue;
+        if (!ShownTogether(list[i].Place, list[j].Place)) continue;
         faults << QStringLiteral("%1: Alt+%2 is \"%3\" (%4) and \"%5\" (%6)")
                       .arg(window.windowTitle(), QString(letter), list[i].Caption, list[i].Name, list[j].Caption,
                            list[j].Name);
