@@ -5,11 +5,11 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -110,16 +110,35 @@ TMenuPrincipal::TMenuPrincipal(TMenuDataModule& menus, QWidget* parent)
     // The keyboard comes back to the main window once the login is gone.
     if (isVisible()) activateWindow();
   });
-  auto* alt_u = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_U), this);
-  connect(alt_u, &QShortcut::activated, this, [this] {
-    if (login_ == nullptr) return;
-    try {
-      login_->AltU();
-    } catch (...) {
-      AppOnException(std::current_exception());
-    }
-  });
   FormCreate();
+}
+
+bool TMenuPrincipal::FormEventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // As a shortcut it shared Alt+U with the menu bar's "S&ucursales": Qt
+    // took it as ambiguous, and the first Alt+U did nothing. Where the
+    // login does not apply, the menu bar has the letter.
+    if (key->key() == Qt::Key_U && modifiers == Qt::AltModifier && widget != nullptr && widget->window() == this &&
+        login_ != nullptr && login_->AltUApplies()) {
+      event->accept();
+      // Run once the key is delivered: the login is a modal window.
+      if (event->type() == QEvent::KeyPress) {
+        QTimer::singleShot(0, this, [this] {
+          if (login_ == nullptr) return;
+          try {
+            login_->AltU();
+          } catch (...) {
+            AppOnException(std::current_exception());
+          }
+        });
+      }
+      return true;
+    }
+  }
+  return TKelvoFileMenuForm::FormEventFilter(watched, event);
 }
 
 TMenuPrincipal::~TMenuPrincipal() { SetLiveMenuSource(nullptr); }

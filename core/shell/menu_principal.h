@@ -174,6 +174,9 @@ class TMenuPrincipal : public TKelvoFileMenuForm, public TShellHost {
   } Extensions;
 
  protected:
+  // Alt+U (either case) logs in again or unlocks the station (the login's
+  // AltU), taken at the key ahead of the menu bar.
+  bool FormEventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

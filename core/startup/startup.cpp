@@ -83,9 +83,12 @@ void TLoginSequence::TimerPasswordTimer() {
   first_password_ = true;
 }
 
+bool TLoginSequence::AltUApplies() const {
+  return !Settings().ActiveUser.empty() && !components_.MainWindow().AntActivado();
+}
+
 bool TLoginSequence::AltU() {
-  const TKelvoSettings& s = Settings();
-  if (s.ActiveUser.empty() || components_.MainWindow().AntActivado()) return false;
+  if (!AltUApplies()) return false;
   components_.Tables().SistemaOpenFiles();
   ActivatePassWord(false, false);
   return true;

@@ -87,10 +87,11 @@ class TLoginSequence {
   // The timer's tick: ActivatePassWord(true, true), CheckFactordeCambio,
   // FirstPassword := true.
   void TimerPasswordTimer();
-  // Alt+U: while a user is logged in and no past period is active, opens
-  // the system tables and runs ActivatePassWord(false, false). Returns
-  // whether it ran.
+  // Alt+U: while a user is logged in and no past period is active
+  // (AltUApplies), opens the system tables and runs ActivatePassWord(false,
+  // false). Returns whether it ran.
   bool AltU();
+  bool AltUApplies() const;
   // The login sequence proper (see the main window's login).
   void ActivatePassWord(bool close_program, bool connect);
   // Shows the exchange-factor window when the user reviews factors and has

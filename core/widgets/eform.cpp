@@ -329,6 +329,11 @@ void TEForm::closeEvent(QCloseEvent* event) {
   reject();
 }
 
+void TEForm::setVisible(bool visible) {
+  if (!visible) HandKeyboardBack(this);
+  QDialog::setVisible(visible);
+}
+
 void TEForm::showEvent(QShowEvent* event) {
   FormCreate();
   QDialog::showEvent(event);

@@ -205,6 +205,8 @@ class TEForm : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Hiding hands the keyboard back first (HandKeyboardBack).
+  void setVisible(bool visible) override;
   void resizeEvent(QResizeEvent* event) override;
   // After the window's own show steps, which may size it, and whenever it
   // is resized while shown, the window is put inside the available screen

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+
 #include "core/widgets/kelvo_edit.h"
 #include "core/widgets/kelvo_popup_edit.h"
 
@@ -295,6 +297,9 @@ class TKeyRouter : public QAbstractNativeEventFilter {
   QElapsedTimer sent_;
 };
 
+// The program's X connection once the routing is installed.
+xcb_connection_t* routing_connection = nullptr;
+
 // A window that closes gives the keyboard back to the modal window left,
 // or to the window it was opened from, where the platform does not (an X
 // server without a window manager gives it to none, and the keys typed
@@ -310,13 +315,13 @@ class TKeyboardReturn : public QObject {
     auto* window = static_cast<QWidget*>(watched);
     if (!window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
       return false;
-    QWidget* opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
     if (event->type() == QEvent::Close) {
-      HandOver(window, opener);
+      HandKeyboardBack(window);
       return false;
     }
     // Once the closing is over; a window that took the keyboard meanwhile
     // keeps it.
+    QWidget* opener = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
     QTimer::singleShot(0, this, [opener = QPointer<QWidget>(opener)] {
       if (QApplication::activeWindow() != nullptr) return;
       QWidget* next = QApplication::activeModalWidget();
@@ -325,25 +330,39 @@ class TKeyboardReturn : public QObject {
     });
     return false;
   }
-
- private:
-  // A window with the keyboard that is about to close hands it to the
-  // window it was opened from first: once unmapped, the X server gives it
-  // to none (or to the window manager's frame), and the keys typed until
-  // the next window takes it are lost to every program. Kept there, they
-  // reach the opener (blocked until the closing is over, so they are
-  // held). A closing refused takes the keyboard back.
-  void HandOver(QWidget* window, QWidget* opener) {
-    if (!window->isVisible() || !window->isActiveWindow()) return;
-    if (opener == nullptr || !opener->isVisible() || opener->windowHandle() == nullptr) return;
-    opener->windowHandle()->requestActivate();
-    QTimer::singleShot(0, this, [kept = QPointer<QWidget>(window)] {
-      if (kept != nullptr && kept->isVisible()) kept->activateWindow();
-    });
-  }
 };
 
 }  // namespace
+
+void HandKeyboardBack(QWidget* window) {
+  if (routing_connection == nullptr || window == nullptr || !window->isWindow() || !window->isVisible()) return;
+  QWindow* own = window->windowHandle();
+  if (own == nullptr || own->handle() == nullptr) return;
+  // A window without a parent was shown over the one active then.
+  QWindow* opener = window->parentWidget() != nullptr ? window->parentWidget()->window()->windowHandle()
+                                                      : own->transientParent();
+  if (opener == nullptr || !opener->isVisible() || opener->handle() == nullptr) return;
+  // Asked of the X server: a window shown for a moment (a print job's) may
+  // have had the keyboard from the window manager before the program heard
+  // of it, and one that never had it takes it from nobody.
+  const xcb_window_t id = static_cast<xcb_window_t>(own->winId());
+  xcb_get_input_focus_reply_t* focus =
+      xcb_get_input_focus_reply(routing_connection, xcb_get_input_focus(routing_connection), nullptr);
+  const bool has_keyboard = focus != nullptr && focus->focus == id;
+  free(focus);
+  if (!has_keyboard) return;
+  // Set by the program itself, which has the keyboard, rather than asked of
+  // the window manager: a manager's late answer would take the keyboard
+  // from the window shown meanwhile.
+  xcb_set_input_focus(routing_connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(opener->winId()),
+                      XCB_CURRENT_TIME);
+  xcb_flush(routing_connection);
+  // A closing refused (the window still shown once the event is over)
+  // takes the keyboard back.
+  QTimer::singleShot(0, qApp, [kept = QPointer<QWidget>(window)] {
+    if (kept != nullptr && kept->isVisible()) kept->activateWindow();
+  });
+}
 
 void InstallKeyRouting() {
   static TKeyRouter* router = nullptr;
@@ -351,6 +370,7 @@ void InstallKeyRouting() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return;
   router = new TKeyRouter(x11->connection());
+  routing_connection = x11->connection();
   QCoreApplication::instance()->installNativeEventFilter(router);
   QCoreApplication::instance()->installEventFilter(new TKeyboardReturn(QCoreApplication::instance()));
 }
@@ -358,5 +378,6 @@ void InstallKeyRouting() {
 #else
 
 void InstallKeyRouting() {}
+void HandKeyboardBack(QWidget*) {}
 
 #endif

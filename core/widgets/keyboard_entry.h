@@ -43,6 +43,14 @@ bool PressAltButton(QWidget& window, QObject* watched, QEvent* event);
 // platforms other than X).
 void InstallKeyRouting();
 
+// A window about to hide that has the keyboard hands it to the window it
+// was opened from first: once the window is unmapped the X server gives it
+// to no window of the program (under a window manager, to the manager's
+// own), and the keys typed until the next window takes it are lost. The
+// windows call it before they hide (a dialog that ends hides without a
+// close event). Nothing where the routing is not installed.
+void HandKeyboardBack(QWidget* window);
+
 // Property of a page of a window's stacked pages that carries buttons of
 // its own: while it shows, the window's common buttons are hidden, so its
 // letters are given apart from theirs.

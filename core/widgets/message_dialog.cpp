@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/widgets/keyboard_entry.h"
+
 namespace {
 
 struct TButtonText {
@@ -48,7 +50,16 @@ TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgBu
                {QMessageBox::NoIcon, ""}};
   const auto& kind = kinds[type <= mtCustom ? type : mtCustom];
   const QString title = QString::fromStdString(caption.empty() ? std::string(kind.title) : caption);
-  QMessageBox box(kind.icon, title, DisplayText(text), QMessageBox::NoButton,
+  // Hiding hands the keyboard back first, as every window does.
+  class TMessageBox : public QMessageBox {
+   public:
+    using QMessageBox::QMessageBox;
+    void setVisible(bool visible) override {
+      if (!visible) HandKeyboardBack(this);
+      QMessageBox::setVisible(visible);
+    }
+  };
+  TMessageBox box(kind.icon, title, DisplayText(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setObjectName(QStringLiteral("MessageDlg"));
   // The system's texts carry codes, names and typed values ("<B>"): never markup.

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/widgets/keyboard_entry.h"
 #include "printing/report/printer_catalogue.h"
 
 TReportDesignerForm* TReportDesignerForm::ReportDesignerForm = nullptr;
@@ -143,6 +144,13 @@ TPrinterCatalogue& TReportDesignerForm::Catalogue() {
 }
 
 void TReportDesignerForm::showEvent(QShowEvent* event) {
+  // A job printed at once, with nothing to confirm or cancel, only shows
+  // itself working: it takes no keyboard (the show event comes before the
+  // window is mapped), and what the clerk types meanwhile waits for the
+  // window after it.
+  const bool printing_only = PagePrinting->currentWidget() == TabPrint && !job_.VisibleCancel;
+  setAttribute(Qt::WA_ShowWithoutActivating, printing_only);
+  SetHoldsNoKeys(this, printing_only);
   TEForm::showEvent(event);
   if (!InActive) {
     FormShow();
