@@ -252,7 +252,7 @@ KELVO_SCENARIO(items_rewrite_blob) {
   TDataCursor& cursor = *items.cursor;
   if (!FindCode(cursor, args.at(1))) return 2;
   std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
-  if (cursor.GetCurrentRecord(record.data(), true) != 0) return 2;
+  if (cursor.GetCurrentRecord(record.data()) != 0 || cursor.GetCurrentRecord(record.data(), true) != 0) return 2;
   const std::string notes = Drawn(std::stoul(args.at(2)));
   int32_t size = 0;
   cursor.OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
