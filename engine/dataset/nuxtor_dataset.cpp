@@ -66,6 +66,10 @@ void TNUXTORBaseDataSet::ReleaseBlobs(uint8_t* buffer) {
   if (FHandle == nullptr || !FHandle->GetIsOpen() || buffer == nullptr) return;
   // A local table without BLOBs has nothing to release.
   if (!FHandle->GetIsRemote() && FHandle->GetBlobFieldCount() == 0) return;
+  // Nor one whose cursor holds no open value: no field can carry a handle.
+  // A pass that reads a value per record closes each as it goes, and every
+  // step would otherwise look at each of the table's fields.
+  if (FHandle->GetOpenBlobCount() == 0) return;
   for (int32_t position = 1; position <= FHandle->GetFieldCount(); ++position) {
     if (FHandle->GetFieldDefinition(position).DataType != kFieldTypeBlob) continue;
     // Each open of the value counted one use; the last release gives the

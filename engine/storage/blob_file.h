@@ -18,6 +18,7 @@
 //     the blocks in use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,7 +113,9 @@ class TBlobFile final : public TBufferedFile {
   void CheckMaxBuffers() override;            // 9479
   void IncNextBuffer() override;
   int32_t CalculateCapacity() override;
-  int32_t CalculateReadAhead() override { return 1; }
+  // Half the cache: a sequential pass's read ahead leaves room for the
+  // blocks in use and those just read.
+  int32_t CalculateReadAhead() override { return std::max(1, BufferCapacity() / 2); }
   int32_t GetIOBlockSize() const override;
   int32_t GetBufferSize() const override { return BlobBlockBufferSize(GetIOBlockSize()); }
   int64_t GetHeaderSize() const override { return kBlobHeaderSize; }

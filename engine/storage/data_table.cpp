@@ -80,10 +80,20 @@ int32_t TDataTable::ReadAheadCount(TDataCursor* cursor, TTableFileKind kind, int
   // tell whether it travels through the records in sequence: then each miss
   // reads twice as far ahead as the last one did (the data file caps it at
   // its read-ahead buffers), and a cursor that jumps about reads one record
-  // a time and leaves the cache alone. Index pages and BLOB blocks keep
-  // their single-block reads (their files reserve one read-ahead buffer).
-  if (kind != TTableFileKind::Data) return 1;
-  return std::max(1, FDataFile->SequentialReadAhead(cursor, direction));
+  // a time and leaves the cache alone. BLOB blocks earn theirs the same
+  // way: a pass reading each record's value in file order, or one long
+  // value, reads many blocks at once where it read, locked and checked the
+  // table once per block. Index pages keep their single-page reads (their
+  // file reserves one read-ahead buffer).
+  switch (kind) {
+    case TTableFileKind::Data:
+      return std::max(1, FDataFile->SequentialReadAhead(cursor, direction));
+    case TTableFileKind::Blob:
+      return std::max(1, FBlobFile->SequentialReadAhead(cursor, direction));
+    case TTableFileKind::Index:
+      break;
+  }
+  return 1;
 }
 
 // ---- Lifetime and files -----------------------------------------------------------

@@ -1,8 +1,9 @@
 // The cursor between real processes: a table filled by one and checked by
 // another, writers appending at the same time, an optimistic edit that
 // another process overtook, a large BLOB, a position whose record another
-// process deleted, writers killed in the middle of their flush, and a writer
-// of a table held alone killed while its cache overflows with changes.
+// process deleted, writers killed in the middle of their flush, a writer of
+// a table held alone killed while its cache overflows with changes, and
+// BLOB blocks read ahead by a pass that another process then rewrites.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -245,6 +246,23 @@ KELVO_SCENARIO(items_blob) {
   return 0;
 }
 
+// args: directory, code, size. Gives the record's Notes `size` drawn bytes.
+KELVO_SCENARIO(items_rewrite_blob) {
+  ItemsCursor items(args.at(0));
+  TDataCursor& cursor = *items.cursor;
+  if (!FindCode(cursor, args.at(1))) return 2;
+  std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+  if (cursor.GetCurrentRecord(record.data()) != 0 || cursor.GetCurrentRecord(record.data(), true) != 0) return 2;
+  const std::string notes = Drawn(std::stoul(args.at(2)));
+  int32_t size = 0;
+  cursor.OpenBlob(3, record.data(), TDataCursor::kBlobWrite, false, false, size);
+  cursor.TruncateBlob(3, record.data(), 0);
+  cursor.PutBlob(3, record.data(), 0, reinterpret_cast<const uint8_t*>(notes.data()), static_cast<int32_t>(notes.size()));
+  cursor.ModifyRecord(record.data());
+  cursor.FreeBlob(3, record.data());
+  return 0;
+}
+
 // args: directory, prefix. Says its process id, then appends <prefix>-<n>
 // for ever, saying each code once its append returned.
 KELVO_SCENARIO(items_until_killed) {
@@ -480,6 +498,68 @@ TEST_F(CursorProcessesTest, AMegabyteBlobWrittenByOneProcessReadsBackInAnother) 
   std::vector<uint8_t> record(static_cast<size_t>(items.cursor->GetRecordSize()));
   ASSERT_EQ(items.cursor->GetCurrentRecord(record.data()), 0);
   EXPECT_TRUE(BlobOf(*items.cursor, record.data()) == Drawn(kSize));
+}
+
+TEST_F(CursorProcessesTest, BlobBlocksReadAheadGiveWayToAnotherProcessRewrite) {
+  // Values of two blocks each, in the file in the order of the walk: its
+  // reads of them run ahead, past the values it has read so far.
+  constexpr int32_t kRecords = 40;
+  constexpr int32_t kRead = 20;
+  constexpr int32_t kRewritten = 24;
+  const auto code = [](int32_t n) { return "blk-" + std::to_string(10 + n); };
+  const auto notes = [](int32_t n) { return Drawn(static_cast<size_t>(800 + n)); };
+  std::vector<int32_t> first_blocks;
+  {
+    ItemsCursor items(dir_.path());
+    for (int32_t n = 0; n < kRecords; ++n) AppendItem(*items.cursor, code(n), n, notes(n));
+    TDataCursor& cursor = *items.cursor;
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      first_blocks.push_back(ReadI32({record.data() + cursor.GetFieldDefinition(3).Offset + 1, 4}, 0));
+    }
+  }
+  ASSERT_EQ(first_blocks.size(), static_cast<size_t>(kRecords));
+  // Strict change detection: each step looks for the other process's change
+  // (a lazy reader would see the table as of its last read from disk).
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "strict" : "lazy");
+    const size_t rewritten_size = strict ? 5000 : 6000;
+    ItemsCursor items(dir_.path());
+    items.session->SetStrictChangeDetection(strict);
+    TDataCursor& cursor = *items.cursor;
+    std::vector<uint8_t> record(static_cast<size_t>(cursor.GetRecordSize()));
+    cursor.SetToBegin();
+    const std::string old_value = strict ? notes(kRewritten) : Drawn(5000);  // the strict round rewrote it
+    for (int32_t n = 0; n < kRead; ++n) {
+      ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+      ASSERT_EQ(BlobOf(cursor, record.data()), notes(n)) << n;
+    }
+    ASSERT_TRUE(cursor.GetDataTable()->BlobFile().HasBuffer(first_blocks[kRewritten]));
+    // Longer now: its chain takes blocks at the end of the file.
+    ASSERT_EQ(kelvo_test::RunScenario("items_rewrite_blob",
+                                      {dir_.path(), code(kRewritten), std::to_string(rewritten_size)}),
+              0);
+    for (int32_t n = kRead; n < kRecords; ++n) {
+      ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+      const std::string value = BlobOf(cursor, record.data());
+      if (n != kRewritten) {
+        EXPECT_EQ(value, notes(n)) << n;
+      } else if (strict) {
+        EXPECT_TRUE(value == Drawn(rewritten_size));
+      } else {
+        // Never a mix of the two.
+        EXPECT_TRUE(value == old_value || value == Drawn(rewritten_size)) << value.size();
+      }
+    }
+    EXPECT_NE(cursor.GetNextRecord(record.data()), 0);
+  }
+  // A reader opened afterwards reads the last value whole.
+  ItemsCursor items(dir_.path());
+  ASSERT_TRUE(FindCode(*items.cursor, code(kRewritten)));
+  std::vector<uint8_t> record(static_cast<size_t>(items.cursor->GetRecordSize()));
+  ASSERT_EQ(items.cursor->GetCurrentRecord(record.data()), 0);
+  EXPECT_TRUE(BlobOf(*items.cursor, record.data()) == Drawn(6000));
 }
 
 TEST_F(CursorProcessesTest, APositionWhoseRecordAnotherProcessDeletedMovesToTheNext) {
