@@ -185,7 +185,12 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       }
     }
   }
-  // Each product's cost record decoded once, and only what the reports read.
+  // Each product's cost record decoded once, and only what the reports read;
+  // where the range is on the code, a record outside it is not read at all.
+  const bool range_on_code = order != 1 && order != 3 && order != 4;
+  const auto outside = [&](const std::string& key) {
+    return (!desde.empty() && key < desde) || (!hasta.empty() && key > hasta);
+  };
   std::unordered_map<std::string, TFixedRow> costs;
   if (TryOpenReportMaster(fixed, b, "SFixed" + prefix)) {
     nuxtor::TField* const kind = fixed.FieldByName("FX_TIPO");
@@ -199,10 +204,12 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     costs.reserve(static_cast<std::size_t>(std::max<int64_t>(fixed.RecordCount(), 0)));
     for (fixed.First(); !fixed.Eof(); fixed.Next()) {
       if (kind->AsString() != "B") continue;
+      std::string product = code->AsString();
+      if (range_on_code && (!desde.empty() || !hasta.empty()) && outside(ProductUpper(product))) continue;
       TFixedRow row;
       row.Costs = CostsAndPricesFromImage(image->AsBytes());  // empty when null: one read of the BLOB
       for (std::size_t i = 0; i < units.size(); ++i) row.Units[i] = Amount(units[i]);
-      costs[code->AsString()] = row;
+      costs[std::move(product)] = row;
     }
   }
 
@@ -241,8 +248,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     if (const auto place = places.find(row.Codigo); place != places.end()) row.Puesto = place->second;
     // The range on the order's key.
     const std::string key = ProductUpper(order == 1 ? row.Descripcion : order == 3 ? row.Referencia : order == 4 ? row.Puesto : row.Codigo);
-    if (!desde.empty() && key < desde) continue;
-    if (!hasta.empty() && key > hasta) continue;
+    if (outside(key)) continue;
     if ((only_active && !row.Status) || (only_inactive && row.Status)) continue;
     if (row.Clasificacion < 0 || row.Clasificacion > 3 || !b.DigitOn(Dll_FiltroClasifica, row.Clasificacion + 1)) continue;
     if (!TProductFilter::PassesAttributes(filter, facts, data, warehouse)) continue;
