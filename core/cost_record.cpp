@@ -361,6 +361,71 @@ RegCostos CostosFromImage(std::span<const uint8_t> image) {
   return r;
 }
 
+TCostsAndPrices CostsAndPricesOf(const RegCostos& r) {
+  TCostsAndPrices to;
+  to.CostoAnteriorBs = r.CostoAnteriorBs;
+  to.CostoAnteriorEx = r.CostoAnteriorEx;
+  to.CostoActualBs = r.CostoActualBs;
+  to.CostoActualEx = r.CostoActualEx;
+  to.CostoPromedioBs = r.CostoPromedioBs;
+  to.CostoPromedioEx = r.CostoPromedioEx;
+  to.MImpuesto1 = r.MImpuesto1;
+  to.MImpuesto2 = r.MImpuesto2;
+  to.Excento1 = r.Excento1;
+  to.Excento2 = r.Excento2;
+  for (std::size_t i = 0; i < to.Precios.size(); ++i)
+    to.Precios[i] = {r.Precios[i].SinImpuesto, r.Precios[i].MtoImpuesto1, r.Precios[i].MtoImpuesto2};
+  return to;
+}
+
+TCostsAndPrices CostsAndPricesFromImage(std::span<const uint8_t> image) {
+  std::array<uint8_t, kRegCostosSize> padded{};
+  std::span<const uint8_t> b = image;
+  if (image.size() < kRegCostosSize) {
+    std::copy_n(image.begin(), image.size(), padded.begin());
+    b = padded;
+  }
+  // Only what ReadFixedCostos works from (the selector, the slots, the
+  // foreign prices and the tax terms) and what the result keeps.
+  RegCostos r;
+  r.CostoPromedio1 = ReadCurrency(b, 22);
+  r.CostoPromedio2 = ReadCurrency(b, 95);
+  r.CostoAnteriorBs = ReadCurrency(b, 124);
+  r.CostoAnteriorEx = ReadCurrency(b, 161);
+  r.CostoActualBs = ReadCurrency(b, 169);
+  r.IndexPrecioH = ReadDouble(b, 181);
+  r.CostoActualEx = ReadCurrency(b, 199);
+  r.CostoPromedioBs = ReadCurrency(b, 207);
+  r.CostoPromedio3 = ReadCurrency(b, 229);
+  r.CostoPromedioEx = ReadCurrency(b, 247);
+  r.MImpuesto1 = ReadCurrency(b, 255);
+  r.MImpuesto2 = ReadCurrency(b, 263);
+  r.PorcentImp1 = ReadBoolean(b, 292);
+  r.Excento1 = ReadBoolean(b, 293);
+  r.PorcentImp2 = ReadBoolean(b, 294);
+  r.Excento2 = ReadBoolean(b, 295);
+  r.CostoPromedio4 = ReadCurrency(b, 296);
+  for (std::size_t i = 0; i < r.Precios.size(); ++i) {
+    const std::span<const uint8_t> level = b.subspan(kPreciosOffset + i * kRegUnPrecioSize, kRegUnPrecioSize);
+    RegUnPrecio& p = r.Precios[i];
+    p.SinImpuesto1 = ReadCurrency(level, 40);
+    p.TotalPrecio1 = ReadCurrency(level, 48);
+    p.SinImpuesto2 = ReadCurrency(level, 144);
+    p.TotalPrecio2 = ReadCurrency(level, 152);
+    p.SinImpuesto = ReadCurrency(level, 200);
+    p.SinImpuesto4 = ReadCurrency(level, 232);
+    p.TotalPrecio4 = ReadCurrency(level, 240);
+    p.MtoImpuesto1 = ReadCurrency(level, 256);
+    p.MtoImpuesto2 = ReadCurrency(level, 264);
+    p.TotalPrecio = ReadCurrency(level, 272);
+    p.TotalPrecioEx = ReadCurrency(level, 280);
+    p.SinImpuesto3 = ReadCurrency(level, 296);
+    p.TotalPrecio3 = ReadCurrency(level, 304);
+  }
+  ReadFixedCostos(r);
+  return CostsAndPricesOf(r);
+}
+
 void WriteFixedCostos(RegCostos& r) {
   r.Code01 = RandomSmall();
   r.Code04 = RandomSmall();

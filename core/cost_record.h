@@ -143,6 +143,36 @@ std::array<uint8_t, kRegCostosSize> CostosImage(const RegCostos& record);
 // zeros (a BLOB written short, or empty); bytes past 2,307 are ignored.
 RegCostos CostosFromImage(std::span<const uint8_t> image);
 
+// What the reports read of a working record: its costs, its two taxes and,
+// per price level, the price without taxes and the two tax amounts.
+struct TCostsAndPrices {
+  struct TPrice {
+    Currency SinImpuesto;
+    Currency MtoImpuesto1;
+    Currency MtoImpuesto2;
+    bool operator==(const TPrice&) const = default;
+  };
+  Currency CostoAnteriorBs;
+  Currency CostoAnteriorEx;
+  Currency CostoActualBs;
+  Currency CostoActualEx;
+  Currency CostoPromedioBs;
+  Currency CostoPromedioEx;
+  Currency MImpuesto1;
+  Currency MImpuesto2;
+  bool Excento1 = false;
+  bool Excento2 = false;
+  std::array<TPrice, kPriceLevels> Precios{};
+
+  bool operator==(const TCostsAndPrices&) const = default;
+};
+// Those fields of `record`.
+TCostsAndPrices CostsAndPricesOf(const RegCostos& record);
+// Those fields of the working record a stored image holds: what
+// CostosFromImage then ReadFixedCostos give, without decoding the decoys,
+// texts and margins, for a walk over every product's image.
+TCostsAndPrices CostsAndPricesFromImage(std::span<const uint8_t> image);
+
 // A record holding only the fields a document line keeps of a product's
 // cost record (costs, taxes and, per price level, margins, prices and their
 // rounding); every other field is zero.

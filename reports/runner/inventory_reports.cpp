@@ -442,7 +442,7 @@ class TInventoryReport : public TReportContent {
       const Currency cost = ProductCost(p, kind);
       if (costs) cells.push_back({{}, cost});
       for (const std::size_t i : ticked) {
-        const RegUnPrecio& level = p.Costos.Precios[i];
+        const TCostsAndPrices::TPrice& level = p.Costos.Precios[i];
         const Currency price = with_taxes(level.SinImpuesto, level.MtoImpuesto1, level.MtoImpuesto2);
         cells.push_back({{}, price});
         if (old_currency) cells.push_back({{}, price * Currency::FromInteger(1000)});

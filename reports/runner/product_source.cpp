@@ -1,8 +1,10 @@
 #include "reports/runner/product_source.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,7 +65,7 @@ namespace {
 class TBlockFilterData : public TTableProductFilterData {
  public:
   TBlockFilterData(nuxtor::TNUXTORTable* suppliers, nuxtor::TNUXTORTable* stock,
-                   const std::map<std::string, std::string>* any_place)
+                   const std::unordered_map<std::string, std::string>* any_place)
       : TTableProductFilterData(suppliers, stock), any_place_(any_place) {}
   std::string Convert(const std::string&, const std::string& typed) override { return typed; }
   std::optional<std::string> Location(const std::string& code, int32_t warehouse) override {
@@ -74,7 +76,7 @@ class TBlockFilterData : public TTableProductFilterData {
   }
 
  private:
-  const std::map<std::string, std::string>* any_place_;
+  const std::unordered_map<std::string, std::string>* any_place_;
 };
 
 TProductFilterValues BlockFilterValues(const TReportBlock& b) {
@@ -93,10 +95,15 @@ TProductFilterValues BlockFilterValues(const TReportBlock& b) {
   return v;
 }
 
-Currency Field(nuxtor::TNUXTORTable& t, const char* name) {
-  nuxtor::TField* f = t.FindField(name);
-  return f ? f->AsCurrency() : Currency();
-}
+// The value of a field a table may lack (`f` null: 0).
+Currency Amount(const nuxtor::TField* f) { return f ? f->AsCurrency() : Currency(); }
+
+// A product's row of SFixed: its costs and prices, and its stock, minimum,
+// maximum, ordered, requested, set-aside and detailed units.
+struct TFixedRow {
+  TCostsAndPrices Costs;
+  std::array<Currency, 7> Units{};
+};
 
 }  // namespace
 
@@ -147,54 +154,83 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
   const bool has_stock = OpenPeriodTable(stock_rows, b, "SinvDep" + prefix);
   // The stock rows: per product its stock (that warehouse's, else the sum
   // of every warehouse's: the rows the postings keep) and first location.
-  std::map<std::string, std::pair<Currency, Currency>> warehouse_stock;  // stock, detailed
-  std::map<std::string, std::string> places;
+  // Each walk looks its fields up once, not on every row.
+  std::unordered_map<std::string, std::pair<Currency, Currency>> warehouse_stock;  // stock, detailed
+  std::unordered_map<std::string, std::string> places;
   TBlockFilterData data(has_suppliers ? &suppliers : nullptr, has_stock ? &stock_rows : nullptr,
                         by_warehouse ? nullptr : &places);
   const TProductFilterValues filter = BlockFilterValues(b);
   if (has_stock) {
+    nuxtor::TField* const kind = stock_rows.FieldByName("FT_TIPO");
+    nuxtor::TField* const visible = stock_rows.FindField("FT_VISIBLE");
+    nuxtor::TField* const product = stock_rows.FieldByName("FT_CODIGOPRODUCTO");
+    nuxtor::TField* const where_field = stock_rows.FieldByName("FT_CODIGODEPOSITO");
+    nuxtor::TField* const units = stock_rows.FieldByName("FT_EXISTENCIA");
+    nuxtor::TField* const detailed = stock_rows.FindField("FT_EXISTENCIADETALLADA");
+    nuxtor::TField* const place = stock_rows.FieldByName("FT_PUESTO");
     int64_t done = 0;
     for (stock_rows.First(); !stock_rows.Eof(); stock_rows.Next()) {
       if (!progress.Step(++done, -1)) {
         result.Stopped = true;
         return result;
       }
-      if (stock_rows.FieldByName("FT_TIPO")->AsInteger() != 4 || !RowVisible(stock_rows, "FT_VISIBLE")) continue;
-      const std::string code = stock_rows.FieldByName("FT_CODIGOPRODUCTO")->AsString();
-      const int32_t where = stock_rows.FieldByName("FT_CODIGODEPOSITO")->AsInteger();
+      if (kind->AsInteger() != 4 || !(visible == nullptr || visible->IsNull() || visible->AsBoolean())) continue;
+      const std::string code = product->AsString();
+      const int32_t where = where_field->AsInteger();
       if (!by_warehouse || where == warehouse) {
         std::pair<Currency, Currency>& sums = warehouse_stock[code];
-        sums.first += stock_rows.FieldByName("FT_EXISTENCIA")->AsCurrency();
-        sums.second += Field(stock_rows, "FT_EXISTENCIADETALLADA");
-        if (!places.count(code)) places[code] = stock_rows.FieldByName("FT_PUESTO")->AsString();
+        sums.first += units->AsCurrency();
+        sums.second += Amount(detailed);
+        if (!places.count(code)) places.emplace(code, place->AsString());
       }
     }
   }
-  std::map<std::string, std::pair<RegCostos, std::array<Currency, 7>>> costs;
+  // Each product's cost record decoded once, and only what the reports read;
+  // where the range is on the code, a record outside it is not read at all.
+  const bool range_on_code = order != 1 && order != 3 && order != 4;
+  const auto outside = [&](const std::string& key) {
+    return (!desde.empty() && key < desde) || (!hasta.empty() && key > hasta);
+  };
+  std::unordered_map<std::string, TFixedRow> costs;
   if (TryOpenReportMaster(fixed, b, "SFixed" + prefix)) {
+    nuxtor::TField* const kind = fixed.FieldByName("FX_TIPO");
+    nuxtor::TField* const image = fixed.FieldByName("FX_COSTOS");
+    nuxtor::TField* const code = fixed.FieldByName("FX_CODIGO");
+    const std::array<nuxtor::TField*, 7> units = {
+        fixed.FindField("FX_EXISTENCIA"),       fixed.FindField("FX_EXISTENCIAMINIMA"),
+        fixed.FindField("FX_EXISTENCIAMAXIMA"), fixed.FindField("FX_EXISTENCIAORDENCOMPRA"),
+        fixed.FindField("FX_EXISTENCIAPEDIDO"), fixed.FindField("FX_EXISTENCIAAPARTADA"),
+        fixed.FindField("FX_EXISTENCIADETALLADA")};
+    costs.reserve(static_cast<std::size_t>(std::max<int64_t>(fixed.RecordCount(), 0)));
     for (fixed.First(); !fixed.Eof(); fixed.Next()) {
-      if (fixed.FieldByName("FX_TIPO")->AsString() != "B") continue;
-      nuxtor::TField* image = fixed.FieldByName("FX_COSTOS");
-      RegCostos record = CostosFromImage(image->AsBytes());  // empty when null: one read of the BLOB
-      ReadFixedCostos(record);
-      costs[fixed.FieldByName("FX_CODIGO")->AsString()] = {
-          record,
-          {Field(fixed, "FX_EXISTENCIA"), Field(fixed, "FX_EXISTENCIAMINIMA"), Field(fixed, "FX_EXISTENCIAMAXIMA"),
-           Field(fixed, "FX_EXISTENCIAORDENCOMPRA"), Field(fixed, "FX_EXISTENCIAPEDIDO"),
-           Field(fixed, "FX_EXISTENCIAAPARTADA"), Field(fixed, "FX_EXISTENCIADETALLADA")}};
+      if (kind->AsString() != "B") continue;
+      std::string product = code->AsString();
+      if (range_on_code && (!desde.empty() || !hasta.empty()) && outside(ProductUpper(product))) continue;
+      TFixedRow row;
+      row.Costs = CostsAndPricesFromImage(image->AsBytes());  // empty when null: one read of the BLOB
+      for (std::size_t i = 0; i < units.size(); ++i) row.Units[i] = Amount(units[i]);
+      costs[std::move(product)] = row;
     }
   }
 
   OpenReportMaster(products, b, "Sinventario" + prefix);
   const int64_t total = products.RecordCount();
+  result.Rows.reserve(static_cast<std::size_t>(std::max<int64_t>(total, 0)));
+  nuxtor::TField* const visible = products.FindField("FI_VISIBLE");
+  nuxtor::TField* const classification = products.FieldByName("FI_CLASIFICACION");
+  nuxtor::TField* const active = products.FieldByName("FI_STATUS");
+  nuxtor::TField* const handling = products.FindField("FI_MANEJOINVENTARIO");
+  nuxtor::TField* const serials = products.FindField("FI_SERIALES");
+  nuxtor::TField* const detailed = products.FindField("FI_DESCRIPCIONDETALLADA");
+  nuxtor::TField* const weight = products.FindField("FI_PESOPRODUCTO");
+  const TKelvoSettings& s = Settings();
   int64_t done = 0;
   for (products.First(); !products.Eof(); products.Next()) {
     if (!progress.Step(++done, total)) {
       result.Stopped = true;
       return result;
     }
-    if (nuxtor::TField* visible = products.FindField("FI_VISIBLE"); visible && !visible->IsNull() && !visible->AsBoolean())
-      continue;
+    if (visible && !visible->IsNull() && !visible->AsBoolean()) continue;
     const TProductFacts facts = ProductFacts(products);
     TProductRow row;
     row.Codigo = facts.Codigo;
@@ -203,33 +239,36 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     row.Categoria = facts.Categoria;
     row.SubCategoria = facts.SubCategoria;
     row.Unidad = facts.Unidad;
-    row.Clasificacion = products.FieldByName("FI_CLASIFICACION")->AsInteger();
-    row.Status = products.FieldByName("FI_STATUS")->AsBoolean();
-    if (nuxtor::TField* f = products.FindField("FI_MANEJOINVENTARIO")) row.Manejo = f->AsInteger();
-    if (nuxtor::TField* f = products.FindField("FI_SERIALES"); f && !f->IsNull()) row.Seriales = f->AsBoolean();
-    if (nuxtor::TField* f = products.FindField("FI_DESCRIPCIONDETALLADA")) row.DescripcionDetallada = f->AsString();
-    row.Peso = Field(products, "FI_PESOPRODUCTO");
+    row.Clasificacion = classification->AsInteger();
+    row.Status = active->AsBoolean();
+    if (handling) row.Manejo = handling->AsInteger();
+    if (serials && !serials->IsNull()) row.Seriales = serials->AsBoolean();
+    if (detailed) row.DescripcionDetallada = detailed->AsString();
+    row.Peso = Amount(weight);
     if (const auto place = places.find(row.Codigo); place != places.end()) row.Puesto = place->second;
     // The range on the order's key.
     const std::string key = ProductUpper(order == 1 ? row.Descripcion : order == 3 ? row.Referencia : order == 4 ? row.Puesto : row.Codigo);
-    if (!desde.empty() && key < desde) continue;
-    if (!hasta.empty() && key > hasta) continue;
+    if (outside(key)) continue;
     if ((only_active && !row.Status) || (only_inactive && row.Status)) continue;
     if (row.Clasificacion < 0 || row.Clasificacion > 3 || !b.DigitOn(Dll_FiltroClasifica, row.Clasificacion + 1)) continue;
     if (!TProductFilter::PassesAttributes(filter, facts, data, warehouse)) continue;
     const auto found = costs.find(row.Codigo);
     if (found != costs.end()) {
-      row.Costos = found->second.first;
-      row.Existencia = found->second.second[0];
-      row.Minima = found->second.second[1];
-      row.Maxima = found->second.second[2];
-      row.OrdenCompra = found->second.second[3];
-      row.Pedido = found->second.second[4];
-      row.Apartada = found->second.second[5];
-      row.ExistenciaDetallada = found->second.second[6];
+      row.Costos = found->second.Costs;
+      const std::array<Currency, 7>& units = found->second.Units;
+      row.Existencia = units[0];
+      row.Minima = units[1];
+      row.Maxima = units[2];
+      row.OrdenCompra = units[3];
+      row.Pedido = units[4];
+      row.Apartada = units[5];
+      row.ExistenciaDetallada = units[6];
     }
-    if (has_stock) std::tie(row.Existencia, row.ExistenciaDetallada) = warehouse_stock[row.Codigo];
-    const TKelvoSettings& s = Settings();
+    if (has_stock) {
+      const auto in_stock = warehouse_stock.find(row.Codigo);
+      std::tie(row.Existencia, row.ExistenciaDetallada) =
+          in_stock != warehouse_stock.end() ? in_stock->second : std::pair<Currency, Currency>{};
+    }
     const bool exempt = (s.Impuesto1 && row.Costos.Excento1) || (s.Impuesto2 && row.Costos.Excento2);
     const bool taxed = (s.Impuesto1 && !row.Costos.Excento1) || (s.Impuesto2 && !row.Costos.Excento2);
     if (tax_choice == 0 && !exempt) continue;
@@ -249,12 +288,15 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       default: return ProductUpper(r.Codigo);
     }
   };
-  // Each key made once, and the rows sorted through their places: a row
-  // with its cost record is too large to move about.
+  // Each key made once, and the rows sorted through their places; rows the
+  // walk read in the order wanted (the code index, for the code order) stay
+  // where they are.
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(result.Rows.size());
   for (std::size_t i = 0; i < result.Rows.size(); ++i) keys.emplace_back(upper_key(result.Rows[i]), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  const auto before = [](const auto& x, const auto& y) { return x.first < y.first; };
+  if (std::is_sorted(keys.begin(), keys.end(), before)) return result;
+  std::stable_sort(keys.begin(), keys.end(), before);
   std::vector<TProductRow> sorted;
   sorted.reserve(result.Rows.size());
   for (const auto& key : keys) sorted.push_back(std::move(result.Rows[key.second]));

@@ -7,7 +7,8 @@
 //
 // Stock is FX_EXISTENCIA, or the filtered warehouse's FT_EXISTENCIA (kind
 // 4 rows); services and composites have none of their own (HasStock
-// false). Costs and prices come from the product's cost record.
+// false). Costs and prices come from the product's cost record, of which
+// a row keeps only what the reports read.
 #pragma once
 
 #include <map>
@@ -32,7 +33,7 @@ struct TProductRow {
   bool Status = true;
   bool HasStock = true;
   Currency Existencia, ExistenciaDetallada, Minima, Maxima, OrdenCompra, Pedido, Apartada, Peso;
-  RegCostos Costos;
+  TCostsAndPrices Costos;
 };
 
 struct TProductSourceResult {

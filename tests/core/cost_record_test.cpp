@@ -207,4 +207,60 @@ TEST_F(CostRecordTest, TaxesAndRecalculationFromTheForeignPrice) {
   EXPECT_EQ(plain, unchanged);
 }
 
+TEST_F(CostRecordTest, CostsAndPricesReadFromAnImageAreThoseOfTheWholeRecord) {
+  // What a report reads of an image must be what reading the whole record
+  // and its working values gives, whatever slot, selector or factor.
+  struct Case {
+    const char* name;
+    int draw;              // the slot is 1 + draw; -1 keeps the record as it is
+    double selector;       // with draw -1
+    double factor;         // FactorAplicar
+    std::size_t length;    // bytes of the BLOB kept
+  };
+  const Case cases[] = {
+      {"slot 1", 0, 0, 0, kRegCostosSize},
+      {"slot 2", 1, 0, 0, kRegCostosSize},
+      {"slot 3", 2, 0, 0, kRegCostosSize},
+      {"slot 4, recalculated from the foreign price", 3, 0, 10, kRegCostosSize},
+      {"no valid slot", -1, std::numeric_limits<double>::quiet_NaN(), 0, kRegCostosSize},
+      {"no valid slot, recalculated", -1, kCostosSelectorOffset + 5, 10, kRegCostosSize},
+      {"short BLOB", 1, 0, 0, 400},
+      {"empty BLOB", 1, 0, 10, 0},
+  };
+  Settings().Impuesto1 = Settings().Impuesto2 = true;
+  for (const Case& c : cases) {
+    RegCostos working = WorkingRecord();
+    working.MImpuesto2 = Amount("3");
+    working.Excento2 = true;
+    working.CostoPromedio3 = Amount("7.5");
+    for (int i = 0; i < kPriceLevels; ++i) {
+      RegUnPrecio& p = working.Precios[static_cast<std::size_t>(i)];
+      p.MtoImpuesto2 = Currency::FromInteger(2 + i);
+      p.TotalPrecioEx = Currency::FromInteger(10 + i);
+    }
+    std::array<uint8_t, kRegCostosSize> image{};
+    if (c.draw >= 0) {
+      Environment().Random = [draw = c.draw](int32_t range) { return range > draw ? draw : 0; };
+      image = FixedCostosImage(working);
+    } else {
+      working.IndexPrecioH = c.selector;
+      image = CostosImage(working);
+    }
+    Settings().FactorAplicar = c.factor;
+    const std::span<const uint8_t> blob(image.data(), c.length);
+    RegCostos whole = CostosFromImage(blob);
+    ReadFixedCostos(whole);
+    const TCostsAndPrices read = CostsAndPricesFromImage(blob);
+    EXPECT_EQ(read, CostsAndPricesOf(whole)) << c.name;
+    if (c.length == kRegCostosSize) {
+      EXPECT_EQ(read.CostoActualBs, working.CostoActualBs) << c.name;
+      EXPECT_EQ(read.Precios[5].MtoImpuesto2, c.factor > 0 ? Currency() : working.Precios[5].MtoImpuesto2) << c.name;
+    }
+    if (c.draw >= 0 && c.factor == 0 && c.length == kRegCostosSize) {
+      EXPECT_EQ(read.CostoPromedioBs, working.CostoPromedioBs) << c.name;
+      EXPECT_EQ(read.Precios[2].SinImpuesto, working.Precios[2].SinImpuesto) << c.name;
+    }
+  }
+}
+
 }  // namespace
