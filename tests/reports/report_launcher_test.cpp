@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -78,9 +79,10 @@ class LauncherTest : public ReportFixture {
     launcher->EditName->selectAll();
     QTest::keyClick(launcher->EditName, Qt::Key_Backspace);
     QTest::keyClicks(launcher->EditName, QString::fromUtf8(name));
-    // Each format starts with a letter of its own: typing it chooses it
-    // (each key a search of its own).
-    QApplication::setKeyboardInputInterval(0);
+    // Each format starts with a letter of its own: typing it chooses it.
+    // The search begins afresh: a letter typed within the same millisecond
+    // as the last one would lengthen the last search.
+    launcher->AsciiSel->view()->keyboardSearch(QString());
     launcher->AsciiSel->setFocus();
     QTest::keyClicks(launcher->AsciiSel, launcher->AsciiSel->itemText(position).left(1));
     ASSERT_EQ(launcher->AsciiSel->currentIndex(), position);
