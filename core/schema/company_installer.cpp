@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/branch_config.h"
@@ -519,6 +520,11 @@ int SeedDemo(const TInstallSession& session, bool supervisor) {
     // and automatic charges, which default rights keep hidden.
     for (RegUsersConfigEspecial& record : rights)
       record.AllowEstadisticasVta = record.ActivarPlantillasVta = record.AllowCargoAutomatico = true;
+    // ... and the purchase windows' "Planifica" (AllowPlanificaCompras): no
+    // window of the program grants a user's rights, so the demo's one user
+    // holds it. Slot and advanced-flag position per purchase kind.
+    constexpr std::pair<int, int> kPlanifica[] = {{10, 15}, {11, 25}, {13, 14}, {14, 14}};
+    for (auto [slot, bit] : kPlanifica) rights[slot].ValoresEspecial |= int32_t{1} << bit;
     auto usuarios = writer(TSchemaFolder::Data, "Susuarios");
     usuarios->New()
         .Text("Nombre", "ADMIN")

@@ -97,6 +97,13 @@ TEST_F(ProgramStartTest, TheDemoUserLogsInAndSeesTheMainWindow) {
   EXPECT_EQ(login_edges.first, login_edges.second);
   EXPECT_EQ(Settings().ActiveUserName, "ADMIN");
   EXPECT_TRUE(Settings().AllowPrinter);  // a preview's "Imprimir" prints
+  // The purchase windows offer "Planifica" to the demo's user.
+  const TUserOptions& options = UserOptions();
+  EXPECT_TRUE(options.OrdenCompraItemSpecial[15]);
+  EXPECT_TRUE(options.ComprasItemSpecial[25]);
+  EXPECT_TRUE(options.NotaEntregaPItemSpecial[14]);
+  EXPECT_TRUE(options.OrdenServicioItemSpecial[14]);
+  EXPECT_FALSE(options.ComprasItemSpecial[24]);  // its neighbour stays the default
   EXPECT_EQ(main.windowTitle().toStdString(), "Módulo Administrativo - " + Settings().Nombre_Empresa);
   EXPECT_EQ(main.PanelText(2).toStdString(), "ADMIN");
   // The menus are on the menu bar, tagged and wired: "&Facturas" asks for

@@ -65,12 +65,21 @@ struct Fixture {
     user.IsAdministrator = true;
     user.MaxConnections = 1000;
     config.AddUser("fuzz", user);
-    std::filesystem::copy_file(config.FileName(), folder + "/fixture.scf");
+    CopyFile(config.FileName(), folder + "/fixture.scf");
+  }
+  // The fuzzer's per-input alarm (SIGALRM, without SA_RESTART) can break
+  // the copy off with EINTR: it is tried again.
+  static void CopyFile(const std::string& from, const std::string& to) {
+    for (;;) {
+      std::error_code error;
+      std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+      if (!error) return;
+      if (error != std::errc::interrupted) throw std::filesystem::filesystem_error("copy", from, to, error);
+    }
   }
   void Restore() {
     TServerConfiguration& config = server->Config();
-    std::filesystem::copy_file(folder + "/fixture.scf", config.FileName(),
-                               std::filesystem::copy_options::overwrite_existing);
+    CopyFile(folder + "/fixture.scf", config.FileName());
     config.ReadFromFile();
   }
 
