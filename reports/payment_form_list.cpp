@@ -41,6 +41,9 @@ std::vector<TPaymentForm> TPaymentFormList::Parse(const std::string& text) {
     int64_t origen = 0, tipo = 0;
     if (!WholeNumber(line.substr(0, first), origen) || !WholeNumber(line.substr(first + 1, second - first - 1), tipo))
       continue;
+    // Built-in (0), the payment-forms table (1) or special (2): any other
+    // origin is a damaged line, which matches no form.
+    if (origen < 0 || origen > 2) continue;
     forms.push_back({static_cast<int>(origen), tipo, Win1252ToUtf8(line.substr(second + 1)), true});
   }
   return forms;

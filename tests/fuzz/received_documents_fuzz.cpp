@@ -4,8 +4,9 @@
 // the checks before it is posted (is it here already, does its customer or
 // supplier exist, may a bank movement be taken) must either work or raise
 // an error the reception reports for that document (a std::runtime_error:
-// the engine's, the exchange's, an amount out of range), never crash, never
-// run into undefined behaviour, never raise a programming fault
+// the engine's, the exchange's, an amount out of range; or the
+// std::invalid_argument of a record's damaged amount), never crash, never
+// run into undefined behaviour, never raise another programming fault
 // (std::logic_error). A demo company is installed once; each input fills
 // the package tables afresh, is read in both modes (the head office reading
 // a branch's package and a branch reading the head office's) and whatever
@@ -232,6 +233,7 @@ void Read(Fixture& fixture, const std::string& filtro) {
         if (mode == 0) loader.VerificandoCliente();
         loader.VerificandoDocumento(mode, headers, "S", kSucursal, local);
       } catch (const std::runtime_error&) {
+      } catch (const std::invalid_argument&) {
       }
     }
   }

@@ -81,7 +81,10 @@ TEST_F(PaymentFormListTest, TheTickedFormsComeBackFirstInTheirOrder) {
 }
 
 TEST_F(PaymentFormListTest, NamesWithCommasAndLinesThatCannotBeRead) {
-  Write(7, "1", "1,5,Visa, Master\r\nx,1,Efectivo\r\n0,y,Cheque\r\n0,1\r\n0,3,T.Crédito\r\n");
+  // Origins other than 0, 1 and 2 (negative, or past an int) are damaged lines too.
+  Write(7, "1",
+        "1,5,Visa, Master\r\nx,1,Efectivo\r\n0,y,Cheque\r\n0,1\r\n-16777,1,Cheque\r\n3,90,Saldo\r\n"
+        "4294967296,0,Efectivo\r\n0,3,T.Crédito\r\n");
   TPaymentFormList list;
   list.Load(7, "1", table, "");
   EXPECT_EQ(Names(list, true), (std::vector<std::string>{"Visa, Master", "T.Crédito"}));
