@@ -215,7 +215,9 @@ bool TTableRepair::FieldsAreSafe() {
 }
 
 void TTableRepair::RecordPass() {
-  const int32_t used = C.FDataTable->GetPhysicalRecordsUsed();
+  // A verification keeps a header that counts more records than the file
+  // holds: only those the file holds are read.
+  const int32_t used = std::min(C.FDataTable->GetPhysicalRecordsUsed(), Data().RecordsOnDisk());
   if (C.FDataTable->HasBlobs()) FBlocksSeen.SetBitCount(C.GetPhysicalBlocksUsed() + 1);
   TStepper stepper(*this,
                    FVerify ? "Verifying record, index, and BLOB data" : "Repairing record, index, and BLOB data");
@@ -469,7 +471,9 @@ bool TTableRepair::RepairBlob(int32_t& first, int32_t record_id, int32_t n, int3
 
 void TTableRepair::IndexStructurePass() {
   const int32_t count = C.FDataTable->GetIndexCount();
-  const int32_t used = C.FDataTable->GetPhysicalRecordsUsed();
+  // A verification keeps a header that counts more records than the file
+  // holds: only those the file holds are read.
+  const int32_t used = std::min(C.FDataTable->GetPhysicalRecordsUsed(), Data().RecordsOnDisk());
   TStepper stepper(*this, FVerify ? "Verifying index data" : "Repairing index data");
   try {
     for (int32_t position = 0; position <= count; ++position) {

@@ -139,6 +139,9 @@ class TDataFile final : public TBufferedFile {
   // unless `verify_only` (a partial record at the end is cut off the file
   // at once) and answers true when nothing was found.
   bool RepairHeader(const THeaderRepairLog& log, bool verify_only);
+  // The whole records the file holds after its header, whatever the header
+  // says (a verification leaves a wrong count as it found it).
+  int32_t RecordsOnDisk();
 
   // --- Remote tables hold no file: the header and fields are the server's.
   // Raises 8961 when they cannot describe a table (record length, sizes,

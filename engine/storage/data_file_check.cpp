@@ -1,5 +1,6 @@
 #include "engine/storage/data_file_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -327,6 +328,13 @@ bool TDataFile::RepairHeader(const THeaderRepairLog& log, bool verify_only) {
     FFieldsAreDirty = true;
   }
   return findings.Clean();
+}
+
+int32_t TDataFile::RecordsOnDisk() {
+  const int64_t length = FHeader.RecordLength;
+  const int64_t body = GetSize() - GetHeaderSize();
+  if (length <= 0 || body <= 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(body / length, INT32_MAX));
 }
 
 }  // namespace nuxtor

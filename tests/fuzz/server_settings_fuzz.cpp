@@ -1,13 +1,15 @@
 // The database server's settings file (users, databases, procedures,
 // events, address patterns) lies on the server's disk, written over by a
 // crash or by hand: whatever it holds, the server reads its settings, or
-// starts with no users and refuses every login; every user it lists is
-// there, and the settings it read, saved, read back to the same users.
+// starts with no users and refuses every login; only a listed user logs
+// in; every user it lists is there, and the settings it read, saved, read
+// back to the same users.
 // Input: a mode byte, then the bytes: mode 0 the file as it lies on disk,
 // mode 1 the plain body, deflated and enciphered here with the settings'
 // key as the server writes it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -81,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.SetPassword(kPassword);
     config.ReadFromFile();
     const std::vector<std::string> users = Users(config);
-    if (config.DenyLogins() && config.LoginUser(kDefaultAdminUser, kDefaultAdminPassword, true)) std::abort();
+    // Only a listed user logs in. (Denied logins stop the other users at the
+    // connection, not here: an administrator may still come in and mend the
+    // settings, so a file that denies logins and lists the administrator
+    // lets the administrator in.)
+    const std::string admin_prefix = std::string(kDefaultAdminUser) + "|";
+    const bool admin_listed = std::any_of(users.begin(), users.end(),
+                                          [&](const std::string& u) { return u.starts_with(admin_prefix); });
+    if (!admin_listed && config.LoginUser(kDefaultAdminUser, kDefaultAdminPassword, true)) std::abort();
     config.CheckIPAddress("127.0.0.1");
     std::string path;
     config.CheckForDatabase(kDefaultAdminUser, "Memory", path);
