@@ -156,6 +156,10 @@ bool TTableRepair::Run() {
   if (!FVerify) {
     C.GetPhysicalFields();
     C.FRecordSize = table.DataFile().GetHeader().RecordLength;
+    // The cursor's work records were made for the length the header had.
+    for (TRecord* record : {C.FCurrentRecord.get(), C.FLastRecord.get(), C.FScratchRecord.get(), C.FHashRecord.get()}) {
+      if (record != nullptr) record->SetSize(C.FRecordSize);
+    }
     C.FWriteIndexes.clear();
   }
   try {
