@@ -74,12 +74,19 @@ void TKelvoComprasForm::ActiveEstimacionCompras() {
       }
     }
     ForceHint(QString());
+    DisablePanel();
     RefreshLines();
     // Lines past the document's limit were dropped without a word before.
     if (dropped > 0) MessageDlg(MaximoItemsText(dropped), mtWarning, mbOK);
   }
   planner.Propuestas.DisposeNodoMatrices();
   UpdateStatusCosto();
+  // As after "Cargar": the imported lines can be totalled and saved at once
+  // (the buttons stayed as they were before the import).
+  if (planner.LoadItems) {
+    if (Lines.Count() > 1 && MasterItems->currentRow() < 0) MasterItems->setCurrentRow(0);
+    CheckStatusBotones(true, true);
+  }
 }
 
 bool TKelvoComprasForm::LoadItemsPlanificacion(int32_t& position, const std::string& code, const std::string& key,

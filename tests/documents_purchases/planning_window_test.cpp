@@ -198,6 +198,9 @@ TEST_F(PlanningWindowTest, ProposalTypingAndCellsGoIntoTheOrder) {
     EXPECT_EQ(lines[4]->NloteMatriz.str(), "M/Azul");
     EXPECT_EQ(lines[4]->Cantidad, Curr("2"));
     EXPECT_EQ(lines[4]->DetalleDescr.str(), "M/Azul Franela de algodón");
+    // The imported order can be totalled and saved at once.
+    EXPECT_TRUE(order.B_Totalizar013->isEnabled());
+    EXPECT_TRUE(order.B_Guardar012->isEnabled());
   });
 }
 
