@@ -66,13 +66,52 @@ void WriteDoubles(std::span<uint8_t> buffer, std::size_t offset, const std::arra
   for (std::size_t i = 0; i < values.size(); ++i) WriteDouble(buffer, offset + 8 * i, values[i]);
 }
 
+// The amounts of a price level its prices are worked from: read by the
+// whole decoder and by the one of the costs and prices alone.
+void ReadPrecioAmounts(std::span<const uint8_t> b, RegUnPrecio& p) {
+  p.SinImpuesto1 = ReadCurrency(b, 40);
+  p.TotalPrecio1 = ReadCurrency(b, 48);
+  p.SinImpuesto2 = ReadCurrency(b, 144);
+  p.TotalPrecio2 = ReadCurrency(b, 152);
+  p.SinImpuesto = ReadCurrency(b, 200);
+  p.SinImpuesto4 = ReadCurrency(b, 232);
+  p.TotalPrecio4 = ReadCurrency(b, 240);
+  p.MtoImpuesto1 = ReadCurrency(b, 256);
+  p.MtoImpuesto2 = ReadCurrency(b, 264);
+  p.TotalPrecio = ReadCurrency(b, 272);
+  p.TotalPrecioEx = ReadCurrency(b, 280);
+  p.SinImpuesto3 = ReadCurrency(b, 296);
+  p.TotalPrecio3 = ReadCurrency(b, 304);
+}
+
+// The costs, the tax terms and what ReadFixedCostos works from (the
+// selector and the slots): read by both decoders.
+void ReadCostAmounts(std::span<const uint8_t> b, RegCostos& r) {
+  r.CostoPromedio1 = ReadCurrency(b, 22);
+  r.CostoPromedio2 = ReadCurrency(b, 95);
+  r.CostoAnteriorBs = ReadCurrency(b, 124);
+  r.CostoAnteriorEx = ReadCurrency(b, 161);
+  r.CostoActualBs = ReadCurrency(b, 169);
+  r.IndexPrecioH = ReadDouble(b, 181);
+  r.CostoActualEx = ReadCurrency(b, 199);
+  r.CostoPromedioBs = ReadCurrency(b, 207);
+  r.CostoPromedio3 = ReadCurrency(b, 229);
+  r.CostoPromedioEx = ReadCurrency(b, 247);
+  r.MImpuesto1 = ReadCurrency(b, 255);
+  r.MImpuesto2 = ReadCurrency(b, 263);
+  r.PorcentImp1 = ReadBoolean(b, 292);
+  r.Excento1 = ReadBoolean(b, 293);
+  r.PorcentImp2 = ReadBoolean(b, 294);
+  r.Excento2 = ReadBoolean(b, 295);
+  r.CostoPromedio4 = ReadCurrency(b, 296);
+}
+
 RegUnPrecio ReadPrecio(std::span<const uint8_t> b) {
   RegUnPrecio p;
+  ReadPrecioAmounts(b, p);
   p.Code30 = ReadI16(b, 0);
   p.Code31 = ReadExtended(b, 8);
   p.Code32 = ReadExtended(b, 24);
-  p.SinImpuesto1 = ReadCurrency(b, 40);
-  p.TotalPrecio1 = ReadCurrency(b, 48);
   p.PorcUtil = ReadBoolean(b, 56);
   p.PorcUtilEx = ReadBoolean(b, 57);
   p.Code33 = ReadI16(b, 58);
@@ -83,26 +122,15 @@ RegUnPrecio ReadPrecio(std::span<const uint8_t> b) {
   p.UtilidadEx = ReadCurrency(b, 112);
   p.Code37 = ReadI32(b, 120);
   p.Code38 = ReadExtended(b, 128);
-  p.SinImpuesto2 = ReadCurrency(b, 144);
-  p.TotalPrecio2 = ReadCurrency(b, 152);
   p.Code39 = ReadExtended(b, 160);
   p.Code40 = ReadRawShortText(b, 170, 4);
   ReadDoubles(b, 176, p.Code41);
-  p.SinImpuesto = ReadCurrency(b, 200);
   p.Code42 = ReadI32(b, 208);
   p.Code43 = ReadExtended(b, 216);
-  p.SinImpuesto4 = ReadCurrency(b, 232);
-  p.TotalPrecio4 = ReadCurrency(b, 240);
   p.Code44 = ReadBoolean(b, 248);
   p.Code45 = ReadRawShortText(b, 249, 5);
-  p.MtoImpuesto1 = ReadCurrency(b, 256);
-  p.MtoImpuesto2 = ReadCurrency(b, 264);
-  p.TotalPrecio = ReadCurrency(b, 272);
-  p.TotalPrecioEx = ReadCurrency(b, 280);
   p.TipoRound = ReadU8(b, 288);
   p.Code46 = ReadBoolean(b, 289);
-  p.SinImpuesto3 = ReadCurrency(b, 296);
-  p.TotalPrecio3 = ReadCurrency(b, 304);
   p.Code47 = ReadFloat(b, 312);
   return p;
 }
@@ -310,47 +338,31 @@ RegCostos CostosFromImage(std::span<const uint8_t> image) {
   std::copy_n(image.begin(), std::min(image.size(), padded.size()), padded.begin());
   const std::span<const uint8_t> b(padded);
   RegCostos r;
+  ReadCostAmounts(b, r);
   r.Code01 = ReadI16(b, 0);
   r.Code02 = ReadExtended(b, 2);
   r.Code03 = ReadExtended(b, 12);
-  r.CostoPromedio1 = ReadCurrency(b, 22);
   r.CodeCompra = ReadShortText(b, 30, 50);
   r.VImpuesto1 = ReadBoolean(b, 81);
   r.VImpuesto2 = ReadBoolean(b, 82);
   r.Code04 = ReadI16(b, 83);
   r.Code05 = ReadExtended(b, 85);
-  r.CostoPromedio2 = ReadCurrency(b, 95);
   r.Code06 = ReadExtended(b, 103);
   r.Code07 = ReadRawShortText(b, 113, 10);
-  r.CostoAnteriorBs = ReadCurrency(b, 124);
   r.Code08 = ReadI32(b, 132);
   r.Code09 = ReadExtended(b, 136);
   r.Code10 = ReadExtended(b, 146);
   r.Code11 = ReadRawShortText(b, 156, 4);
-  r.CostoAnteriorEx = ReadCurrency(b, 161);
-  r.CostoActualBs = ReadCurrency(b, 169);
   r.Code12 = ReadFloat(b, 177);
-  r.IndexPrecioH = ReadDouble(b, 181);
   r.Code13 = ReadExtended(b, 189);
-  r.CostoActualEx = ReadCurrency(b, 199);
-  r.CostoPromedioBs = ReadCurrency(b, 207);
   r.Code14 = ReadFloat(b, 215);
   r.Code15 = ReadExtended(b, 219);
-  r.CostoPromedio3 = ReadCurrency(b, 229);
   r.Code16 = ReadBoolean(b, 237);
   r.Code17 = ReadRawShortText(b, 238, 8);
-  r.CostoPromedioEx = ReadCurrency(b, 247);
-  r.MImpuesto1 = ReadCurrency(b, 255);
-  r.MImpuesto2 = ReadCurrency(b, 263);
   r.Code18 = ReadI32(b, 271);
   r.Code19 = ReadExtended(b, 275);
   r.Percibido = ReadBoolean(b, 285);
   r.Code21 = ReadRawShortText(b, 286, 5);
-  r.PorcentImp1 = ReadBoolean(b, 292);
-  r.Excento1 = ReadBoolean(b, 293);
-  r.PorcentImp2 = ReadBoolean(b, 294);
-  r.Excento2 = ReadBoolean(b, 295);
-  r.CostoPromedio4 = ReadCurrency(b, 296);
   r.FechaVencimiento = ReadDouble(b, 304);
   r.NumeroDeLote = ReadShortText(b, 312, 42);
   r.CostoReferencia = ReadDouble(b, 355);
@@ -385,43 +397,11 @@ TCostsAndPrices CostsAndPricesFromImage(std::span<const uint8_t> image) {
     std::copy_n(image.begin(), image.size(), padded.begin());
     b = padded;
   }
-  // Only what ReadFixedCostos works from (the selector, the slots, the
-  // foreign prices and the tax terms) and what the result keeps.
+  // Only what ReadFixedCostos works from and what the result keeps.
   RegCostos r;
-  r.CostoPromedio1 = ReadCurrency(b, 22);
-  r.CostoPromedio2 = ReadCurrency(b, 95);
-  r.CostoAnteriorBs = ReadCurrency(b, 124);
-  r.CostoAnteriorEx = ReadCurrency(b, 161);
-  r.CostoActualBs = ReadCurrency(b, 169);
-  r.IndexPrecioH = ReadDouble(b, 181);
-  r.CostoActualEx = ReadCurrency(b, 199);
-  r.CostoPromedioBs = ReadCurrency(b, 207);
-  r.CostoPromedio3 = ReadCurrency(b, 229);
-  r.CostoPromedioEx = ReadCurrency(b, 247);
-  r.MImpuesto1 = ReadCurrency(b, 255);
-  r.MImpuesto2 = ReadCurrency(b, 263);
-  r.PorcentImp1 = ReadBoolean(b, 292);
-  r.Excento1 = ReadBoolean(b, 293);
-  r.PorcentImp2 = ReadBoolean(b, 294);
-  r.Excento2 = ReadBoolean(b, 295);
-  r.CostoPromedio4 = ReadCurrency(b, 296);
-  for (std::size_t i = 0; i < r.Precios.size(); ++i) {
-    const std::span<const uint8_t> level = b.subspan(kPreciosOffset + i * kRegUnPrecioSize, kRegUnPrecioSize);
-    RegUnPrecio& p = r.Precios[i];
-    p.SinImpuesto1 = ReadCurrency(level, 40);
-    p.TotalPrecio1 = ReadCurrency(level, 48);
-    p.SinImpuesto2 = ReadCurrency(level, 144);
-    p.TotalPrecio2 = ReadCurrency(level, 152);
-    p.SinImpuesto = ReadCurrency(level, 200);
-    p.SinImpuesto4 = ReadCurrency(level, 232);
-    p.TotalPrecio4 = ReadCurrency(level, 240);
-    p.MtoImpuesto1 = ReadCurrency(level, 256);
-    p.MtoImpuesto2 = ReadCurrency(level, 264);
-    p.TotalPrecio = ReadCurrency(level, 272);
-    p.TotalPrecioEx = ReadCurrency(level, 280);
-    p.SinImpuesto3 = ReadCurrency(level, 296);
-    p.TotalPrecio3 = ReadCurrency(level, 304);
-  }
+  ReadCostAmounts(b, r);
+  for (std::size_t i = 0; i < r.Precios.size(); ++i)
+    ReadPrecioAmounts(b.subspan(kPreciosOffset + i * kRegUnPrecioSize, kRegUnPrecioSize), r.Precios[i]);
   ReadFixedCostos(r);
   return CostsAndPricesOf(r);
 }

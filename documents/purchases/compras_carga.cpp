@@ -98,8 +98,7 @@ void TKelvoComprasForm::LoadItems(bool all_kinds) {
   ActivarTotalizacion = Stored().ReadAndLoadItems(chosen->Tipo_Document, chosen->NAutoInc, chosen->U_Code, TLoadArguments{});
   RefreshLines();
   UpdateStatusCosto();
-  if (Lines.Count() > 1 && MasterItems->currentRow() < 0) MasterItems->setCurrentRow(0);
-  CheckStatusBotones(true, true);
+  ShowLoadedLines();
   if (!ActivarTotalizacion) return;
   // The totals never run on a closed period's tables.
   RestoreHistoryPeriod();
@@ -198,4 +197,9 @@ void TKelvoComprasForm::B_ReimpresionClick() {
   const std::optional<RegUnicoOperacion> chosen = ChoosePurchaseDocument(this, request).Chosen;
   if (!chosen) return;
   LoadAndReprintDocumentos(false, chosen->NAutoInc, chosen->U_Code, chosen->Tipo_Document);
+}
+
+void TKelvoComprasForm::ShowLoadedLines() {
+  if (Lines.Count() > 1 && MasterItems->currentRow() < 0) MasterItems->setCurrentRow(0);
+  CheckStatusBotones(true, true);
 }

@@ -83,11 +83,9 @@ void TKelvoComprasForm::ActiveEstimacionCompras() {
   UpdateStatusCosto();
   // As after "Cargar": the imported lines can be totalled and saved at once
   // (the buttons stayed as they were before the import).
-  if (planner.LoadItems) {
-    if (Lines.Count() > 1 && MasterItems->currentRow() < 0) MasterItems->setCurrentRow(0);
-    CheckStatusBotones(true, true);
-  }
+  if (planner.LoadItems) ShowLoadedLines();
 }
+
 
 bool TKelvoComprasForm::LoadItemsPlanificacion(int32_t& position, const std::string& code, const std::string& key,
                                                Currency quantity, Currency replacement) {

@@ -219,6 +219,9 @@ class TKelvoComprasForm : public TKelvoTrasladosForm {
   Currency CostoEscrito() const;
 
   // ---- Loading earlier documents and reprint (compras_carga.cpp).
+  // After lines came in from elsewhere ("Cargar", planning): the first one
+  // chosen when none is, and the buttons set by the lines.
+  void ShowLoadedLines();
   // "Cargar" (`all_kinds`; without it the browser only consults): a
   // document chosen in the purchase browser is matched, its lines read, and
   // totalled at once when it is complete enough. A closed period the

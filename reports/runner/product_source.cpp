@@ -95,9 +95,6 @@ TProductFilterValues BlockFilterValues(const TReportBlock& b) {
   return v;
 }
 
-// The value of a field a table may lack (`f` null: 0).
-Currency Amount(const nuxtor::TField* f) { return f ? f->AsCurrency() : Currency(); }
-
 // A product's row of SFixed: its costs and prices, and its stock, minimum,
 // maximum, ordered, requested, set-aside and detailed units.
 struct TFixedRow {
@@ -174,13 +171,13 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
         result.Stopped = true;
         return result;
       }
-      if (kind->AsInteger() != 4 || !(visible == nullptr || visible->IsNull() || visible->AsBoolean())) continue;
+      if (kind->AsInteger() != 4 || !RowVisible(visible)) continue;
       const std::string code = product->AsString();
       const int32_t where = where_field->AsInteger();
       if (!by_warehouse || where == warehouse) {
         std::pair<Currency, Currency>& sums = warehouse_stock[code];
         sums.first += units->AsCurrency();
-        sums.second += Amount(detailed);
+        sums.second += RowAmount(detailed);
         if (!places.count(code)) places.emplace(code, place->AsString());
       }
     }
@@ -208,7 +205,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       if (range_on_code && (!desde.empty() || !hasta.empty()) && outside(ProductUpper(product))) continue;
       TFixedRow row;
       row.Costs = CostsAndPricesFromImage(image->AsBytes());  // empty when null: one read of the BLOB
-      for (std::size_t i = 0; i < units.size(); ++i) row.Units[i] = Amount(units[i]);
+      for (std::size_t i = 0; i < units.size(); ++i) row.Units[i] = RowAmount(units[i]);
       costs[std::move(product)] = row;
     }
   }
@@ -230,7 +227,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
       result.Stopped = true;
       return result;
     }
-    if (visible && !visible->IsNull() && !visible->AsBoolean()) continue;
+    if (!RowVisible(visible)) continue;
     const TProductFacts facts = ProductFacts(products);
     TProductRow row;
     row.Codigo = facts.Codigo;
@@ -244,7 +241,7 @@ TProductSourceResult SelectProducts(const TReportBlock& b, TReportProgress& prog
     if (handling) row.Manejo = handling->AsInteger();
     if (serials && !serials->IsNull()) row.Seriales = serials->AsBoolean();
     if (detailed) row.DescripcionDetallada = detailed->AsString();
-    row.Peso = Amount(weight);
+    row.Peso = RowAmount(weight);
     if (const auto place = places.find(row.Codigo); place != places.end()) row.Puesto = place->second;
     // The range on the order's key.
     const std::string key = ProductUpper(order == 1 ? row.Descripcion : order == 3 ? row.Referencia : order == 4 ? row.Puesto : row.Codigo);

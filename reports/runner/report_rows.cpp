@@ -16,15 +16,13 @@ std::string RowText(nuxtor::TNUXTORTable& table, const char* field) {
   return f == nullptr || f->IsNull() ? std::string() : f->AsString();
 }
 
-Currency RowAmount(nuxtor::TNUXTORTable& table, const char* field) {
-  nuxtor::TField* f = table.FindField(field);
-  return f == nullptr || f->IsNull() ? Currency() : f->AsCurrency();
-}
+Currency RowAmount(nuxtor::TField* f) { return f == nullptr || f->IsNull() ? Currency() : f->AsCurrency(); }
 
-bool RowVisible(nuxtor::TNUXTORTable& table, const char* field) {
-  nuxtor::TField* f = table.FindField(field);
-  return f == nullptr || f->IsNull() || f->AsBoolean();
-}
+Currency RowAmount(nuxtor::TNUXTORTable& table, const char* field) { return RowAmount(table.FindField(field)); }
+
+bool RowVisible(nuxtor::TField* f) { return f == nullptr || f->IsNull() || f->AsBoolean(); }
+
+bool RowVisible(nuxtor::TNUXTORTable& table, const char* field) { return RowVisible(table.FindField(field)); }
 
 int64_t RowDay(nuxtor::TNUXTORTable& table, const char* field) {
   return QDate(1899, 12, 30)

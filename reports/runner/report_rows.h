@@ -25,6 +25,10 @@ std::string RowText(nuxtor::TNUXTORTable& table, const char* field);
 Currency RowAmount(nuxtor::TNUXTORTable& table, const char* field);
 // Whether the row is visible (a table without the field: always).
 bool RowVisible(nuxtor::TNUXTORTable& table, const char* field);
+// The same two of a field looked up once for a walk (null: the table
+// lacks it).
+Currency RowAmount(nuxtor::TField* field);
+bool RowVisible(nuxtor::TField* field);
 // The day (QDate's Julian day) of a date field.
 int64_t RowDay(nuxtor::TNUXTORTable& table, const char* field);
 // "dd/mm/yyyy" of such a day.
