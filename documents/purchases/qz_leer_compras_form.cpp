@@ -45,6 +45,14 @@ std::string NumeroTexto(Currency value, bool decimals) {
 }
 bool Fraccion(Currency value) { return value.TruncTo(0) != value; }
 
+// A section at least as wide as its title ("Cto.Reposición" was cut at
+// 75 points); it never narrows.
+void FitTitle(QHeaderView* header, int section) {
+  const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
+  const int needed = header->fontMetrics().horizontalAdvance(title) + 12;
+  if (header->sectionSize(section) < needed) header->resizeSection(section, needed);
+}
+
 QHeaderView* Header(QWidget* parent, const char* name, const std::vector<std::pair<const char*, int>>& sections) {
   auto* header = new QHeaderView(Qt::Horizontal, parent);
   header->setObjectName(name);
@@ -57,12 +65,14 @@ QHeaderView* Header(QWidget* parent, const char* name, const std::vector<std::pa
   header->setSectionsClickable(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (std::size_t i = 0; i < sections.size(); ++i) header->resizeSection(static_cast<int>(i), sections[i].second);
+  for (int i = 0; i < model->columnCount(); ++i) FitTitle(header, i);
   header->setFixedHeight(header->fontMetrics().height() + 8);
   return header;
 }
 
 void SetTitle(QHeaderView* header, int section, const QString& text) {
   header->model()->setHeaderData(section, Qt::Horizontal, text);
+  FitTitle(header, section);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int tag) {
