@@ -86,7 +86,6 @@ void TKelvoComprasForm::ActiveEstimacionCompras() {
   if (planner.LoadItems) ShowLoadedLines();
 }
 
-
 bool TKelvoComprasForm::LoadItemsPlanificacion(int32_t& position, const std::string& code, const std::string& key,
                                                Currency quantity, Currency replacement) {
   TKelvoDataModules& modules = Modules();

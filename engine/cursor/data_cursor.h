@@ -1128,6 +1128,9 @@ class TDataCursor : public TSafeObject,
   // Gives calculated fields their place behind the stored record and sizes
   // the record buffers to the grown record.
   void PlaceExpressionFields();
+  // The record size, and the work records (current, last, scratch, hash)
+  // sized to it.
+  void SetWorkRecordSize(int32_t size);
   // The table's data-file header counters, read from the file of a closed
   // cursor (GetLastAutoIncID).
   int32_t ReadClosedLastAutoIncID();

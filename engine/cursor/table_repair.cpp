@@ -155,11 +155,8 @@ bool TTableRepair::Run() {
   // The repaired definitions are the ones the record pass reads through.
   if (!FVerify) {
     C.GetPhysicalFields();
-    C.FRecordSize = table.DataFile().GetHeader().RecordLength;
     // The cursor's work records were made for the length the header had.
-    for (TRecord* record : {C.FCurrentRecord.get(), C.FLastRecord.get(), C.FScratchRecord.get(), C.FHashRecord.get()}) {
-      if (record != nullptr) record->SetSize(C.FRecordSize);
-    }
+    C.SetWorkRecordSize(table.DataFile().GetHeader().RecordLength);
     C.FWriteIndexes.clear();
   }
   try {
@@ -220,14 +217,17 @@ bool TTableRepair::FieldsAreSafe() {
 
 void TTableRepair::RecordPass() {
   // A verification keeps a header that counts more records than the file
-  // holds: only those the file holds are read.
-  const int32_t used = std::min(C.FDataTable->GetPhysicalRecordsUsed(), Data().RecordsOnDisk());
+  // holds: only those the file holds are read, and one at a time (a read
+  // ahead would reach past the file's end, which reads as damage).
+  const int32_t counted = C.FDataTable->GetPhysicalRecordsUsed();
+  const int32_t used = std::min(counted, Data().RecordsOnDisk());
+  const bool read_ahead = used == counted;
   if (C.FDataTable->HasBlobs()) FBlocksSeen.SetBitCount(C.GetPhysicalBlocksUsed() + 1);
   TStepper stepper(*this,
                    FVerify ? "Verifying record, index, and BLOB data" : "Repairing record, index, and BLOB data");
   for (int32_t n = 1; n <= used; ++n) {
     TRecord* record = nullptr;
-    if (!C.GetRecord(n, true, false, record, 1)) C.RaiseError(NUXTOR_HEADERCORRUPT);
+    if (!C.GetRecord(n, read_ahead, false, record, 1)) C.RaiseError(NUXTOR_HEADERCORRUPT);
     int32_t id = record->GetID();
     try {
       CheckRecord(n, *record);

@@ -370,7 +370,11 @@ void TDataCursor::PlaceExpressionFields() {
     record_size += GetFieldRecordSize(*field);
     FHasExpressionFields = true;
   }
-  FRecordSize = record_size;
+  SetWorkRecordSize(record_size);
+}
+
+void TDataCursor::SetWorkRecordSize(int32_t size) {
+  FRecordSize = size;
   for (TRecord* record : {FCurrentRecord.get(), FLastRecord.get(), FScratchRecord.get(), FHashRecord.get()}) {
     if (record != nullptr) record->SetSize(FRecordSize);
   }

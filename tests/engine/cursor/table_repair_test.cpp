@@ -192,6 +192,29 @@ TEST_F(MaintenanceTest, EachDamageIsReportedUntouchedByVerifyAndRepairedWithTheO
   }
 }
 
+TEST_F(MaintenanceTest, AFileCutByWholeRecordsIsReportedByVerifyAndRepairedToTheRecordsLeft) {
+  // The header still counts 30 records, the file holds 20: the verify must
+  // report it (a read ahead past the file's end used to stop it with a
+  // read error), and the repair keeps the 20.
+  MakeClientes(kRows);
+  const std::vector<Row> sound = TableRows();
+  EditData([&](std::string& bytes) { bytes.resize(RecordAt(21)); });
+  const std::string damaged = Files();
+
+  RunLog verify;
+  EXPECT_FALSE(Verify(verify));
+  EXPECT_EQ(verify.Findings(), (std::vector<std::string>{"Physical record count not correct", kIndexLine,
+                                                         "Invalid total record count of 30"}));
+  EXPECT_TRUE(Files() == damaged) << "files differ";
+
+  RunLog repair;
+  EXPECT_FALSE(Run(false, repair));
+  RunLog after;
+  EXPECT_TRUE(Verify(after)) << ::testing::PrintToString(after.lines);
+  const std::vector<Row> rows = TableRows();
+  EXPECT_EQ(rows, std::vector<Row>(sound.begin(), sound.begin() + 20));
+}
+
 TEST_F(MaintenanceTest, AForcedRebuildReportsWhatAPlainRepairReportsAndChecksTheIndexesFirst) {
   for (const Damage& damage : Damages()) {
     SCOPED_TRACE(damage.name);
